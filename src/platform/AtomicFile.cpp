@@ -1,0 +1,103 @@
+#include "AtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavlo {
+
+namespace {
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+QString errnoText(const QString &what, const QString &path)
+{
+    return QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+} // namespace
+
+StagedFile::StagedFile(QString target) : m_target(std::move(target)) {}
+
+StagedFile::StagedFile(StagedFile &&other) noexcept
+    : m_target(std::move(other.m_target)), m_temp(std::move(other.m_temp))
+{
+    other.m_temp.clear();
+}
+
+StagedFile::~StagedFile()
+{
+    if (!m_temp.isEmpty())
+        QFile::remove(m_temp);
+}
+
+bool StagedFile::write(const QByteArray &data, QString *error)
+{
+    const QFileInfo info(m_target);
+    QTemporaryFile temp(info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
+    temp.setAutoRemove(false);
+    if (!temp.open()) {
+        setError(error, temp.errorString());
+        return false;
+    }
+    m_temp = temp.fileName();
+    const int fd = temp.handle();
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            setError(error, errnoText(QStringLiteral("Cannot write"), m_target));
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    if (::fsync(fd) != 0) {
+        setError(error, errnoText(QStringLiteral("Cannot flush"), m_target));
+        return false;
+    }
+    // Keep the permissions of the file being replaced; new files get the usual umask.
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_target).constData(), &st) == 0) {
+        ::fchmod(fd, st.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    return true;
+}
+
+bool StagedFile::commit(QString *error)
+{
+    if (m_temp.isEmpty()) {
+        setError(error, QStringLiteral("Nothing staged for %1").arg(m_target));
+        return false;
+    }
+    if (::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_target).constData()) != 0) {
+        setError(error, errnoText(QStringLiteral("Cannot replace"), m_target));
+        return false;
+    }
+    m_temp.clear();
+    return true;
+}
+
+bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error)
+{
+    StagedFile staged(path);
+    return staged.write(data, error) && staged.commit(error);
+}
+
+} // namespace tavlo
