@@ -1,0 +1,213 @@
+#include "PlaylistSet.h"
+
+namespace tavlo {
+
+PlaylistSet::PlaylistSet(QObject *parent) : QObject(parent) {}
+
+void PlaylistSet::setField(int playlist, int entry, Field f, const QString &text)
+{
+    mut(playlist).lines[qsizetype(entry) * FieldCount + index(f)] = text;
+    emit entryChanged(playlist, entry);
+}
+
+void PlaylistSet::reset(std::vector<Playlist> playlists, int selected)
+{
+    m_playlists = std::move(playlists);
+    for (Playlist &p : m_playlists)
+        p.playingIndex = -1;
+    m_playingPlaylist = -1;
+    m_current = m_playlists.empty() ? -1 : (valid(selected) ? selected : 0);
+    emit playlistsReset();
+    emit currentChanged(m_current);
+}
+
+int PlaylistSet::createPlaylist(const QString &name)
+{
+    Playlist p;
+    p.name = name.isEmpty() ? QStringLiteral("Playlist %1").arg(count() + 1) : name;
+    m_playlists.push_back(std::move(p));
+    const int index = count() - 1;
+    emit playlistInserted(index);
+    selectPlaylist(index);
+    return index;
+}
+
+void PlaylistSet::selectPlaylist(int index)
+{
+    if (!valid(index))
+        return;
+    m_current = index;
+    emit currentChanged(index);
+}
+
+bool PlaylistSet::selectNext()
+{
+    if (m_current + 1 >= count())
+        return false;
+    selectPlaylist(m_current + 1);
+    return true;
+}
+
+bool PlaylistSet::selectPrevious()
+{
+    if (m_current <= 0)
+        return false;
+    selectPlaylist(m_current - 1);
+    return true;
+}
+
+int PlaylistSet::addEntry(const TrackInfo &info)
+{
+    if (!valid(m_current))
+        return -1;
+    Playlist &p = mut(m_current);
+    const QStringList fields{info.title,
+                             QString::number(p.entryCount() + 1),
+                             info.artist,
+                             info.album,
+                             info.track,
+                             info.year,
+                             durationText(info.durationSeconds),
+                             info.genre,
+                             bitrateText(info.bitrateKbps),
+                             info.fileName,
+                             info.path,
+                             info.ext};
+    // Appended entries go before a trailing partial entry read from a file.
+    const int at = m_addToStart ? 0 : p.entryCount();
+    p.lines.insert(qsizetype(at) * FieldCount, FieldCount, QString());
+    std::copy(fields.begin(), fields.end(), p.lines.begin() + qsizetype(at) * FieldCount);
+    emit entriesInserted(m_current, at, 1);
+    if (m_addToStart && p.playingIndex >= 0) {
+        // The playing entry moved down with everything else.
+        const int old = p.playingIndex++;
+        emit playingChanged(m_current, old, p.playingIndex);
+    }
+    return at;
+}
+
+EditResult PlaylistSet::rename(int playlist, const QString &name)
+{
+    if (!valid(playlist))
+        return EditResult::NoPlaylist;
+    if (at(playlist).isBlocked())
+        return EditResult::Blocked;
+    mut(playlist).name = name;
+    emit playlistRenamed(playlist);
+    return EditResult::Done;
+}
+
+EditResult PlaylistSet::deletePlaylist(int playlist)
+{
+    if (!valid(playlist))
+        return EditResult::NoPlaylist;
+    if (at(playlist).isBlocked())
+        return EditResult::Blocked;
+    if (m_busy)
+        return EditResult::Busy;
+    m_playlists.erase(m_playlists.begin() + playlist);
+    if (playlist < m_playingPlaylist)
+        --m_playingPlaylist;
+    else if (playlist == m_playingPlaylist)
+        m_playingPlaylist = -1; // nothing left to mark; playback itself goes on
+    emit playlistRemoved(playlist);
+    if (m_playlists.empty()) {
+        m_current = -1;
+        emit currentChanged(-1);
+    } else {
+        selectPlaylist(std::min(playlist, count() - 1));
+    }
+    return EditResult::Done;
+}
+
+EditResult PlaylistSet::deleteAll()
+{
+    if (!valid(m_current))
+        return EditResult::NoPlaylist;
+    while (count() > 0) {
+        const EditResult r = deletePlaylist(m_current);
+        if (r != EditResult::Done)
+            return r; // stops at the first playlist that may not go
+    }
+    return EditResult::Done;
+}
+
+EditResult PlaylistSet::clearAll(int playlist)
+{
+    if (!valid(playlist))
+        return EditResult::NoPlaylist;
+    if (at(playlist).isBlocked())
+        return EditResult::Blocked;
+    Playlist &p = mut(playlist);
+    const int n = p.entryCount();
+    p.lines.clear();
+    emit entriesRemoved(playlist, 0, n);
+    return EditResult::Done;
+}
+
+bool PlaylistSet::moveLeft(int playlist)
+{
+    if (!valid(playlist) || playlist == 0)
+        return false;
+    return moveRight(playlist - 1);
+}
+
+bool PlaylistSet::moveRight(int playlist)
+{
+    if (!valid(playlist) || playlist + 1 >= count())
+        return false;
+    const int a = playlist, b = playlist + 1;
+    std::swap(mut(a), mut(b));
+    if (m_playingPlaylist == a)
+        m_playingPlaylist = b;
+    else if (m_playingPlaylist == b)
+        m_playingPlaylist = a;
+    emit playlistsSwapped(a, b);
+    // The displayed playlist stays the one the user was looking at.
+    if (m_current == a)
+        m_current = b;
+    else if (m_current == b)
+        m_current = a;
+    emit currentChanged(m_current);
+    return true;
+}
+
+void PlaylistSet::toggleBlocked(int playlist)
+{
+    if (!valid(playlist))
+        return;
+    mut(playlist).name = toggledBlockMarker(at(playlist).name);
+    emit playlistRenamed(playlist);
+}
+
+void PlaylistSet::toggleExcluded(int playlist)
+{
+    if (!valid(playlist))
+        return;
+    mut(playlist).name = toggledExcludeMarker(at(playlist).name);
+    emit playlistRenamed(playlist);
+}
+
+void PlaylistSet::setPlaying(int playlist, int entry)
+{
+    if (!valid(playlist))
+        return;
+    for (int i = 0; i < count(); ++i)
+        if (i != playlist && at(i).playingIndex != -1)
+            setPlayingIndex(i, -1);
+    m_playingPlaylist = playlist;
+    setPlayingIndex(playlist, entry);
+}
+
+void PlaylistSet::setPlayingIndex(int playlist, int entry)
+{
+    if (!valid(playlist))
+        return;
+    const int old = at(playlist).playingIndex;
+    if (old == entry)
+        return;
+    mut(playlist).playingIndex = entry;
+    emit playingChanged(playlist, old, entry);
+}
+
+} // namespace tavlo

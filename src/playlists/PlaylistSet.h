@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Playlist.h"
+
+#include <QObject>
+
+#include <vector>
+
+namespace tavlo {
+
+// Why an operation refused to change anything.
+enum class EditResult { Done, Blocked, Busy, NoPlaylist };
+
+// Every playlist of the player, the selected (displayed) one, the playing one
+// and the entry clipboard. Views repaint from its signals, which say what
+// changed at the level it changed.
+class PlaylistSet : public QObject {
+    Q_OBJECT
+public:
+    explicit PlaylistSet(QObject *parent = nullptr);
+
+    int count() const { return int(m_playlists.size()); }
+    const Playlist &at(int i) const { return m_playlists.at(size_t(i)); }
+    int current() const { return m_current; }
+    const Playlist *currentPlaylist() const { return m_current < 0 ? nullptr : &m_playlists[size_t(m_current)]; }
+    int playingPlaylist() const { return m_playingPlaylist; }
+
+    int entryCount(int playlist) const { return at(playlist).entryCount(); }
+    QString field(int playlist, int entry, Field f) const { return at(playlist).field(entry, f); }
+    void setField(int playlist, int entry, Field f, const QString &text);
+
+    // Replaces the whole set (start-up restore).
+    void reset(std::vector<Playlist> playlists, int selected);
+
+    // New playlist named `name`, or "Playlist N" (N = count after adding).
+    // Selects it and returns its index.
+    int createPlaylist(const QString &name = QString());
+    void selectPlaylist(int index);
+    bool selectNext();
+    bool selectPrevious();
+
+    // Adds one entry to the displayed playlist: at the end, or at the start
+    // while "add to start" is on. Returns the entry's index, -1 without a playlist.
+    int addEntry(const TrackInfo &info);
+    void setAddToStart(bool on) { m_addToStart = on; }
+    bool addToStart() const { return m_addToStart; }
+
+    EditResult rename(int playlist, const QString &name);
+    EditResult deletePlaylist(int playlist);
+    EditResult deleteAll();
+    EditResult clearAll(int playlist);
+    // Swaps a playlist with its neighbour; names, entries and playing marks move together.
+    bool moveLeft(int playlist);
+    bool moveRight(int playlist);
+    void toggleBlocked(int playlist);
+    void toggleExcluded(int playlist);
+
+    // Playback started at `entry` of `playlist`: every other playing mark is cleared.
+    void setPlaying(int playlist, int entry);
+    void setPlayingIndex(int playlist, int entry);
+
+    // While a folder scan or a playlist load runs, playlists cannot be deleted.
+    void setBusy(bool busy) { m_busy = busy; }
+    bool isBusy() const { return m_busy; }
+
+signals:
+    void playlistsReset();
+    void playlistInserted(int index);
+    void playlistRemoved(int index);
+    void playlistsSwapped(int a, int b);
+    void playlistRenamed(int index);
+    void currentChanged(int index);
+    void entriesInserted(int playlist, int first, int count);
+    void entriesRemoved(int playlist, int first, int count);
+    void entryChanged(int playlist, int entry);
+    void playingChanged(int playlist, int oldEntry, int newEntry);
+
+private:
+    Playlist &mut(int i) { return m_playlists.at(size_t(i)); }
+    bool valid(int i) const { return i >= 0 && i < count(); }
+
+    std::vector<Playlist> m_playlists;
+    int m_current = -1;
+    int m_playingPlaylist = -1;
+    bool m_addToStart = false;
+    bool m_busy = false;
+};
+
+} // namespace tavlo

@@ -1,0 +1,69 @@
+#include "playlists/PlaylistEntry.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+
+TEST(PlaylistEntry, DurationText)
+{
+    const struct {
+        qint64 seconds;
+        const char *text;
+    } cases[] = {{0, "-"}, {-1, "-"}, {5, "00:05"}, {59, "00:59"}, {60, "01:00"},
+                 {600, "10:00"}, {3725, "62:05"}, {6000, "100:00"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(durationText(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
+}
+
+TEST(PlaylistEntry, ExtensionAndBitrateText)
+{
+    const struct {
+        const char *path;
+        const char *ext;
+    } cases[] = {{"/music/Song.MP3", "mp3"},
+                 {"/music/noextension", ""},
+                 {"/music/album.v2/track", ""}, // a dotted folder is not an extension
+                 {"/music/a.tar.GZ", "gz"},
+                 {"/music/.hidden", "hidden"},
+                 {"trailingdot.", ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(extensionText(QString::fromUtf8(c.path)), QString::fromLatin1(c.ext)) << c.path;
+    EXPECT_EQ(bitrateText(192), "192 kbps");
+    EXPECT_EQ(bitrateText(0), "0 kbps");
+}
+
+TEST(PlaylistEntry, ListCaption)
+{
+    const struct {
+        const char *title, *artist, *album;
+        bool albums;
+        const char *caption;
+    } cases[] = {
+        {"Song", "Band", "LP", false, "Band - Song"},
+        {"Song", "-", "LP", false, "file.mp3"},
+        {"Song", "", "LP", false, "file.mp3"},
+        {"", "Band", "LP", false, "file.mp3"},
+        {"Song", "Band", "LP", true, "LP - Band - Song"},
+        {"Song", "Band", "-", true, "file.mp3"},
+        {"Song", "Band", "", true, "file.mp3"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(listCaption(c.title, c.artist, c.album, "file.mp3", c.albums), QString::fromUtf8(c.caption))
+            << c.title << "/" << c.artist << "/" << c.album << "/" << c.albums;
+}
+
+TEST(PlaylistEntry, NamesAndMarkers)
+{
+    EXPECT_EQ(filterPlaylistName(R"(a\b/c:d*e?f"g<h>i|j k)"), "abcdefghij k");
+    EXPECT_EQ(filterPlaylistName("Ünïcode #1@"), "Ünïcode #1@");
+
+    EXPECT_TRUE(isBlockedName("#Live"));
+    EXPECT_FALSE(isBlockedName("Live#"));
+    EXPECT_TRUE(isExcludedName("Live@"));
+    EXPECT_FALSE(isBlockedName(""));
+    EXPECT_FALSE(isExcludedName(""));
+    EXPECT_EQ(toggledBlockMarker("Live"), "#Live");
+    EXPECT_EQ(toggledBlockMarker("#Live"), "Live");
+    EXPECT_EQ(toggledExcludeMarker("Live"), "Live@");
+    EXPECT_EQ(toggledExcludeMarker("#Live@"), "#Live");
+}

@@ -1,0 +1,230 @@
+#include "playlists/PlaylistSet.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+
+namespace {
+TrackInfo track(const QString &name)
+{
+    return TrackInfo::forFile(QStringLiteral("/music/") + name);
+}
+
+QStringList titles(const PlaylistSet &set, int playlist)
+{
+    QStringList out;
+    for (int i = 0; i < set.entryCount(playlist); ++i)
+        out << set.field(playlist, i, Field::Title);
+    return out;
+}
+} // namespace
+
+TEST(PlaylistSet, NewPlaylistsAreNumberedAndSelected)
+{
+    PlaylistSet set;
+    EXPECT_EQ(set.current(), -1);
+    EXPECT_EQ(set.addEntry(track("a.mp3")), -1); // nowhere to add
+    EXPECT_EQ(set.createPlaylist(), 0);
+    EXPECT_EQ(set.at(0).name, "Playlist 1");
+    set.createPlaylist();
+    set.createPlaylist();
+    EXPECT_EQ(set.createPlaylist(), 3);
+    EXPECT_EQ(set.at(3).name, "Playlist 4");
+    EXPECT_EQ(set.current(), 3);
+    EXPECT_EQ(set.at(3).playingIndex, -1);
+    EXPECT_EQ(set.createPlaylist("Named"), 4);
+    EXPECT_EQ(set.at(4).name, "Named");
+}
+
+TEST(PlaylistSet, AddEntryBuildsTwelveFields)
+{
+    PlaylistSet set;
+    set.createPlaylist();
+    TrackInfo info = track("Song.MP3");
+    info.title = "Title";
+    info.artist = "Artist";
+    info.durationSeconds = 3725;
+    info.bitrateKbps = 320;
+    set.addEntry(info);
+    set.addEntry(track("two.ogg"));
+    const Playlist &p = set.at(0);
+    ASSERT_EQ(p.lines.size(), 24);
+    const QStringList first = p.lines.mid(0, 12);
+    EXPECT_EQ(first, (QStringList{"Title", "1", "Artist", "-", "-", "-", "62:05", "-", "320 kbps", "Song.MP3",
+                                  "/music/Song.MP3", "mp3"}));
+    EXPECT_EQ(p.field(1, Field::NumT), "2");
+    EXPECT_EQ(p.field(1, Field::Title), "two.ogg");
+    EXPECT_EQ(p.field(1, Field::Duration), "-");
+}
+
+TEST(PlaylistSet, AddToStartShiftsEntriesAndThePlayingMark)
+{
+    PlaylistSet set;
+    set.createPlaylist();
+    set.addEntry(track("a"));
+    set.addEntry(track("b"));
+    set.setPlaying(0, 1); // "b" plays
+    set.setAddToStart(true);
+    QSignalSpy playing(&set, &PlaylistSet::playingChanged);
+    EXPECT_EQ(set.addEntry(track("c")), 0);
+    EXPECT_EQ(titles(set, 0), (QStringList{"c", "a", "b"}));
+    EXPECT_EQ(set.at(0).playingIndex, 2);
+    EXPECT_EQ(set.field(0, 2, Field::Title), "b");
+    ASSERT_EQ(playing.count(), 1);
+    EXPECT_EQ(set.field(0, 0, Field::NumT), "3"); // position when added, never renumbered
+}
+
+TEST(PlaylistSet, AppendKeepsATrailingPartialEntryLast)
+{
+    PlaylistSet set;
+    Playlist p;
+    p.name = "Partial";
+    p.lines = QStringList(12, "x") + QStringList{"orphan", "1"};
+    std::vector<Playlist> v;
+    v.push_back(p);
+    set.reset(std::move(v), 0);
+    EXPECT_EQ(set.entryCount(0), 1);
+    set.addEntry(track("new"));
+    EXPECT_EQ(set.entryCount(0), 2);
+    EXPECT_EQ(set.field(0, 1, Field::Title), "new");
+    EXPECT_EQ(set.at(0).lines.mid(24), (QStringList{"orphan", "1"}));
+}
+
+TEST(PlaylistSet, BlockedPlaylistsRefuseEdits)
+{
+    PlaylistSet set;
+    set.createPlaylist("#Live");
+    set.addEntry(track("a"));
+    EXPECT_EQ(set.rename(0, "Other"), EditResult::Blocked);
+    EXPECT_EQ(set.clearAll(0), EditResult::Blocked);
+    EXPECT_EQ(set.deletePlaylist(0), EditResult::Blocked);
+    EXPECT_EQ(set.deleteAll(), EditResult::Blocked);
+    EXPECT_EQ(set.count(), 1);
+    EXPECT_EQ(set.entryCount(0), 1);
+    EXPECT_EQ(set.at(0).name, "#Live");
+
+    set.toggleBlocked(0);
+    EXPECT_EQ(set.at(0).name, "Live");
+    EXPECT_EQ(set.rename(0, ""), EditResult::Done); // rename accepts an empty name
+    EXPECT_FALSE(set.at(0).isBlocked());
+}
+
+TEST(PlaylistSet, DeleteSelectsNeighbourAndFollowsPlayingPlaylist)
+{
+    PlaylistSet set;
+    for (int i = 0; i < 4; ++i)
+        set.createPlaylist();
+    set.selectPlaylist(0);
+    set.addEntry(track("x"));
+    set.setPlaying(2, 0);
+
+    EXPECT_EQ(set.deletePlaylist(1), EditResult::Done); // before the playing one
+    EXPECT_EQ(set.playingPlaylist(), 1);
+    EXPECT_EQ(set.current(), 1); // the tab now at the removed position
+    EXPECT_EQ(set.at(1).name, "Playlist 3");
+
+    EXPECT_EQ(set.deletePlaylist(2), EditResult::Done); // the last one
+    EXPECT_EQ(set.current(), 1);
+    EXPECT_EQ(set.playingPlaylist(), 1);
+
+    EXPECT_EQ(set.deletePlaylist(1), EditResult::Done); // the playing one itself
+    EXPECT_EQ(set.playingPlaylist(), -1);
+
+    set.setBusy(true);
+    EXPECT_EQ(set.deletePlaylist(0), EditResult::Busy);
+    set.setBusy(false);
+    EXPECT_EQ(set.deleteAll(), EditResult::Done);
+    EXPECT_EQ(set.count(), 0);
+    EXPECT_EQ(set.current(), -1);
+}
+
+TEST(PlaylistSet, DeleteAllStopsAtABlockedPlaylist)
+{
+    PlaylistSet set;
+    set.createPlaylist("#Keep");
+    set.createPlaylist("A");
+    set.createPlaylist("B");
+    set.selectPlaylist(1);
+    EXPECT_EQ(set.deleteAll(), EditResult::Blocked);
+    ASSERT_EQ(set.count(), 1);
+    EXPECT_EQ(set.at(0).name, "#Keep");
+}
+
+TEST(PlaylistSet, ClearAllKeepsThePlayingIndex)
+{
+    PlaylistSet set;
+    set.createPlaylist();
+    set.addEntry(track("a"));
+    set.addEntry(track("b"));
+    set.setPlaying(0, 1);
+    QSignalSpy removed(&set, &PlaylistSet::entriesRemoved);
+    EXPECT_EQ(set.clearAll(0), EditResult::Done);
+    EXPECT_EQ(set.entryCount(0), 0);
+    EXPECT_EQ(set.at(0).playingIndex, 1);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(2).toInt(), 2);
+}
+
+TEST(PlaylistSet, MoveKeepsNamesWithEntriesAndPlayingMarks)
+{
+    PlaylistSet set;
+    set.createPlaylist("Left");
+    set.addEntry(track("l"));
+    set.createPlaylist("Playing");
+    set.addEntry(track("p1"));
+    set.addEntry(track("p2"));
+    set.setPlaying(1, 1);
+    set.createPlaylist("Right");
+
+    // Moving the playlist left of the playing one to the right.
+    EXPECT_TRUE(set.moveRight(0));
+    EXPECT_EQ(set.at(0).name, "Playing");
+    EXPECT_EQ(set.at(1).name, "Left");
+    EXPECT_EQ(titles(set, 0), (QStringList{"p1", "p2"}));
+    EXPECT_EQ(set.at(0).playingIndex, 1);
+    EXPECT_EQ(set.at(1).playingIndex, -1);
+    EXPECT_EQ(set.playingPlaylist(), 0);
+
+    EXPECT_TRUE(set.moveLeft(2));
+    EXPECT_EQ(set.at(1).name, "Right");
+    EXPECT_EQ(set.current(), 1); // the displayed playlist moved with its tab
+    EXPECT_FALSE(set.moveLeft(0));
+    EXPECT_FALSE(set.moveRight(2));
+}
+
+TEST(PlaylistSet, PlayingMarkIsUniqueAcrossPlaylists)
+{
+    PlaylistSet set;
+    set.createPlaylist();
+    set.addEntry(track("a"));
+    set.createPlaylist();
+    set.addEntry(track("b"));
+    set.setPlaying(0, 0);
+    set.setPlaying(1, 0);
+    EXPECT_EQ(set.at(0).playingIndex, -1);
+    EXPECT_EQ(set.at(1).playingIndex, 0);
+    EXPECT_EQ(set.playingPlaylist(), 1);
+}
+
+TEST(PlaylistSet, NextAndPreviousDoNotWrap)
+{
+    PlaylistSet set;
+    set.createPlaylist();
+    set.createPlaylist();
+    EXPECT_FALSE(set.selectNext());
+    EXPECT_TRUE(set.selectPrevious());
+    EXPECT_EQ(set.current(), 0);
+    EXPECT_FALSE(set.selectPrevious());
+}
+
+TEST(PlaylistSet, DuplicatePathTestIsExact)
+{
+    Playlist p;
+    p.lines = QStringList(12, "-");
+    p.lines[index(Field::Path)] = "/music/Song.mp3";
+    EXPECT_TRUE(p.containsPath("/music/Song.mp3"));
+    EXPECT_FALSE(p.containsPath("/music/song.mp3"));
+    EXPECT_FALSE(p.containsPath("-")); // other fields are not paths
+}

@@ -1,0 +1,236 @@
+#include "playlists/PlaylistSet.h"
+#include "playlists/PlaylistStore.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace tavlo;
+
+namespace {
+void addTracks(PlaylistSet &set, const QStringList &names)
+{
+    for (const QString &n : names)
+        set.addEntry(TrackInfo::forFile(QStringLiteral("/music/") + n));
+}
+
+QStringList tvlFiles(const QString &folder)
+{
+    return QDir(folder).entryList({"*.tvl"}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QStringList lines(const QString &path)
+{
+    return readTextFile(path).value_or(TextDocument{}).lines;
+}
+} // namespace
+
+TEST(PlaylistStore, RoundTripKeepsOrderNamesEntriesAndSelection)
+{
+    const QString dir = test::freshDir("store");
+    PlaylistSet set;
+    set.createPlaylist("Rock");
+    addTracks(set, {"a.mp3", "Ünïcødé ♫.flac"});
+    set.createPlaylist(); // "Playlist 2", empty: not saved
+    set.createPlaylist("#Jazz@");
+    addTracks(set, {"c.ogg"});
+    ASSERT_TRUE(PlaylistStore(dir).save(set, true));
+
+    EXPECT_EQ(tvlFiles(dir), (QStringList{"#Jazz@.tvl", "Rock.tvl"}));
+    EXPECT_EQ(lines(dir + "/_indextvl"), (QStringList{"Rock.tvl", "#Jazz@.tvl", "1"}));
+    const QByteArray bytes = test::readAll(dir + "/Rock.tvl");
+    EXPECT_TRUE(bytes.startsWith("a.mp3\r\n1\r\n-\r\n")); // no BOM, CR LF
+    EXPECT_TRUE(bytes.endsWith("flac\r\n"));
+    EXPECT_EQ(bytes.count("\r\n"), 24);
+
+    const StoredSet loaded = PlaylistStore(dir).load();
+    ASSERT_EQ(loaded.playlists.size(), 2u);
+    EXPECT_EQ(loaded.selected, 1);
+    EXPECT_EQ(loaded.playlists[0].name, "Rock");
+    EXPECT_EQ(loaded.playlists[0].lines, set.at(0).lines);
+    EXPECT_EQ(loaded.playlists[1].name, "#Jazz@");
+    EXPECT_TRUE(loaded.playlists[1].isBlocked());
+    EXPECT_TRUE(loaded.playlists[1].isExcludedFromShuffle());
+    EXPECT_EQ(loaded.playlists[1].lines, set.at(2).lines);
+}
+
+TEST(PlaylistStore, SelectedEmptyTabSelectsTheNearestSavedOne)
+{
+    const QString dir = test::freshDir("store");
+    PlaylistSet set;
+    set.createPlaylist("First");
+    addTracks(set, {"a.mp3"});
+    set.createPlaylist(); // empty and selected
+    ASSERT_TRUE(PlaylistStore(dir).save(set, true));
+    EXPECT_EQ(lines(dir + "/_indextvl"), (QStringList{"First.tvl", "0"}));
+    EXPECT_EQ(PlaylistStore(dir).load().selected, 0);
+}
+
+TEST(PlaylistStore, NothingToKeepLeavesNoFilesBehind)
+{
+    const QString dir = test::freshDir("store");
+    PlaylistSet set;
+    set.createPlaylist("Old");
+    addTracks(set, {"a.mp3"});
+    ASSERT_TRUE(PlaylistStore(dir).save(set, true));
+    ASSERT_EQ(tvlFiles(dir).size(), 1);
+
+    // Autosave off: nothing is kept.
+    ASSERT_TRUE(PlaylistStore(dir).save(set, false));
+    EXPECT_TRUE(tvlFiles(dir).isEmpty());
+    EXPECT_FALSE(QFile::exists(dir + "/_indextvl"));
+
+    // Every playlist empty: the same.
+    ASSERT_TRUE(PlaylistStore(dir).save(set, true));
+    set.clearAll(0);
+    ASSERT_TRUE(PlaylistStore(dir).save(set, true));
+    EXPECT_TRUE(tvlFiles(dir).isEmpty());
+    EXPECT_FALSE(QFile::exists(dir + "/_indextvl"));
+    EXPECT_TRUE(PlaylistStore(dir).load().playlists.empty());
+}
+
+TEST(PlaylistStore, RenamedPlaylistLeavesNoStaleFile)
+{
+    const QString dir = test::freshDir("store");
+    PlaylistSet set;
+    set.createPlaylist("Before");
+    addTracks(set, {"a.mp3"});
+    ASSERT_TRUE(PlaylistStore(dir).save(set, true));
+    set.rename(0, "After");
+    ASSERT_TRUE(PlaylistStore(dir).save(set, true));
+    EXPECT_EQ(tvlFiles(dir), QStringList{"After.tvl"});
+    EXPECT_TRUE(QDir(dir).entryList({".*.tvl.*"}, QDir::Files | QDir::Hidden).isEmpty()); // no temporaries
+}
+
+TEST(PlaylistStore, DamagedIndexesLoadWhatTheyCan)
+{
+    const struct {
+        const char *name;
+        QByteArray index;
+        QStringList expectedNames;
+        int selected;
+    } cases[] = {
+        {"past the restored tabs", "A.tvl\r\nB.tvl\r\n7\r\n", {"A", "B"}, 0},
+        {"missing file skipped", "A.tvl\r\nGone.tvl\r\nB.tvl\r\n2\r\n", {"A", "B"}, 0},
+        {"selection kept", "A.tvl\r\nB.tvl\r\n1\r\n", {"A", "B"}, 1},
+        {"no number line", "A.tvl\nB.tvl", {"A", "B"}, 0},
+        {"negative number", "A.tvl\r\n-3\r\n", {"A"}, 0},
+        {"path outside the folder ignored", "../A.tvl\r\nA.tvl\r\n0\r\n", {"A"}, 0},
+        {"only a number", "0\r\n", {}, 0},
+        {"empty index", "", {}, 0},
+    };
+    for (const auto &c : cases) {
+        const QString dir = test::freshDir("store");
+        test::writeAll(dir + "/A.tvl", QByteArray("x\r\n").repeated(12));
+        test::writeAll(dir + "/B.tvl", QByteArray("y\r\n").repeated(12));
+        test::writeAll(dir + "/_indextvl", c.index);
+        const StoredSet loaded = PlaylistStore(dir).load();
+        QStringList names;
+        for (const Playlist &p : loaded.playlists)
+            names << p.name;
+        EXPECT_EQ(names, c.expectedNames) << c.name;
+        EXPECT_EQ(loaded.selected, c.selected) << c.name;
+    }
+}
+
+TEST(PlaylistStore, MissingIndexOrFolderStartsEmpty)
+{
+    const QString dir = test::freshDir("store") + "/Playlistsdata";
+    EXPECT_TRUE(PlaylistStore(dir).load().playlists.empty());
+    EXPECT_TRUE(QFileInfo(dir).isDir()); // created for the next save
+}
+
+TEST(PlaylistStore, PartialEntriesAndByteOrderMarksSurviveARoundTrip)
+{
+    const QString dir = test::freshDir("store");
+    // Thirteen lines: one entry and one stray line.
+    QStringList partial;
+    for (int i = 0; i < 13; ++i)
+        partial << QStringLiteral("line %1").arg(i);
+    QByteArray utf16 = encodeLines(QStringList(12, QStringLiteral("Ĳssel ♪")), TextEncoding::Utf16LE);
+    ASSERT_TRUE(utf16.startsWith("\xFF\xFE"));
+    test::writeAll(dir + "/Partial.tvl", encodeLines(partial, TextEncoding::System));
+    test::writeAll(dir + "/Wide.tvl", utf16);
+    test::writeAll(dir + "/Short.tvl", "only\r\nthree\r\nlines\r\n");
+    test::writeAll(dir + "/_indextvl", "Partial.tvl\r\nWide.tvl\r\nShort.tvl\r\n0\r\n");
+
+    StoredSet loaded = PlaylistStore(dir).load();
+    ASSERT_EQ(loaded.playlists.size(), 3u);
+    EXPECT_EQ(loaded.playlists[0].entryCount(), 1);
+    EXPECT_EQ(loaded.playlists[1].field(0, Field::Title), QStringLiteral("Ĳssel ♪"));
+    EXPECT_EQ(loaded.playlists[2].entryCount(), 0);
+
+    PlaylistSet set;
+    set.reset(std::move(loaded.playlists), 0);
+    ASSERT_TRUE(PlaylistStore(dir).save(set, true));
+    EXPECT_EQ(lines(dir + "/Partial.tvl"), partial);
+    EXPECT_EQ(test::readAll(dir + "/Wide.tvl"), utf16);
+    EXPECT_EQ(lines(dir + "/Short.tvl"), (QStringList{"only", "three", "lines"}));
+}
+
+TEST(PlaylistStore, CaptionsMapToFileNamesWithoutLoss)
+{
+    const QString dir = test::freshDir("store");
+    const QStringList captions{"Same", "Same", "a/b", "100%", "50%25", "%~2", "", ".hidden", "Same%~2", "#X@"};
+    PlaylistSet set;
+    for (const QString &c : captions) {
+        set.createPlaylist(c);
+        if (c.isEmpty()) // an empty name reads back as the default
+            set.rename(set.current(), c);
+        addTracks(set, {c.isEmpty() ? QStringLiteral("empty") : QString(c).replace(u'/', u'_')});
+    }
+    ASSERT_TRUE(PlaylistStore(dir).save(set, true));
+    const StoredSet loaded = PlaylistStore(dir).load();
+    ASSERT_EQ(int(loaded.playlists.size()), captions.size());
+    for (int i = 0; i < captions.size(); ++i) {
+        EXPECT_EQ(loaded.playlists[size_t(i)].name, captions[i]) << i;
+        EXPECT_EQ(loaded.playlists[size_t(i)].lines, set.at(i).lines) << i;
+    }
+}
+
+TEST(PlaylistStore, AFailedWriteLeavesThePreviousSetLoadable)
+{
+    const QString dir = test::freshDir("store");
+    PlaylistSet before;
+    before.createPlaylist("Keep");
+    addTracks(before, {"one.mp3", "two.mp3"});
+    before.createPlaylist("Also");
+    addTracks(before, {"three.mp3"});
+    ASSERT_TRUE(PlaylistStore(dir).save(before, true));
+    const QByteArray keepBytes = test::readAll(dir + "/Keep.tvl");
+    const QByteArray indexBytes = test::readAll(dir + "/_indextvl");
+
+    // The next save changes the first playlist a little and makes a new one
+    // too large for the disk: the write of that one fails part way.
+    PlaylistSet after;
+    after.createPlaylist("Keep");
+    addTracks(after, {"changed.mp3"});
+    after.createPlaylist("Huge");
+    for (int i = 0; i < 200; ++i)
+        addTracks(after, {QStringLiteral("track %1.mp3").arg(i)});
+
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 4096; // a full disk, as far as this process can tell
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool saved = PlaylistStore(dir).save(after, true, &error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(test::readAll(dir + "/Keep.tvl"), keepBytes);
+    EXPECT_EQ(test::readAll(dir + "/_indextvl"), indexBytes);
+    EXPECT_EQ(tvlFiles(dir), (QStringList{"Also.tvl", "Keep.tvl"}));
+    const StoredSet loaded = PlaylistStore(dir).load();
+    ASSERT_EQ(loaded.playlists.size(), 2u);
+    EXPECT_EQ(loaded.playlists[0].lines, before.at(0).lines);
+    EXPECT_EQ(loaded.playlists[1].lines, before.at(1).lines);
+}
