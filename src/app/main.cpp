@@ -1,7 +1,28 @@
+#include "app/ui/Application.h"
+#include "platform/SingleInstance.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Tavlo Media Player"));
+    QApplication::setDesktopFileName(QStringLiteral("tavlo"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList arguments = QApplication::arguments().mid(1);
+    tavlo::SingleInstance instance;
+    const bool alone = instance.acquire();
+    if (!alone && arguments.value(0) != QLatin1String("RELOAD")) {
+        // Another player runs: it gets our arguments, and we are done.
+        if (!arguments.isEmpty())
+            instance.send(tavlo::handOverFor(arguments, false));
+        return 0;
+    }
+
+    tavlo::Application player(instance, arguments);
+    player.start();
+    const int code = QApplication::exec();
+    player.shutdown();
+    return code;
 }

@@ -11,7 +11,9 @@ namespace tavlo {
 namespace {
 QString decodeLegacy(const QByteArray &bytes)
 {
-    QStringDecoder system(QStringConverter::System);
+    // Stateless, so a multi-byte sequence cut off at the end counts as invalid
+    // instead of being held back as pending input and lost.
+    QStringDecoder system(QStringConverter::System, QStringConverter::Flag::Stateless);
     QString text = system.decode(bytes);
     if (!system.hasError())
         return text;

@@ -133,10 +133,25 @@ bool Options::save(QString *error)
 {
     // Every catalogue key is written, with the value the program holds (its
     // default when it was never set), in catalogue order for a fresh file.
+    // Numbers and flags go out as they read, so a hand-edited "yes" or "2"
+    // does not linger in the file.
     IniFile out(m_ini.path());
     for (const OptionSpec &s : optionCatalogue()) {
         const OptionKey key{s.section, s.key};
-        out.writeString(sectionOf(key), nameOf(key), text(key));
+        QString value;
+        switch (s.type) {
+        case OptionType::Bool:
+            value = flag(key) ? QStringLiteral("1") : QStringLiteral("0");
+            break;
+        case OptionType::Int:
+        case OptionType::Colour:
+            value = QString::number(integer(key));
+            break;
+        case OptionType::String:
+            value = text(key);
+            break;
+        }
+        out.writeString(sectionOf(key), nameOf(key), value);
     }
     // Sections the program erased on purpose stay erased; everything else the
     // file held that we do not know is carried over.

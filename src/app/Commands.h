@@ -1,0 +1,53 @@
+#pragma once
+
+#include <span>
+
+namespace tavlo {
+
+// Every command of the main window's menus. Hot keys, tool buttons, the tray
+// and other windows perform these; nothing performs a command any other way.
+enum class Command {
+    // File
+    OpenFiles, OpenCd, OpenUrl, AddFiles, AddFolder, LoadSubtitles, Exit,
+    // Play
+    Play, Pause, Stop, Next, Previous, RepeatTrack, RepeatAll, RepeatAB, ShuffleTracks, ShufflePlaylists,
+    AddSilence, PlayFiveSeconds, FiveSecondsBack, FiveSecondsForward, JumpToTrack, VolumeUp, VolumeDown, Mute,
+    // View
+    AlwaysOnTop, SmallPanel, Hide, ShowToolbar, VideoMode, Fullscreen, StatusBar,
+    LayoutSingle, LayoutVDual, LayoutLDual, LayoutRDual, LayoutTLeft, LayoutTRight,
+    ViewReport, ViewList, TimeElapsed, TimeRemaining, ShowSubtitles,
+    WindowMini, Window03, Window04, Window05, Window06, Window07, Window08, Window09, WindowPlus, WindowMinus,
+    FrameNormal, FrameIncrease, FrameDecrease, FrameRight, FrameLeft, FrameUp, FrameDown, FrameCenter,
+    // Playlist
+    NewPlaylist, DeletePlaylist, DeleteAllPlaylists, RenamePlaylist, LoadPlaylist, SavePlaylist, NextPlaylist,
+    PreviousPlaylist, MoveLeft, MoveRight, BlockPlaylist, ExcludeFromShuffle, ShowCurrent,
+    Cut, Copy, Paste, DeleteSelected, ClearAll, SelectAll, InvertSelection, SelectNone,
+    PlaylistEditor, RemoveDeadItems, RemoveDuplicates, Randomize,
+    // Tools
+    Equalizer, Timer, FileInfo, AdvancedSearch, Queue, Settings, ImdbSearch, ImageAdjustment, Snapshot, Bookmarks,
+    AddToFavorites, OrganizeFavorites,
+    // Help
+    About,
+    Count_
+};
+
+struct CommandInfo {
+    Command command;
+    const char *caption;    // the menu caption
+    const char *objectName; // the menu item's component name, as language files key it
+    bool checkable = false;
+};
+
+const CommandInfo &commandInfo(Command c);
+
+// One row of the bindable command table, in its fixed order.
+struct HotKeyRow {
+    const char *label;
+    const char *defaultKey;
+    Command command;
+};
+
+// The 77 bindable commands; row i is stored as key "i" of the HotKeys section.
+std::span<const HotKeyRow> hotKeyTable();
+
+} // namespace tavlo

@@ -1,0 +1,77 @@
+#include "HandOverReceiver.h"
+
+#include "metadata/FileAdder.h"
+#include "playlists/PlaylistSet.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+
+#include <QDir>
+
+namespace tavlo {
+
+HandOverReceiver::HandOverReceiver(PlaylistSet &set, const Options &options, FileAdder &adder, QObject *parent)
+    : QObject(parent), m_set(set), m_options(options), m_adder(adder)
+{
+}
+
+QString HandOverReceiver::resolve(const HandOver &message) const
+{
+    if (message.arguments.isEmpty())
+        return {};
+    const QString arg = message.arguments.first();
+    const QDir base(message.workingDirectory.isEmpty() ? QDir::currentPath() : message.workingDirectory);
+    return QDir::cleanPath(base.absoluteFilePath(arg));
+}
+
+void HandOverReceiver::handle(const HandOver &message)
+{
+    if (m_set.count() == 0)
+        m_set.createPlaylist();
+
+    const QString path = resolve(message);
+    switch (message.code) {
+    case 27:
+        emit audioCdRequested(path);
+        break;
+    case 26:
+        if (m_options.flag(opt::Associations_SendTo)) {
+            const QString name = m_options.text(opt::Associations_PListName);
+            int found = -1;
+            for (int i = 0; i < m_set.count() && found < 0; ++i)
+                if (m_set.at(i).name == name)
+                    found = i;
+            if (found >= 0)
+                m_set.selectPlaylist(found);
+            else
+                m_set.createPlaylist(name);
+        }
+        m_adder.addFile(path);
+        break;
+    default:
+        break;
+    }
+
+    if (m_options.flag(opt::Associations_ToFront))
+        emit raiseRequested();
+
+    switch (message.code) {
+    case 23:
+        m_set.clearAll(m_set.current());
+        break;
+    case 24:
+    case 25: {
+        m_set.createPlaylist(QStringLiteral("Playlist %1").arg(m_set.count() + 1));
+        emit scanStarted(path);
+        const bool wasBusy = m_set.isBusy();
+        m_set.setBusy(true);
+        const int added = m_adder.addFolder(path);
+        m_set.setBusy(wasBusy);
+        emit scanFinished(added);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace tavlo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace tavlo {
+
+class FileAdder;
+class HandOverReceiver;
+class MainWindow;
+class Options;
+class PlaylistSet;
+class PlaylistStore;
+class SingleInstance;
+class TerminationSignals;
+
+// The one object that creates and owns every subsystem and window of the
+// running player, and runs its start-up and exit in order.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    Application(SingleInstance &instance, QStringList arguments, QObject *parent = nullptr);
+    ~Application() override;
+
+    // Creates the windows, restores the playlists, shows the main window,
+    // hands the command line to itself and starts serving later starts.
+    void start();
+    // Saves the playlists, the window's keys and every option. False when a
+    // save failed (the user has been told).
+    bool shutdown();
+
+    Options &options() { return *m_options; }
+    PlaylistSet &playlists() { return *m_playlists; }
+    MainWindow &mainWindow() { return *m_mainWindow; }
+    HandOverReceiver &receiver() { return *m_receiver; }
+
+private:
+    SingleInstance &m_instance;
+    QStringList m_arguments;
+    std::unique_ptr<Options> m_options;
+    std::unique_ptr<PlaylistSet> m_playlists;
+    std::unique_ptr<PlaylistStore> m_store;
+    std::unique_ptr<FileAdder> m_adder;
+    std::unique_ptr<HandOverReceiver> m_receiver;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<TerminationSignals> m_signals;
+};
+
+} // namespace tavlo

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "app/Commands.h"
+#include "playlists/PlaylistSet.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QSlider;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+
+namespace tavlo {
+
+class FileAdder;
+class Options;
+class PictureBox;
+class PlaylistListModel;
+
+// The player's main window: folder pane, cover and video panel on the left,
+// playlist tabs over the list on the right, transport controls and the status
+// line below. It shows the playlist set and turns the user's actions into
+// commands; the state lives in the set and the options store.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kColumns = 12; // list columns with a stored layout (1..12)
+
+    MainWindow(Options &options, PlaylistSet &playlists, FileAdder &adder, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    QAction *action(Command c) const { return m_actions[size_t(c)]; }
+    void perform(Command c);
+    bool isVideoMode() const { return m_videoMode; }
+    bool isListStyle() const;
+
+    // Writes the window's own keys (geometry, panes, columns, bars, view).
+    void writeState();
+
+    QTabBar *tabBar() const { return m_tabs; }
+    QTreeView *listView() const { return m_list; }
+    PlaylistListModel *listModel() const { return m_model; }
+    QLineEdit *renameEditor() const { return m_renameEdit; }
+
+    // Asks for the window as a hand-over with "Bring to front" does.
+    void bringToFront();
+
+signals:
+    // The window was closed by the user, Exit, or a termination request.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildCentral();
+    QWidget *buildControlBar();
+    void buildToolbar();
+    void buildStatusBar();
+    void bindCommands();
+    void applyCreateKeys();
+    void applyShowKeys();
+
+    void syncTabs();
+    void onPlaylistSelected(int index);
+    void updateCountLabel();
+    void refuse(EditResult result);
+    void startRename(int tab);
+    void commitRename();
+    void setVideoMode(bool on);
+    void setListStyle(bool list);
+    void showCurrent();
+    void addFiles();
+    void addFolder();
+    void newPlaylist();
+    void openTabMenu(const QPoint &pos);
+    void ensurePlaylist();
+
+    Options &m_options;
+    PlaylistSet &m_set;
+    FileAdder &m_adder;
+
+    std::array<QAction *, size_t(Command::Count_)> m_actions{};
+    std::array<std::function<void()>, size_t(Command::Count_)> m_handlers{};
+    std::array<QAction *, kColumns> m_columnActions{};
+    std::array<int, kColumns + 1> m_columnWidths{};
+    QMenu *m_tabMenu = nullptr;
+    QMenu *m_layoutMenu = nullptr;
+    int m_tabMenuTab = -1;
+
+    QSplitter *m_mainSplit = nullptr;
+    QSplitter *m_leftSplit = nullptr;
+    QWidget *m_leftPane = nullptr;
+    QWidget *m_rightPane = nullptr;
+    QTreeView *m_folderTree = nullptr;
+    PictureBox *m_cover = nullptr;
+    QWidget *m_videoPanel = nullptr;
+    QTabBar *m_tabs = nullptr;
+    QStackedWidget *m_views = nullptr;
+    QTreeView *m_list = nullptr;
+    QListView *m_listStyle = nullptr;
+    PlaylistListModel *m_model = nullptr;
+    QLineEdit *m_renameEdit = nullptr;
+    int m_renameTab = -1;
+    QToolBar *m_toolbar = nullptr;
+    QAction *m_switcher = nullptr;
+    QSlider *m_seek = nullptr;
+    QLabel *m_elapsed = nullptr;
+    QLabel *m_remaining = nullptr;
+    QLabel *m_statusLine = nullptr;
+    QLabel *m_countLabel = nullptr;
+    QLabel *m_totalLabel = nullptr;
+    QLabel *m_selectionLabel = nullptr;
+
+    bool m_shown = false;
+    bool m_syncingTabs = false;
+    bool m_videoMode = false;
+    int m_layout = 4;
+    // Pane sizes remembered when Video Mode hides the normal layout.
+    int m_rememberedLeftWidth = 100;
+    int m_rememberedPanelHeight = 100;
+    int m_rememberedPanelWidth = 100;
+    int m_coverHeight = 100;
+};
+
+} // namespace tavlo

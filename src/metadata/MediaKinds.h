@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tavlo {
+
+// The extensions the audio engine plays when it is enabled (the empty one included).
+const QStringList &audioEngineExtensions();
+// The video extension list of the file dialogs' default.
+const QStringList &defaultVideoExtensions();
+// Whether a folder walk should pick up a file with this (lower-case) extension.
+bool isMediaExtension(const QString &ext);
+// Whole-extension test against a list written as "*.avi; *.mkv".
+bool extensionListContains(const QString &list, const QString &ext);
+
+} // namespace tavlo
