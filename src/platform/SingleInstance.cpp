@@ -106,8 +106,9 @@ int chooseHandOverCode(const QStringList &arguments, bool toOwnWindow,
         return 25;
     if (toOwnWindow && second == QLatin1String("/MF"))
         return 24;
-    const bool optical = isOpticalRoot ? isOpticalRoot(first) : isOpticalDriveRoot(first);
-    if (!arguments.isEmpty() && optical)
+    const bool optical = !arguments.isEmpty()
+        && (isOpticalRoot ? isOpticalRoot(first) : isOpticalDriveRoot(first));
+    if (optical)
         return 27;
     return 26;
 }
@@ -150,7 +151,8 @@ Status decode(const QByteArray &data, HandOver *out)
     if (qFromBigEndian<quint16>(data.constData() + 4) != kVersion)
         return Status::Invalid;
     const quint32 bodySize = qFromBigEndian<quint32>(data.constData() + 6);
-    if (bodySize > 100 * kMaxBody) return Status::Invalid;
+    if (bodySize > kMaxBody)
+        return Status::Invalid;
     if (data.size() < kHeaderSize + qsizetype(bodySize))
         return Status::Incomplete;
     if (data.size() > kHeaderSize + qsizetype(bodySize))

@@ -572,17 +572,23 @@ void MainWindow::applyShowKeys()
     for (int c = 1; c <= kColumns; ++c)
         header->resizeSection(c, m_options.integer(kColumnKeys[c - 1].width));
 
-    // Each column goes to its stored position; placing them in the order of
-    // their targets reproduces the stored order exactly.
-    std::vector<std::pair<int, int>> targets; // position, column
+    // Columns are laid out in the order of their stored positions; a column
+    // without one keeps its place behind those that have one.
+    struct Place {
+        int position;
+        bool unstored;
+        int column;
+        auto operator<=>(const Place &) const = default;
+    };
+    std::vector<Place> order;
     for (int c = 1; c <= kColumns; ++c) {
         const OptionKey key = kColumnKeys[c - 1].position;
-        const int position = m_options.contains(key) ? m_options.integer(key) : header->visualIndex(c);
-        targets.emplace_back(std::clamp(position, 1, kColumns), c);
+        const bool stored = m_options.contains(key);
+        order.push_back({stored ? m_options.integer(key) : header->visualIndex(c), !stored, c});
     }
-    std::stable_sort(targets.begin(), targets.end());
-    for (const auto &[position, column] : targets)
-        header->moveSection(header->visualIndex(column), position);
+    std::sort(order.begin(), order.end());
+    for (size_t i = 0; i < order.size(); ++i)
+        header->moveSection(header->visualIndex(order[i].column), int(i) + 1);
     header->moveSection(header->visualIndex(0), 0);
 
     // Pane sizes of the normal layout.

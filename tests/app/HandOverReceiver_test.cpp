@@ -1,0 +1,132 @@
+#include "app/HandOverReceiver.h"
+#include "metadata/FileAdder.h"
+#include "playlists/PlaylistSet.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+#include "support/TestUtil.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+
+namespace {
+struct Player {
+    Options options{test::freshDir("opts") + "/options.ini", {}};
+    PlaylistSet set;
+    FileAdder adder{set, options};
+    HandOverReceiver receiver{set, options, adder};
+
+    QStringList names() const
+    {
+        QStringList out;
+        for (int i = 0; i < set.count(); ++i)
+            out << set.at(i).name;
+        return out;
+    }
+    QStringList paths(int playlist) const
+    {
+        QStringList out;
+        for (int i = 0; i < set.entryCount(playlist); ++i)
+            out << set.field(playlist, i, Field::Path);
+        return out;
+    }
+};
+
+QString mediaFolder()
+{
+    const QString dir = test::freshDir("media");
+    test::writeAll(dir + "/b.mp3", "x");
+    test::writeAll(dir + "/a.flac", "x");
+    test::writeAll(dir + "/notes.txt", "x");
+    test::writeAll(dir + "/sub.dir/c.ogg", "x");
+    return dir;
+}
+} // namespace
+
+TEST(HandOverReceiver, AFileGoesToTheCurrentPlaylistOrANewOne)
+{
+    Player p;
+    const QString dir = mediaFolder();
+    p.receiver.handle({26, {"b.mp3"}, dir}); // relative to the sender's folder
+    EXPECT_EQ(p.names(), QStringList{"Playlist 1"});
+    EXPECT_EQ(p.paths(0), QStringList{dir + "/b.mp3"});
+
+    // Things that are not files add nothing.
+    p.receiver.handle({26, {"RELOAD"}, dir});
+    p.receiver.handle({26, {dir + "/missing.mp3"}, dir});
+    p.receiver.handle({26, {dir}, dir});
+    EXPECT_EQ(p.set.entryCount(0), 1);
+}
+
+TEST(HandOverReceiver, SendToNamedPlaylist)
+{
+    Player p;
+    const QString dir = mediaFolder();
+    p.options.setFlag(opt::Associations_SendTo, true);
+    p.set.createPlaylist("Other");
+    p.receiver.handle({26, {dir + "/b.mp3"}, dir});
+    EXPECT_EQ(p.names(), (QStringList{"Other", "[Newplaylist]"}));
+    EXPECT_EQ(p.paths(1), QStringList{dir + "/b.mp3"});
+
+    p.set.selectPlaylist(0);
+    p.receiver.handle({26, {dir + "/a.flac"}, dir});
+    EXPECT_EQ(p.set.count(), 2); // found by its exact name, not created again
+    EXPECT_EQ(p.set.current(), 1);
+    EXPECT_EQ(p.set.entryCount(1), 2);
+}
+
+TEST(HandOverReceiver, AFolderBecomesANewNumberedPlaylist)
+{
+    Player p;
+    const QString dir = mediaFolder();
+    for (int i = 0; i < 3; ++i)
+        p.set.createPlaylist(QStringLiteral("Mine %1").arg(i));
+    QSignalSpy started(&p.receiver, &HandOverReceiver::scanStarted);
+    p.receiver.handle({25, {dir, "/F"}, "/"});
+    ASSERT_EQ(p.set.count(), 4);
+    EXPECT_EQ(p.set.at(3).name, "Playlist 4");
+    EXPECT_EQ(p.set.current(), 3);
+    // Sub-folders first, then files in name order; other kinds are left out.
+    EXPECT_EQ(p.paths(3), (QStringList{dir + "/sub.dir/c.ogg", dir + "/a.flac", dir + "/b.mp3"}));
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_FALSE(p.set.isBusy());
+
+    // With no playlist at all, the first one is made before the folder's own.
+    Player empty;
+    empty.receiver.handle({24, {dir + "/", "/MF"}, "/"});
+    EXPECT_EQ(empty.names(), (QStringList{"Playlist 1", "Playlist 2"}));
+    EXPECT_EQ(empty.set.entryCount(1), 3);
+}
+
+TEST(HandOverReceiver, ClearAndFrontAndCd)
+{
+    Player p;
+    const QString dir = mediaFolder();
+    p.receiver.handle({26, {dir + "/b.mp3"}, dir});
+    QSignalSpy raise(&p.receiver, &HandOverReceiver::raiseRequested);
+    QSignalSpy cd(&p.receiver, &HandOverReceiver::audioCdRequested);
+
+    p.receiver.handle({23, {}, dir});
+    EXPECT_EQ(p.set.entryCount(0), 0);
+    EXPECT_EQ(raise.count(), 0);
+
+    p.options.setFlag(opt::Associations_ToFront, true);
+    p.receiver.handle({27, {"/media/cdrom"}, dir});
+    EXPECT_EQ(raise.count(), 1);
+    ASSERT_EQ(cd.count(), 1);
+    EXPECT_EQ(cd.at(0).at(0).toString(), "/media/cdrom");
+}
+
+TEST(HandOverReceiver, DuplicateOptionRefusesTheSamePath)
+{
+    Player p;
+    const QString dir = mediaFolder();
+    p.receiver.handle({26, {dir + "/b.mp3"}, dir});
+    p.receiver.handle({26, {dir + "/b.mp3"}, dir});
+    EXPECT_EQ(p.set.entryCount(0), 2);
+    p.options.setFlag(opt::Playlist_DotAD, true);
+    p.receiver.handle({26, {dir + "/b.mp3"}, dir});
+    EXPECT_EQ(p.set.entryCount(0), 2);
+}

@@ -1,0 +1,203 @@
+#include "app/ui/MainWindow.h"
+#include "metadata/FileAdder.h"
+#include "playlists/ui/PlaylistListModel.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+#include "support/TestUtil.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+
+namespace {
+struct Fixture {
+    explicit Fixture(const QByteArray &ini = {})
+    {
+        const QString dir = test::freshDir("window");
+        if (!ini.isEmpty())
+            test::writeAll(dir + "/options.ini", ini);
+        options = std::make_unique<Options>(dir + "/options.ini", OptionsContext{dir, dir, 1600, 1000});
+        options->load();
+        adder = std::make_unique<FileAdder>(set, *options);
+        window = std::make_unique<MainWindow>(*options, set, *adder);
+    }
+    void show()
+    {
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    PlaylistSet set;
+    std::unique_ptr<Options> options;
+    std::unique_ptr<FileAdder> adder;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+TEST(MainWindow, FirstStartUsesTheDefaults)
+{
+    Fixture f;
+    f.show();
+    EXPECT_EQ(f.window->objectName(), "TForm1");
+    EXPECT_EQ(f.window->windowTitle(), "Tavlo Media Player");
+    EXPECT_EQ(f.window->size(), QSize(900, 600));
+    EXPECT_EQ(f.window->pos(), QPoint(1600 / 2 - 450, 1000 / 2 - 300));
+    EXPECT_TRUE(f.window->isVideoMode());
+    EXPECT_TRUE(f.window->statusBar()->isVisible());
+    for (int c = 1; c <= MainWindow::kColumns; ++c)
+        EXPECT_FALSE(f.window->listView()->isColumnHidden(c)) << c;
+    EXPECT_FALSE(f.window->tabBar()->isVisible()); // no playlists yet
+
+    f.window->writeState();
+    EXPECT_EQ(f.options->integer(opt::Positions_P1), 100);
+    EXPECT_EQ(f.options->integer(opt::Positions_P2), 100);
+    EXPECT_EQ(f.options->integer(opt::View_PanelH), 100);
+    EXPECT_TRUE(f.options->flag(opt::View_FullSize));
+    EXPECT_EQ(f.options->integer(opt::Columns_Title), 100);
+}
+
+TEST(MainWindow, RestoresAndWritesBackItsLayout)
+{
+    const QByteArray ini = "[Positions]\r\nTop=40\r\nLeft=30\r\nWidth=1000\r\nHeight=700\r\nP1=220\r\n"
+                           "[Columns]\r\nArtist=180\r\nTitle=250\r\nArtistIndex=1\r\nTitleIndex=2\r\n"
+                           "PathIndex=3\r\nNumTIndex=12\r\nFpH=0\r\nGrH=0\r\n"
+                           "[View]\r\nFullSize=0\r\nStatusBar=0\r\nLay=2\r\n[Toolbar]\r\nBar=0\r\n";
+    Fixture f(ini);
+    f.show();
+    const QHeaderView *h = f.window->listView()->header();
+    EXPECT_EQ(f.window->geometry().size(), QSize(1000, 700));
+    EXPECT_EQ(f.window->pos(), QPoint(30, 40));
+    EXPECT_FALSE(f.window->isVideoMode());
+    EXPECT_FALSE(f.window->statusBar()->isVisible());
+    EXPECT_EQ(h->visualIndex(0), 0); // the playing mark stays first
+    EXPECT_EQ(h->logicalIndex(1), 3); // Artist
+    EXPECT_EQ(h->logicalIndex(2), 1); // Title
+    EXPECT_EQ(h->logicalIndex(3), 11); // File Path
+    EXPECT_EQ(h->logicalIndex(4), 4);  // Album: no stored place, keeps its own
+    EXPECT_EQ(h->logicalIndex(11), 2); // "#" before Ext, which had no stored place
+    EXPECT_EQ(h->sectionSize(3), 180);
+    EXPECT_TRUE(f.window->listView()->isColumnHidden(11));
+    EXPECT_TRUE(f.window->listView()->isColumnHidden(8));
+
+    f.window->writeState();
+    EXPECT_EQ(f.options->integer(opt::Positions_Width), 1000);
+    EXPECT_EQ(f.options->integer(opt::Positions_Left), 30);
+    EXPECT_EQ(f.options->integer(opt::Columns_ArtistIndex), 1);
+    EXPECT_EQ(f.options->integer(opt::Columns_TitleIndex), 2);
+    EXPECT_EQ(f.options->integer(opt::Columns_PathIndex), 3);
+    EXPECT_EQ(f.options->integer(opt::Columns_Title), 250);
+    EXPECT_EQ(f.options->integer(opt::Columns_Path), 100); // hidden columns keep their width
+    EXPECT_FALSE(f.options->flag(opt::Columns_FpH));
+    EXPECT_EQ(f.options->integer(opt::Columns_PIndex), 0);
+    EXPECT_EQ(f.options->integer(opt::View_Lay), 2);
+    EXPECT_FALSE(f.options->flag(opt::Toolbar_Bar));
+    EXPECT_FALSE(f.options->flag(opt::View_StatusBar));
+    EXPECT_EQ(f.options->integer(opt::Positions_P1), 220);
+
+    // A second window over what the first wrote comes up the same.
+    EXPECT_TRUE(f.options->save());
+    Fixture reread;
+    reread.options = std::make_unique<Options>(f.options->path(), f.options->context());
+    reread.options->load();
+    reread.window = std::make_unique<MainWindow>(*reread.options, reread.set, *reread.adder);
+    reread.show();
+    EXPECT_EQ(reread.window->listView()->header()->logicalIndex(1), 3);
+    EXPECT_EQ(reread.window->listView()->header()->sectionSize(1), 250);
+}
+
+TEST(MainWindow, AHundredThousandEntriesScroll)
+{
+    Fixture f("[View]\r\nFullSize=0\r\n");
+    Playlist big;
+    big.name = "Big";
+    big.lines.reserve(12 * 100000);
+    for (int i = 0; i < 100000; ++i)
+        big.lines << QStringLiteral("Title %1").arg(i) << QString::number(i + 1) << "Artist" << "Album" << "1"
+                  << "2024" << "03:00" << "Rock" << "320 kbps" << "f.mp3" << QStringLiteral("/m/%1.mp3").arg(i)
+                  << "mp3";
+    std::vector<Playlist> v;
+    v.push_back(std::move(big));
+    f.set.reset(std::move(v), 0);
+    f.show();
+    QTreeView *list = f.window->listView();
+    EXPECT_EQ(list->model()->rowCount(), 100000);
+    list->scrollToBottom();
+    QApplication::processEvents();
+    const QModelIndex last = list->indexAt(QPoint(40, list->viewport()->height() - 4));
+    ASSERT_TRUE(last.isValid());
+    EXPECT_GT(last.row(), 99950);
+    EXPECT_EQ(list->model()->index(99999, 1).data().toString(), "Title 99999");
+    EXPECT_EQ(list->model()->index(99999, PlaylistListModel::NumberColumn).data().toString(), "100000");
+}
+
+TEST(MainWindow, TabsFollowThePlaylistSet)
+{
+    Fixture f("[View]\r\nFullSize=0\r\n");
+    f.show();
+    f.window->perform(Command::NewPlaylist);
+    f.window->perform(Command::NewPlaylist);
+    QTabBar *tabs = f.window->tabBar();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_TRUE(tabs->isVisible());
+    EXPECT_EQ(tabs->tabText(1), "Playlist 2");
+    EXPECT_EQ(tabs->currentIndex(), 1);
+
+    tabs->setCurrentIndex(0); // the user clicks a tab
+    EXPECT_EQ(f.set.current(), 0);
+    f.window->perform(Command::MoveRight);
+    EXPECT_EQ(tabs->tabText(0), "Playlist 2");
+    EXPECT_EQ(tabs->tabText(1), "Playlist 1");
+    EXPECT_EQ(tabs->currentIndex(), 1);
+
+    f.window->perform(Command::DeleteAllPlaylists);
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_FALSE(tabs->isVisible());
+}
+
+TEST(MainWindow, InlineRenameFiltersAndCommitsOnAClickOutside)
+{
+    Fixture f("[View]\r\nFullSize=0\r\n");
+    f.show();
+    f.set.createPlaylist("Old");
+    f.window->perform(Command::RenamePlaylist);
+    QLineEdit *edit = f.window->renameEditor();
+    ASSERT_TRUE(edit->isVisible());
+    EXPECT_EQ(edit->text(), "Old");
+    edit->selectAll();
+    QTest::keyClicks(edit, "Ne/w:*Na?me");
+    EXPECT_EQ(edit->text(), "NewName");
+    QTest::mouseClick(f.window->listView()->viewport(), Qt::LeftButton);
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_EQ(f.set.at(0).name, "NewName");
+    EXPECT_EQ(f.window->tabBar()->tabText(0), "NewName");
+}
+
+TEST(MainWindow, BlockedPlaylistIsRefusedWithAMessage)
+{
+    Fixture f("[View]\r\nFullSize=0\r\n");
+    f.show();
+    f.set.createPlaylist("#Live");
+    QString seen;
+    QTimer::singleShot(0, [&seen] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            seen = box->text() + u'|' + box->windowTitle();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    f.window->perform(Command::DeletePlaylist);
+    EXPECT_EQ(seen, "Playlist is blocked|");
+    EXPECT_EQ(f.set.count(), 1);
+    EXPECT_FALSE(f.window->renameEditor()->isVisible());
+}
