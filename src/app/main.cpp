@@ -12,7 +12,7 @@ int main(int argc, char **argv)
 
     const QStringList arguments = QApplication::arguments().mid(1);
     tavlo::SingleInstance instance;
-    const bool alone = instance.acquire();
+    const bool alone = instance.acquire() && !instance.isServedElsewhere();
     if (!alone && arguments.value(0) != QLatin1String("RELOAD")) {
         // Another player runs: it gets our arguments, and we are done.
         if (!arguments.isEmpty())

@@ -419,4 +419,15 @@ bool SingleInstance::send(const HandOver &message, int timeoutMs) const
     return socket.read(&answer, 1) == 1 && answer == handover::kAck;
 }
 
+bool SingleInstance::isServedElsewhere(int timeoutMs) const
+{
+    if (isListening())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(m_serverPath);
+    const bool answered = socket.waitForConnected(timeoutMs);
+    socket.abort();
+    return answered;
+}
+
 } // namespace tavlo

@@ -88,6 +88,9 @@ public:
     // when nobody answers in time (no server, timeout, frame refused). Never
     // call it for this object's own server: it blocks the event loop.
     bool send(const HandOver &message, int timeoutMs = 5000) const;
+    // Whether another instance answers on the socket right now (a restarted
+    // player may serve before it has taken the lock over).
+    bool isServedElsewhere(int timeoutMs = 500) const;
 
     const QString &lockPath() const { return m_lockPath; }
     const QString &serverPath() const { return m_serverPath; }

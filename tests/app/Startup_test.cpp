@@ -1,0 +1,167 @@
+// The player as a real program: a first start, later starts handing over their
+// arguments, and an exit by signal that saves everything.
+#include "platform/TextFile.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace tavlo;
+
+namespace {
+class Player {
+public:
+    Player()
+    {
+        m_home = test::freshDir("home");
+        QDir().mkpath(runtime());
+        QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert("XDG_DATA_HOME", m_home + "/data");
+        m_env.insert("XDG_RUNTIME_DIR", runtime());
+    }
+    ~Player()
+    {
+        for (auto &p : m_running)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+    }
+
+    QString runtime() const { return m_home + "/run"; }
+    QString data() const { return m_home + "/data/TavloMediaPlayer"; }
+
+    // Starts the program and leaves it running.
+    QProcess &start(const QStringList &args = {}, const QString &cwd = {})
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(m_env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (!cwd.isEmpty())
+            p->setWorkingDirectory(cwd);
+        p->start(TAVLO_BINARY, args);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        m_running.push_back(std::move(p));
+        return *m_running.back();
+    }
+
+    // Starts the program and waits for it to end; returns its exit code.
+    int run(const QStringList &args, const QString &cwd = {})
+    {
+        QProcess &p = start(args, cwd);
+        EXPECT_TRUE(p.waitForFinished(15000)) << args.join(' ').toStdString();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // The running player serves hand-overs once its window is up.
+    bool waitServing()
+    {
+        return test::waitFor(
+            [&] { return !QDir(runtime()).entryList({"*.sock"}, QDir::System | QDir::Files).isEmpty(); }, 15000);
+    }
+
+    static int stop(QProcess &p, int signal = SIGTERM)
+    {
+        ::kill(pid_t(p.processId()), signal);
+        EXPECT_TRUE(p.waitForFinished(15000));
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    QStringList lines(const QString &relative) const
+    {
+        return readTextFile(data() + '/' + relative).value_or(TextDocument{}).lines;
+    }
+
+private:
+    QString m_home;
+    QProcessEnvironment m_env;
+    std::vector<std::unique_ptr<QProcess>> m_running;
+};
+
+QString media()
+{
+    const QString dir = test::freshDir("media");
+    test::writeAll(dir + "/one.mp3", "x");
+    test::writeAll(dir + "/album/two.flac", "x");
+    test::writeAll(dir + "/album/three.ogg", "x");
+    return dir;
+}
+} // namespace
+
+TEST(Startup, LaterStartsHandOverAndExitSavesEverything)
+{
+    Player player;
+    const QString dir = media();
+    QProcess &first = player.start();
+    ASSERT_TRUE(player.waitServing());
+
+    EXPECT_EQ(player.run({}), 0); // nothing to hand over: just ends
+    EXPECT_EQ(player.run({"one.mp3"}, dir), 0);
+    EXPECT_EQ(player.run({dir + "/album", "/F"}), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(Player::stop(first), 0);
+
+    EXPECT_EQ(player.lines("Playlistsdata/_indextvl"), (QStringList{"Playlist 1.tvl", "Playlist 2.tvl", "1"}));
+    const QStringList p1 = player.lines("Playlistsdata/Playlist 1.tvl");
+    ASSERT_EQ(p1.size(), 12);
+    EXPECT_EQ(p1[10], dir + "/one.mp3");
+    const QStringList p2 = player.lines("Playlistsdata/Playlist 2.tvl");
+    ASSERT_EQ(p2.size(), 24);
+    EXPECT_EQ(p2[0], "three.ogg");
+    EXPECT_EQ(p2[12], "two.flac");
+
+    // First start without options.ini: its defaults are what the exit writes.
+    const QStringList options = player.lines("options.ini");
+    for (const char *line : {"Width=900", "Height=600", "P1=100", "P2=100", "FullSize=1", "StatusBar=1", "TiH=1",
+                             "ExH=1", "Title=100", "Autosave=1"})
+        EXPECT_TRUE(options.contains(QString::fromLatin1(line))) << line;
+    EXPECT_FALSE(options.contains("[PlaybackPos]"));
+
+    // A restart restores the same set and writes it back unchanged (Ctrl+C this time).
+    const QByteArray before = test::readAll(player.data() + "/Playlistsdata/Playlist 2.tvl");
+    QProcess &second = player.start();
+    ASSERT_TRUE(player.waitServing());
+    EXPECT_EQ(Player::stop(second, SIGINT), 0);
+    EXPECT_EQ(test::readAll(player.data() + "/Playlistsdata/Playlist 2.tvl"), before);
+    EXPECT_EQ(player.lines("Playlistsdata/_indextvl"), (QStringList{"Playlist 1.tvl", "Playlist 2.tvl", "1"}));
+    EXPECT_EQ(player.lines("options.ini"), options);
+}
+
+TEST(Startup, OwnArgumentsAreHandledLikeAHandOver)
+{
+    Player player;
+    const QString dir = media();
+    QProcess &first = player.start({dir + "/album", "/F"});
+    ASSERT_TRUE(player.waitServing());
+    EXPECT_EQ(Player::stop(first), 0);
+    // The first playlist is made empty, the folder gets its own.
+    EXPECT_EQ(player.lines("Playlistsdata/_indextvl"), (QStringList{"Playlist 2.tvl", "0"}));
+    EXPECT_EQ(player.lines("Playlistsdata/Playlist 2.tvl").size(), 24);
+}
+
+TEST(Startup, ReloadRunsAFullSecondInstanceThatTakesOver)
+{
+    Player player;
+    const QString dir = media();
+    QProcess &old = player.start();
+    ASSERT_TRUE(player.waitServing());
+    QProcess &reloaded = player.start({"RELOAD"});
+    QTest::qWait(1500);
+    EXPECT_EQ(reloaded.state(), QProcess::Running);
+    EXPECT_EQ(old.state(), QProcess::Running);
+
+    EXPECT_EQ(Player::stop(old), 0);
+    // The new instance answers later starts once the old one is gone.
+    ASSERT_TRUE(player.waitServing());
+    EXPECT_EQ(player.run({dir + "/one.mp3"}), 0);
+    EXPECT_EQ(Player::stop(reloaded), 0);
+    const QStringList saved = player.lines("Playlistsdata/Playlist 1.tvl");
+    ASSERT_EQ(saved.size(), 12); // "RELOAD" itself added nothing
+    EXPECT_EQ(saved[10], dir + "/one.mp3");
+}
