@@ -86,12 +86,17 @@ int PlaylistSet::addEntry(const TrackInfo &info)
     return at;
 }
 
-EditResult PlaylistSet::rename(int playlist, const QString &name)
+EditResult PlaylistSet::editable(int playlist) const
 {
     if (!valid(playlist))
         return EditResult::NoPlaylist;
-    if (at(playlist).isBlocked())
-        return EditResult::Blocked;
+    return at(playlist).isBlocked() ? EditResult::Blocked : EditResult::Done;
+}
+
+EditResult PlaylistSet::rename(int playlist, const QString &name)
+{
+    if (const EditResult r = editable(playlist); r != EditResult::Done)
+        return r;
     mut(playlist).name = name;
     emit playlistRenamed(playlist);
     return EditResult::Done;
@@ -99,10 +104,8 @@ EditResult PlaylistSet::rename(int playlist, const QString &name)
 
 EditResult PlaylistSet::deletePlaylist(int playlist)
 {
-    if (!valid(playlist))
-        return EditResult::NoPlaylist;
-    if (at(playlist).isBlocked())
-        return EditResult::Blocked;
+    if (const EditResult r = editable(playlist); r != EditResult::Done)
+        return r;
     if (m_busy)
         return EditResult::Busy;
     m_playlists.erase(m_playlists.begin() + playlist);
@@ -134,10 +137,8 @@ EditResult PlaylistSet::deleteAll()
 
 EditResult PlaylistSet::clearAll(int playlist)
 {
-    if (!valid(playlist))
-        return EditResult::NoPlaylist;
-    if (at(playlist).isBlocked())
-        return EditResult::Blocked;
+    if (const EditResult r = editable(playlist); r != EditResult::Done)
+        return r;
     Playlist &p = mut(playlist);
     const int n = p.entryCount();
     p.lines.clear();

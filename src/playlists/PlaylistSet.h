@@ -45,6 +45,8 @@ public:
     void setAddToStart(bool on) { m_addToStart = on; }
     bool addToStart() const { return m_addToStart; }
 
+    // Done when the playlist exists and is not blocked.
+    EditResult editable(int playlist) const;
     EditResult rename(int playlist, const QString &name);
     EditResult deletePlaylist(int playlist);
     EditResult deleteAll();

@@ -507,10 +507,8 @@ void MainWindow::bindCommands()
     bind(C::DeleteAllPlaylists, [this] { refuse(m_set.deleteAll()); });
     bind(C::ClearAll, [this] {
         const int current = m_set.current();
-        if (current < 0)
-            return;
-        if (m_set.at(current).isBlocked())
-            return refuse(EditResult::Blocked);
+        if (m_set.editable(current) != EditResult::Done)
+            return refuse(m_set.editable(current));
         if (m_options.flag(opt::Interface_ConfirmD)
             && !messages::confirm(this, QStringLiteral("Do You really want to delete all the files?")))
             return;
