@@ -1,0 +1,94 @@
+#include "CueSheet.h"
+
+#include "platform/TextFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tavlo {
+
+const CueTrack *CueSheet::track(int number) const
+{
+    for (const CueTrack &t : tracks)
+        if (t.number == number)
+            return &t;
+    return nullptr;
+}
+
+std::vector<QString> cueTokens(const QString &line)
+{
+    std::vector<QString> out;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n) {
+        while (i < n && line.at(i).isSpace())
+            ++i;
+        if (i >= n)
+            break;
+        if (line.at(i) == u'"') {
+            const qsizetype close = line.indexOf(u'"', i + 1);
+            const qsizetype end = close < 0 ? n : close;
+            out.push_back(line.mid(i + 1, end - i - 1));
+            i = end + 1;
+        } else {
+            const qsizetype start = i;
+            while (i < n && !line.at(i).isSpace())
+                ++i;
+            out.push_back(line.mid(start, i - start));
+        }
+    }
+    return out;
+}
+
+qint64 cueTimeSeconds(const QString &text)
+{
+    const QStringList parts = text.split(u':');
+    if (parts.size() != 3)
+        return -1;
+    bool okM = false, okS = false, okF = false;
+    const qint64 m = parts[0].toLongLong(&okM);
+    const qint64 s = parts[1].toLongLong(&okS);
+    parts[2].toInt(&okF);
+    if (!okM || !okS || !okF || m < 0 || s < 0)
+        return -1;
+    return m * 60 + s;
+}
+
+std::optional<CueSheet> readCueSheet(const QString &path)
+{
+    const auto doc = readTextFile(path);
+    if (!doc)
+        return std::nullopt;
+    const QDir folder = QFileInfo(path).absoluteDir();
+    CueSheet sheet;
+    QString file;
+    CueTrack *current = nullptr;
+    for (const QString &line : doc->lines) {
+        const std::vector<QString> t = cueTokens(line);
+        if (t.empty())
+            continue;
+        const QString key = t[0].toUpper();
+        if (key == QLatin1String("FILE") && t.size() >= 2) {
+            file = QDir::cleanPath(folder.absoluteFilePath(t[1]));
+            if (sheet.firstFile.isEmpty())
+                sheet.firstFile = file;
+        } else if (key == QLatin1String("TRACK") && t.size() >= 2) {
+            CueTrack track;
+            track.number = t[1].toInt();
+            track.file = file;
+            sheet.tracks.push_back(track);
+            current = &sheet.tracks.back();
+        } else if (key == QLatin1String("INDEX") && t.size() >= 3 && current && t[1].toInt() == 1) {
+            const qint64 seconds = cueTimeSeconds(t[2]);
+            if (seconds >= 0)
+                current->startSeconds = seconds;
+        } else if (key == QLatin1String("TITLE") && t.size() >= 2) {
+            (current ? current->title : sheet.title) = t[1];
+        } else if (key == QLatin1String("PERFORMER") && t.size() >= 2) {
+            (current ? current->performer : sheet.performer) = t[1];
+        }
+    }
+    return sheet;
+}
+
+} // namespace tavlo
