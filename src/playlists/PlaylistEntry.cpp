@@ -28,6 +28,17 @@ QString durationText(qint64 seconds)
     return QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(r, 2, 10, QLatin1Char('0'));
 }
 
+qint64 durationSeconds(const QString &text)
+{
+    const qsizetype colon = text.indexOf(u':');
+    if (colon <= 0)
+        return 0;
+    bool okM = false, okS = false;
+    const qint64 m = text.left(colon).toLongLong(&okM);
+    const qint64 s = text.mid(colon + 1).toLongLong(&okS);
+    return okM && okS && m >= 0 && s >= 0 ? m * 60 + s : 0;
+}
+
 QString bitrateText(int kbps)
 {
     return QString::number(kbps) + QLatin1String(" kbps");

@@ -38,6 +38,8 @@ struct TrackInfo {
 
 // "-" for zero or less; minutes (two digits at least) ":" seconds; no hours.
 QString durationText(qint64 seconds);
+// Reads a duration text back: "62:05" → 3725; "-" or anything else → 0.
+qint64 durationSeconds(const QString &text);
 QString bitrateText(int kbps);
 // Lower-case suffix of the file name ("" when the name has no dot); dots in
 // folder names do not count.

@@ -11,8 +11,12 @@ TEST(PlaylistEntry, DurationText)
         const char *text;
     } cases[] = {{0, "-"}, {-1, "-"}, {5, "00:05"}, {59, "00:59"}, {60, "01:00"},
                  {600, "10:00"}, {3725, "62:05"}, {6000, "100:00"}};
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(durationText(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
+        EXPECT_EQ(durationSeconds(QString::fromLatin1(c.text)), std::max<qint64>(0, c.seconds)) << c.text;
+    }
+    EXPECT_EQ(durationSeconds("1:02:03"), 0); // not a duration text
+    EXPECT_EQ(durationSeconds("ab:cd"), 0);
 }
 
 TEST(PlaylistEntry, ExtensionAndBitrateText)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QThread>
 #include <QUuid>
@@ -56,6 +57,42 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
         QThread::msleep(5);
     }
     return true;
+}
+
+bool runTool(const QString &program, const QStringList &arguments, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, arguments);
+    return p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool makeTone(const QString &path, double seconds, double frequency, int sampleRate, int channels)
+{
+    const QString ext = path.section(u'.', -1).toLower();
+    QString encoder;
+    if (ext == QLatin1String("wav"))
+        encoder = QStringLiteral("wavenc");
+    else if (ext == QLatin1String("mp3"))
+        encoder = QStringLiteral("lamemp3enc target=bitrate bitrate=192 ! id3v2mux");
+    else if (ext == QLatin1String("flac"))
+        encoder = QStringLiteral("flacenc");
+    else if (ext == QLatin1String("ogg"))
+        encoder = QStringLiteral("vorbisenc ! oggmux");
+    else
+        return false;
+    // 100 buffers a second, so the length comes out exact.
+    const int perBuffer = sampleRate / 100;
+    const QString pipeline =
+        QStringLiteral("audiotestsrc wave=sine freq=%1 volume=0.5 samplesperbuffer=%2 num-buffers=%3 "
+                       "! audio/x-raw,format=S16LE,rate=%4,channels=%5 ! audioconvert ! %6 ! filesink location=\"%7\"")
+            .arg(frequency)
+            .arg(perBuffer)
+            .arg(qRound(seconds * 100))
+            .arg(sampleRate)
+            .arg(channels)
+            .arg(encoder, path);
+    return runTool(QStringLiteral("gst-launch-1.0"), QStringList{"-q"} + QProcess::splitCommand(pipeline));
 }
 
 } // namespace tavlo::test

@@ -17,6 +17,13 @@ QString freshDir(const QString &name);
 QByteArray readAll(const QString &path);
 void writeAll(const QString &path, const QByteArray &data);
 
+// Writes a sine tone file with GStreamer's encoders, chosen by the extension
+// of `path` (wav, mp3, flac, ogg). Amplitude 0.5. Returns false when the tool failed.
+bool makeTone(const QString &path, double seconds, double frequency, int sampleRate = 44100, int channels = 2);
+
+// Runs a program to its end; true when it exited with 0.
+bool runTool(const QString &program, const QStringList &arguments, int timeoutMs = 60000);
+
 // Runs the event loop until `done` holds or the time runs out.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000);
 

@@ -1,0 +1,306 @@
+#include "AudioStream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tavlo {
+
+std::unique_ptr<AudioStream> AudioStream::open(const QString &path, const Options &options, AudioError *error)
+{
+    AudioError e = AudioError::Ok;
+    auto decoder = AudioDecoder::open(path, &e);
+    if (!decoder) {
+        if (error)
+            *error = e;
+        return nullptr;
+    }
+    std::unique_ptr<AudioStream> stream(new AudioStream(std::move(decoder), options));
+    if (options.device != kNoOutput) {
+        const OutputOptions out{options.depth, options.softwareMixing};
+        stream->m_output = AudioDevices::instance().open(options.device, stream->format(), out, *stream, &e);
+        if (!stream->m_output) {
+            if (error)
+                *error = e;
+            return nullptr;
+        }
+    }
+    if (error)
+        *error = AudioError::Ok;
+    return stream;
+}
+
+AudioStream::AudioStream(std::unique_ptr<AudioDecoder> decoder, const Options &options)
+    : m_decoder(std::move(decoder)), m_info(m_decoder->info()), m_options(options)
+{
+    m_blocks.resize(kBlocks);
+    for (Block &b : m_blocks)
+        b.samples.resize(size_t(kBlockFrames) * size_t(m_info.format.channels));
+    m_chains.push_back(std::make_unique<EffectChain>());
+    m_chain.store(m_chains.back().get());
+    m_decoderThread = std::thread([this] { decodeLoop(); });
+}
+
+AudioStream::~AudioStream()
+{
+    if (m_output)
+        m_output->stop();
+    m_output.reset();
+    m_quit.store(true);
+    m_decoderWake.fetch_add(1);
+    m_decoderWake.notify_all();
+    if (m_decoderThread.joinable())
+        m_decoderThread.join();
+}
+
+int AudioStream::bytesPerFrame() const
+{
+    return m_info.format.channels * (m_options.depth == SampleDepth::Float32 ? 4 : 2);
+}
+
+void AudioStream::decodeLoop()
+{
+    quint32 generation = m_seekGeneration.load();
+    bool endQueued = false;
+    while (!m_quit.load()) {
+        const quint32 wake = m_decoderWake.load();
+        const quint32 wanted = m_seekGeneration.load();
+        if (wanted != generation) {
+            generation = wanted;
+            m_decoder->seek(m_seekTarget.load());
+            endQueued = false;
+        }
+        const quint32 tail = m_tail.load(std::memory_order_relaxed);
+        if (endQueued || tail - m_head.load(std::memory_order_acquire) >= kBlocks) {
+            m_decoderWake.wait(wake); // the audio thread took a block, or a seek or quit came
+            continue;
+        }
+        Block &b = m_blocks[tail % kBlocks];
+        b.generation = generation;
+        b.start = m_decoder->position();
+        const int n = m_decoder->read(b.samples.data(), kBlockFrames);
+        b.frames = std::max(n, 0);
+        b.end = n <= 0;
+        endQueued = b.end;
+        m_tail.store(tail + 1, std::memory_order_release);
+        m_audioWake.fetch_add(1, std::memory_order_release);
+        m_audioWake.notify_all();
+    }
+}
+
+int AudioStream::render(float *out, int frames)
+{
+    // Hazard: announce the chain in use, then make sure it is still current.
+    EffectChain *chain = m_chain.load();
+    for (;;) {
+        m_chainInUse.store(chain);
+        EffectChain *again = m_chain.load();
+        if (again == chain)
+            break;
+        chain = again;
+    }
+
+    const int channels = m_info.format.channels;
+    int written = 0;
+    bool took = false;
+    while (written < frames) {
+        const quint32 head = m_head.load(std::memory_order_relaxed);
+        if (head == m_tail.load(std::memory_order_acquire)) {
+            if (!m_ended.load(std::memory_order_relaxed))
+                m_starved.store(true, std::memory_order_relaxed);
+            break;
+        }
+        const Block &b = m_blocks[head % kBlocks];
+        const quint32 generation = m_seekGeneration.load(std::memory_order_acquire);
+        if (b.generation != generation || b.end) {
+            if (b.generation == generation) {
+                m_ended.store(true);
+                m_playedFrames.store(b.start);
+                m_playedGeneration.store(generation, std::memory_order_release);
+                break; // keep the end marker: nothing follows it
+            }
+            m_head.store(head + 1, std::memory_order_release); // from before a seek
+            m_blockOffset = 0;
+            took = true;
+            continue;
+        }
+        m_starved.store(false, std::memory_order_relaxed);
+        const int n = std::min(frames - written, b.frames - m_blockOffset);
+        std::memcpy(out + size_t(written) * size_t(channels), b.samples.data() + size_t(m_blockOffset) * size_t(channels),
+                    size_t(n) * size_t(channels) * sizeof(float));
+        m_blockOffset += n;
+        written += n;
+        m_playedFrames.store(b.start + m_blockOffset, std::memory_order_relaxed);
+        m_playedGeneration.store(generation, std::memory_order_release);
+        if (m_blockOffset == b.frames) {
+            m_head.store(head + 1, std::memory_order_release);
+            m_blockOffset = 0;
+            took = true;
+        }
+    }
+    if (took) {
+        m_decoderWake.fetch_add(1, std::memory_order_release);
+        m_decoderWake.notify_one();
+    }
+
+    if (written > 0) {
+        for (const auto &effect : chain->before)
+            effect->process(out, written);
+        if (chain->equalizer)
+            chain->equalizer->process(out, written);
+        // Volume, then balance: the far channel falls linearly to nothing.
+        const float volume = m_volume.load(std::memory_order_relaxed);
+        const float pan = m_pan.load(std::memory_order_relaxed);
+        if (volume != 1.0f || pan != 0.0f) {
+            const float left = volume * std::min(1.0f, 1.0f - pan);
+            const float right = volume * std::min(1.0f, 1.0f + pan);
+            for (int i = 0; i < written; ++i) {
+                out[size_t(i) * size_t(channels)] *= left;
+                if (channels > 1)
+                    out[size_t(i) * size_t(channels) + 1] *= right;
+            }
+        }
+        for (const auto &effect : chain->after)
+            effect->process(out, written);
+    }
+    m_chainInUse.store(nullptr);
+    return written;
+}
+
+int AudioStream::pull(float *out, int frames)
+{
+    const int channels = m_info.format.channels;
+    int done = 0;
+    while (done < frames) {
+        const quint32 wake = m_audioWake.load(std::memory_order_acquire);
+        done += render(out + size_t(done) * size_t(channels), frames - done);
+        if (done >= frames || m_ended.load())
+            break;
+        m_audioWake.wait(wake);
+    }
+    return done;
+}
+
+bool AudioStream::play(AudioError *error)
+{
+    if (m_stopped) {
+        if (error)
+            *error = AudioError::Ended;
+        return false;
+    }
+    if (m_output && !m_output->start(error))
+        return false;
+    if (m_output && m_paused)
+        m_output->setPaused(false);
+    m_started = true;
+    m_paused = false;
+    return true;
+}
+
+void AudioStream::pause()
+{
+    if (!m_started || m_paused)
+        return;
+    if (m_output)
+        m_output->setPaused(true);
+    m_paused = true;
+}
+
+void AudioStream::stop()
+{
+    if (m_output)
+        m_output->stop();
+    m_stopped = true;
+}
+
+AudioStream::Activity AudioStream::activity() const
+{
+    if (!m_started || m_stopped || m_ended.load())
+        return Activity::Stopped;
+    if (m_paused)
+        return Activity::Paused;
+    return m_starved.load() ? Activity::Stalled : Activity::Playing;
+}
+
+qint64 AudioStream::length() const
+{
+    return m_info.totalFrames * bytesPerFrame();
+}
+
+qint64 AudioStream::position() const
+{
+    const quint32 generation = m_playedGeneration.load(std::memory_order_acquire);
+    if (generation != m_seekGeneration.load(std::memory_order_acquire))
+        return m_seekTarget.load() * bytesPerFrame();
+    return m_playedFrames.load(std::memory_order_relaxed) * bytesPerFrame();
+}
+
+bool AudioStream::setPosition(qint64 bytes)
+{
+    const qint64 frame = bytes / bytesPerFrame();
+    if (frame < 0 || (m_info.totalFrames > 0 && frame > m_info.totalFrames))
+        return false;
+    m_seekTarget.store(frame);
+    m_ended.store(false);
+    m_seekGeneration.fetch_add(1, std::memory_order_acq_rel);
+    m_decoderWake.fetch_add(1);
+    m_decoderWake.notify_all();
+    return true;
+}
+
+double AudioStream::bytesToSeconds(qint64 bytes) const
+{
+    return double(bytes) / bytesPerFrame() / m_info.format.sampleRate;
+}
+
+qint64 AudioStream::secondsToBytes(double seconds) const
+{
+    return qint64(std::llround(seconds * m_info.format.sampleRate)) * bytesPerFrame();
+}
+
+void AudioStream::setVolume(float volume)
+{
+    m_volume.store(std::clamp(volume, 0.0f, 1.0f));
+}
+
+void AudioStream::setPan(float pan)
+{
+    m_pan.store(std::clamp(pan, -1.0f, 1.0f));
+}
+
+void AudioStream::setEffects(EffectChain chain)
+{
+    auto prepared = std::make_unique<EffectChain>(std::move(chain));
+    // Effects the audio thread already runs keep their state; only new ones are prepared.
+    const EffectChain &running = *m_chain.load();
+    auto isRunning = [&running](const std::shared_ptr<AudioEffect> &e) {
+        return e == running.equalizer || std::find(running.before.begin(), running.before.end(), e) != running.before.end()
+               || std::find(running.after.begin(), running.after.end(), e) != running.after.end();
+    };
+    auto prepare = [&](const std::shared_ptr<AudioEffect> &e) {
+        if (e && !isRunning(e))
+            e->prepare(format());
+    };
+    std::for_each(prepared->before.begin(), prepared->before.end(), prepare);
+    prepare(prepared->equalizer);
+    std::for_each(prepared->after.begin(), prepared->after.end(), prepare);
+    m_chain.store(prepared.get());
+    m_chains.push_back(std::move(prepared));
+    collectRetiredChains();
+}
+
+const EffectChain &AudioStream::effects() const
+{
+    return *m_chain.load();
+}
+
+void AudioStream::collectRetiredChains()
+{
+    const EffectChain *current = m_chain.load();
+    const EffectChain *inUse = m_chainInUse.load();
+    std::erase_if(m_chains, [&](const std::unique_ptr<EffectChain> &c) {
+        return c.get() != current && c.get() != inUse;
+    });
+}
+
+} // namespace tavlo

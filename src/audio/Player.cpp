@@ -1,0 +1,189 @@
+#include "Player.h"
+
+#include "metadata/MediaKinds.h"
+#include "playlists/CueSheet.h"
+#include "playlists/PlaylistSet.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+
+namespace tavlo {
+
+EngineKind engineFor(const QString &path, bool audioEngineEnabled)
+{
+    if (audioEngineEnabled && audioEngineExtensions().contains(extensionText(path)))
+        return EngineKind::Audio;
+    return EngineKind::Video;
+}
+
+Player::Player(Options &options, PlaylistSet &playlists, QObject *parent)
+    : QObject(parent), m_options(options), m_playlists(playlists)
+{
+}
+
+Player::~Player() = default;
+
+bool Player::setAudioEngineEnabled(bool on)
+{
+    if (on == m_enabled)
+        return m_enabled;
+    if (!on) {
+        if (m_stream)
+            stop();
+        m_enabled = false;
+        m_options.setFlag(opt::Audio_UseBASS, false);
+        return false;
+    }
+    AudioDevices &devices = AudioDevices::instance();
+    devices.refresh();
+    m_devices = devices.names();
+    m_deviceIndex = 0;
+    emit devicesChanged();
+    bool ok = true;
+    for (int number = 1; number <= m_devices.size(); ++number) {
+        AudioError error = AudioError::Ok;
+        if (!devices.canOpen(number, AudioFormat{44100, 2}, &error)) {
+            ok = false;
+            emit message(QStringLiteral("Can't initialize device"), QString::number(audioErrorCode(error)));
+        }
+    }
+    m_enabled = ok;
+    m_options.setFlag(opt::Audio_UseBASS, ok);
+    return ok;
+}
+
+void Player::selectDevice(int index)
+{
+    if (index < 0 || index >= m_devices.size() || index == m_deviceIndex)
+        return;
+    m_deviceIndex = index;
+    if (m_stream)
+        stop();
+}
+
+int Player::outputDevice() const
+{
+    return m_devices.isEmpty() ? m_fallbackDevice : m_deviceIndex + 1;
+}
+
+void Player::releaseStream()
+{
+    if (!m_stream)
+        return;
+    m_stream->stop();
+    m_stream.reset();
+}
+
+bool Player::playFile(const QString &requested, const CueEntry *cue)
+{
+    m_paused = false;
+    emit pausedChanged(false);
+
+    QString path = requested;
+    m_cue = false;
+    m_cueStart = 0;
+    qint64 cueLength = 0;
+    if (extensionText(path) == QLatin1String("cue")) {
+        // A track of a cue sheet: it plays the sheet's audio file from the track's start.
+        const auto sheet = readCueSheet(path);
+        const int number = cue ? cue->trackField.toInt() : 0;
+        const CueTrack *track = sheet ? sheet->track(number) : nullptr;
+        m_cueStart = track ? track->startSeconds : 0;
+        cueLength = cue ? durationSeconds(cue->durationField) : 0;
+        path = track && !track->file.isEmpty() ? track->file : (sheet ? sheet->firstFile : QString());
+        m_cue = true;
+    }
+
+    if (m_enabled) {
+        releaseStream();
+        if (engineFor(path, true) == EngineKind::Audio || m_cue) {
+            m_playingFile = path;
+            AudioStream::Options streamOptions;
+            streamOptions.device = outputDevice();
+            streamOptions.depth = m_options.flag(opt::Audio_32Bit) ? SampleDepth::Float32 : SampleDepth::Int16;
+            streamOptions.softwareMixing = m_options.flag(opt::Audio_SWM);
+            AudioError error = AudioError::Ok;
+            m_stream = AudioStream::open(path, streamOptions, &error);
+            if (m_stream) {
+                if (m_cue)
+                    m_stream->setPosition(m_stream->secondsToBytes(double(m_cueStart)));
+                if (m_chainBuilder)
+                    m_stream->setEffects(m_chainBuilder());
+                applyVolume();
+                if (m_stream->play(&error)) {
+                    m_trackLength = m_cue ? cueLength : qint64(m_stream->bytesToSeconds(m_stream->length()));
+                    emit started();
+                    return true;
+                }
+            }
+            m_stream.reset();
+            emit message(QString::number(audioErrorCode(error)), QString());
+            return false;
+        }
+    }
+
+    // The video engine's turn; it does not exist yet, so this fails quietly.
+    stop();
+    return false;
+}
+
+void Player::stop()
+{
+    if (!m_stream)
+        return;
+    releaseStream();
+    m_cue = false;
+    m_paused = false;
+    m_trackLength = 0;
+    if (const int current = m_playlists.current(); current >= 0)
+        m_playlists.setPlayingIndex(current, -1);
+    emit stopped();
+}
+
+void Player::pause()
+{
+    if (!m_enabled || !m_stream)
+        return;
+    if (m_stream->activity() == AudioStream::Activity::Playing
+        || m_stream->activity() == AudioStream::Activity::Stalled) {
+        m_stream->pause();
+        m_paused = true;
+    } else {
+        m_stream->play();
+        m_paused = false;
+    }
+    emit pausedChanged(m_paused);
+}
+
+void Player::refreshEffects()
+{
+    if (m_stream && m_chainBuilder)
+        m_stream->setEffects(m_chainBuilder());
+}
+
+void Player::applyVolume()
+{
+    if (!m_stream)
+        return;
+    m_stream->setVolume(m_muted ? 0.0f : float(m_volume) / 100.0f);
+    m_stream->setPan(float(m_balance) / 10000.0f);
+}
+
+void Player::setVolume(int percent)
+{
+    m_volume = std::clamp(percent, 0, 100);
+    applyVolume();
+}
+
+void Player::setMuted(bool muted)
+{
+    m_muted = muted;
+    applyVolume();
+}
+
+void Player::setBalance(int balance)
+{
+    m_balance = std::clamp(balance, -10000, 10000);
+    applyVolume();
+}
+
+} // namespace tavlo

@@ -1,0 +1,192 @@
+#include "audio/AudioStream.h"
+#include "support/TestUtil.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tavlo;
+
+namespace {
+// One short tone for the whole binary: 2 s of 1 kHz at 44.1 kHz.
+const QString &toneFile()
+{
+    static const QString path = [] {
+        const QString p = test::freshDir("tones") + "/tone.wav";
+        EXPECT_TRUE(test::makeTone(p, 2.0, 1000));
+        return p;
+    }();
+    return path;
+}
+
+std::unique_ptr<AudioStream> offline(const QString &path, SampleDepth depth = SampleDepth::Float32)
+{
+    AudioStream::Options o;
+    o.device = AudioStream::kNoOutput;
+    o.depth = depth;
+    auto s = AudioStream::open(path, o);
+    EXPECT_TRUE(s);
+    if (s)
+        s->play();
+    return s;
+}
+
+double rms(const std::vector<float> &samples, int channel, int from = 0)
+{
+    double sum = 0;
+    int n = 0;
+    for (size_t i = size_t(from) * 2 + size_t(channel); i < samples.size(); i += 2, ++n)
+        sum += double(samples[i]) * samples[i];
+    return n ? std::sqrt(sum / n) : 0;
+}
+
+std::vector<float> pullAll(AudioStream &s, int frames)
+{
+    std::vector<float> out(size_t(frames) * 2);
+    out.resize(size_t(s.pull(out.data(), frames)) * 2);
+    return out;
+}
+} // namespace
+
+TEST(AudioStream, OfflineRenderDeliversTheWholeFile)
+{
+    auto s = offline(toneFile());
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->format(), (AudioFormat{44100, 2}));
+    EXPECT_EQ(s->length(), 88200 * 2 * 4); // bytes of float stereo
+    EXPECT_NEAR(s->bytesToSeconds(s->length()), 2.0, 1e-9);
+    const std::vector<float> all = pullAll(*s, 100000);
+    EXPECT_EQ(all.size(), size_t(88200) * 2);
+    EXPECT_NEAR(rms(all, 0), 0.5 / std::sqrt(2.0), 0.01);
+    EXPECT_EQ(s->activity(), AudioStream::Activity::Stopped); // the end counts as stopped
+    EXPECT_EQ(s->position(), s->length());
+}
+
+TEST(AudioStream, VolumeAndBalance)
+{
+    const struct {
+        float volume, pan;
+        double left, right;
+    } cases[] = {{1, 0, 1, 1}, {0, 0, 0, 0}, {0.5f, 0, 0.5, 0.5}, {1, -0.5f, 1, 0.5}, {1, 0.5f, 0.5, 1},
+                 {1, -1, 1, 0}};
+    for (const auto &c : cases) {
+        auto s = offline(toneFile());
+        ASSERT_TRUE(s);
+        s->setVolume(c.volume);
+        s->setPan(c.pan);
+        const std::vector<float> out = pullAll(*s, 44100);
+        const double full = 0.5 / std::sqrt(2.0);
+        EXPECT_NEAR(rms(out, 0) / full, c.left, 0.01) << c.volume << " " << c.pan;
+        EXPECT_NEAR(rms(out, 1) / full, c.right, 0.01) << c.volume << " " << c.pan;
+    }
+}
+
+TEST(AudioStream, SeekLandsOnTheFrame)
+{
+    auto reference = offline(toneFile());
+    const std::vector<float> all = pullAll(*reference, 100000);
+
+    auto s = offline(toneFile());
+    pullAll(*s, 1000);
+    ASSERT_TRUE(s->setPosition(s->secondsToBytes(1.25)));
+    EXPECT_EQ(s->position(), s->secondsToBytes(1.25));
+    const std::vector<float> after = pullAll(*s, 2048);
+    ASSERT_EQ(after.size(), size_t(2048) * 2);
+    const size_t at = size_t(44100 * 5 / 4) * 2;
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), all.begin() + qsizetype(at)));
+    EXPECT_EQ(s->position(), s->secondsToBytes(1.25) + 2048 * 8);
+    EXPECT_FALSE(s->setPosition(s->length() + 8));
+}
+
+TEST(AudioStream, RealTimeOnTheSilentDevice)
+{
+    AudioStream::Options o;
+    o.device = 0; // "No sound": a clock, no hardware
+    auto s = AudioStream::open(toneFile(), o);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->length(), 88200 * 2 * 2); // 16-bit
+    EXPECT_EQ(s->activity(), AudioStream::Activity::Stopped);
+    QElapsedTimer timer;
+    ASSERT_TRUE(s->play());
+    timer.start();
+    QTest::qWait(500);
+    const double played = s->bytesToSeconds(s->position());
+    const double elapsed = timer.elapsed() / 1000.0;
+    EXPECT_NEAR(played, elapsed, 0.1); // real time, not as fast as it decodes
+    EXPECT_EQ(s->activity(), AudioStream::Activity::Playing);
+
+    s->pause();
+    const qint64 held = s->position();
+    EXPECT_EQ(s->activity(), AudioStream::Activity::Paused);
+    QTest::qWait(200);
+    EXPECT_EQ(s->position(), held);
+    ASSERT_TRUE(s->play()); // resumes, not restarts
+    QTest::qWait(100);
+    EXPECT_GT(s->position(), held);
+
+    // The end of a short file.
+    s->setPosition(s->secondsToBytes(1.8));
+    EXPECT_TRUE(test::waitFor([&] { return s->activity() == AudioStream::Activity::Stopped; }, 3000));
+    EXPECT_EQ(s->position(), s->length());
+}
+
+TEST(AudioStream, FilesThatCannotPlay)
+{
+    const QString dir = test::freshDir("bad");
+    test::writeAll(dir + "/text.mp3", "this is not audio at all, just some words\n");
+    const struct {
+        QString path;
+        AudioError error;
+    } cases[] = {{dir + "/missing.mp3", AudioError::FileOpen}, {dir + "/text.mp3", AudioError::FileFormat}};
+    for (const auto &c : cases) {
+        AudioError error = AudioError::Ok;
+        EXPECT_FALSE(AudioStream::open(c.path, {}, &error)) << c.path.toStdString();
+        EXPECT_EQ(error, c.error) << c.path.toStdString();
+    }
+    AudioError error = AudioError::Ok;
+    AudioStream::Options o;
+    o.device = 99;
+    EXPECT_FALSE(AudioStream::open(toneFile(), o, &error));
+    EXPECT_EQ(error, AudioError::Device);
+}
+
+namespace {
+// Doubles every sample: shows where in the chain an effect runs.
+class Doubler : public AudioEffect {
+public:
+    QString name() const override { return "doubler"; }
+    void prepare(const AudioFormat &) override { ++prepared; }
+    void process(float *s, int frames) override
+    {
+        for (int i = 0; i < frames * 2; ++i)
+            s[i] *= 2;
+    }
+    int prepared = 0;
+};
+} // namespace
+
+TEST(AudioStream, EffectsRunInChainOrderAroundTheVolume)
+{
+    auto s = offline(toneFile());
+    auto before = std::make_shared<Doubler>();
+    auto after = std::make_shared<Doubler>();
+    EffectChain chain;
+    chain.before.push_back(before);
+    chain.after.push_back(after);
+    s->setEffects(chain);
+    EXPECT_EQ(before->prepared, 1);
+    s->setVolume(0.25f);
+    const std::vector<float> out = pullAll(*s, 4410);
+    EXPECT_NEAR(rms(out, 0), 0.5 / std::sqrt(2.0), 0.01); // 2 x 0.25 x 2
+
+    // A new chain keeps running effects as they are and prepares only new ones.
+    auto extra = std::make_shared<Doubler>();
+    chain.after.push_back(extra);
+    s->setEffects(chain);
+    EXPECT_EQ(before->prepared, 1);
+    EXPECT_EQ(extra->prepared, 1);
+    EXPECT_NEAR(rms(pullAll(*s, 4410), 0), 1.0 / std::sqrt(2.0), 0.01);
+}

@@ -1,0 +1,127 @@
+#include "audio/Player.h"
+#include "playlists/PlaylistSet.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+#include "support/TestUtil.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+
+namespace {
+struct Rig {
+    Rig()
+    {
+        options.setFlag(opt::Audio_32Bit, true);
+        player.setFallbackDevice(AudioStream::kNoOutput);
+        playlists.createPlaylist();
+    }
+    Options options{test::freshDir("player") + "/options.ini", {}};
+    PlaylistSet playlists;
+    Player player{options, playlists};
+};
+
+const QString &folder()
+{
+    static const QString dir = [] {
+        const QString d = test::freshDir("player-media");
+        EXPECT_TRUE(test::makeTone(d + "/tone.wav", 3.0, 440));
+        QFile::copy(d + "/tone.wav", d + "/noextension");
+        QFile::copy(d + "/tone.wav", d + "/LOUD.WAV");
+        test::writeAll(d + "/notes.wav", "plain text, not a wave file");
+        test::writeAll(d + "/album.cue", "FILE \"tone.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                                         "  TRACK 02 AUDIO\r\n    INDEX 01 00:01:50\r\n");
+        return d;
+    }();
+    return dir;
+}
+} // namespace
+
+TEST(Player, EngineChoiceByExtension)
+{
+    const struct {
+        const char *path;
+        bool enabled;
+        EngineKind kind;
+    } cases[] = {
+        {"/m/a.mp3", true, EngineKind::Audio},    {"/m/a.MP3", true, EngineKind::Audio},
+        {"/m/noext", true, EngineKind::Audio},    {"/m/a.flac", true, EngineKind::Audio},
+        {"/m/a.wv", true, EngineKind::Audio},     {"/m/a.cue", true, EngineKind::Audio},
+        {"/m/a.mp4", true, EngineKind::Video},    {"/m/a.mka", true, EngineKind::Video},
+        {"/m/a.mid", true, EngineKind::Video},    {"/m/a.mp3", false, EngineKind::Video},
+        {"/m/dir.mp3/clip", true, EngineKind::Audio}, // a dotted folder is no extension
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(engineFor(QString::fromLatin1(c.path), c.enabled), c.kind) << c.path << " " << c.enabled;
+}
+
+TEST(Player, PlaysStopsAndPausesAudioFiles)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.player.setAudioEngineEnabled(true));
+    EXPECT_TRUE(rig.options.flag(opt::Audio_UseBASS));
+
+    QSignalSpy messages(&rig.player, &Player::message);
+    for (const char *name : {"tone.wav", "noextension", "LOUD.WAV"}) {
+        ASSERT_TRUE(rig.player.playFile(folder() + "/" + name)) << name;
+        EXPECT_EQ(rig.player.trackLength(), 3) << name;
+        EXPECT_EQ(rig.player.audioStream()->info().format.sampleRate, 44100);
+    }
+    EXPECT_EQ(messages.count(), 0);
+
+    rig.playlists.addEntry(TrackInfo::forFile(folder() + "/tone.wav"));
+    rig.playlists.setPlaying(0, 0);
+    rig.player.pause();
+    EXPECT_TRUE(rig.player.isPaused());
+    EXPECT_EQ(rig.player.audioStream()->activity(), AudioStream::Activity::Paused);
+    rig.player.pause();
+    EXPECT_FALSE(rig.player.isPaused());
+
+    QSignalSpy stopped(&rig.player, &Player::stopped);
+    rig.player.stop();
+    EXPECT_EQ(stopped.count(), 1);
+    EXPECT_FALSE(rig.player.isActive());
+    EXPECT_EQ(rig.playlists.at(0).playingIndex, -1);
+    rig.player.stop(); // nothing plays: nothing happens
+    EXPECT_EQ(stopped.count(), 1);
+}
+
+TEST(Player, FailuresShowTheErrorNumber)
+{
+    Rig rig;
+    rig.player.setAudioEngineEnabled(true);
+    QSignalSpy messages(&rig.player, &Player::message);
+    EXPECT_FALSE(rig.player.playFile(folder() + "/missing.wav"));
+    EXPECT_FALSE(rig.player.playFile(folder() + "/notes.wav"));
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_EQ(messages.at(0).at(0).toString(), QString::number(audioErrorCode(AudioError::FileOpen)));
+    EXPECT_EQ(messages.at(1).at(0).toString(), QString::number(audioErrorCode(AudioError::FileFormat)));
+    EXPECT_FALSE(rig.player.isActive());
+
+    // Files for the video engine fail without a message until it exists.
+    EXPECT_FALSE(rig.player.playFile(folder() + "/clip.mp4"));
+    rig.player.setAudioEngineEnabled(false);
+    EXPECT_FALSE(rig.player.playFile(folder() + "/tone.wav"));
+    EXPECT_EQ(messages.count(), 2);
+}
+
+TEST(Player, CueTracksStartAtTheirIndex)
+{
+    Rig rig;
+    rig.player.setAudioEngineEnabled(true);
+    const Player::CueEntry second{"2", "01:10"};
+    ASSERT_TRUE(rig.player.playFile(folder() + "/album.cue", &second));
+    EXPECT_TRUE(rig.player.isCueTrack());
+    EXPECT_EQ(rig.player.cueStart(), 1);
+    EXPECT_EQ(rig.player.trackLength(), 70); // the entry's duration, not the file's
+    EXPECT_EQ(rig.player.playingFile(), folder() + "/tone.wav");
+    AudioStream *s = rig.player.audioStream();
+    EXPECT_EQ(s->position(), s->secondsToBytes(1.0));
+
+    const Player::CueEntry unknown{"9", "00:30"};
+    ASSERT_TRUE(rig.player.playFile(folder() + "/album.cue", &unknown));
+    EXPECT_EQ(rig.player.cueStart(), 0); // no such track: from the start
+    EXPECT_EQ(rig.player.trackLength(), 30);
+}
