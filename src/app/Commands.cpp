@@ -16,7 +16,7 @@ constexpr CommandInfo kCommands[] = {
     {C::LoadSubtitles, "Load Subtitles", "LoadSubtitles1"},
     {C::Exit, "Exit", "Exit1"},
     {C::Play, "Play", "Play1"},
-    {C::Pause, "Pause", "Pause1"},
+    {C::Pause, "Pause", "Pause1", true},
     {C::Stop, "Stop", "Stop1"},
     {C::Next, "Next", "Next1"},
     {C::Previous, "Previous", "Previous1"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstring>
 
 namespace tavlo {
@@ -271,6 +272,14 @@ void AudioStream::setPan(float pan)
 void AudioStream::setEffects(EffectChain chain)
 {
     auto prepared = std::make_unique<EffectChain>(std::move(chain));
+    // An effect leaving and coming back must not be prepared while an older
+    // chain that holds it is still being run: let that block finish first.
+    for (int i = 0; i < 200; ++i) {
+        const EffectChain *inUse = m_chainInUse.load();
+        if (!inUse || inUse == m_chain.load())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     // Effects the audio thread already runs keep their state; only new ones are prepared.
     const EffectChain &running = *m_chain.load();
     auto isRunning = [&running](const std::shared_ptr<AudioEffect> &e) {

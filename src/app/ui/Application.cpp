@@ -3,6 +3,12 @@
 #include "MainWindow.h"
 #include "MessageBoxes.h"
 #include "app/HandOverReceiver.h"
+#include "audio/EqualizerSettings.h"
+#include "audio/Player.h"
+#include "audio/PluginRack.h"
+#include "audio/ui/EqualizerWindow.h"
+#include "playlists/ui/PlaylistListModel.h"
+#include "settings/ui/SettingsWindow.h"
 #include "metadata/FileAdder.h"
 #include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
@@ -35,6 +41,13 @@ Application::Application(SingleInstance &instance, QStringList arguments, QObjec
     m_adder = std::make_unique<FileAdder>(*m_playlists, *m_options);
     m_receiver = std::make_unique<HandOverReceiver>(*m_playlists, *m_options, *m_adder);
     m_signals = std::make_unique<TerminationSignals>();
+    m_equalizer = std::make_unique<EqualizerSettings>(*m_options);
+    m_equalizer->load();
+    m_player = std::make_unique<Player>(*m_options, *m_playlists);
+    m_plugins = std::make_unique<PluginRack>(*m_options, *m_equalizer, paths::programFolder());
+    m_player->setEffectChainBuilder([this] { return m_plugins->chain(); });
+    connect(m_plugins.get(), &PluginRack::chainChanged, m_player.get(), &Player::refreshEffects);
+    connect(m_equalizer.get(), &EqualizerSettings::balanceChanged, m_player.get(), &Player::setBalance);
 }
 
 Application::~Application() = default;
@@ -44,6 +57,10 @@ void Application::start()
     m_mainWindow = std::make_unique<MainWindow>(*m_options, *m_playlists, *m_adder);
     StoredSet stored = m_store->load();
     m_playlists->reset(std::move(stored.playlists), stored.selected);
+    m_equalizerWindow = std::make_unique<EqualizerWindow>(*m_equalizer, m_mainWindow.get());
+    m_equalizerWindow->setWindowFlag(Qt::Window);
+    createSettingsWindow();
+    bindTransport();
 
     connect(m_mainWindow.get(), &MainWindow::closed, qApp, &QCoreApplication::quit);
     connect(m_signals.get(), &TerminationSignals::requested, m_mainWindow.get(), [this] { m_mainWindow->close(); });
@@ -56,8 +73,69 @@ void Application::start()
     m_instance.listen();
 }
 
+void Application::createSettingsWindow()
+{
+    // The settings window's creation brings up the audio side: volume and
+    // mute, the audio engine, and the plug-ins.
+    m_player->setVolume(m_options->integer(opt::Positions_Volume));
+    m_player->setMuted(m_options->flag(opt::Options_Mute));
+    connect(m_player.get(), &Player::message, m_mainWindow.get(),
+            [this](const QString &text, const QString &caption) { messages::error(m_mainWindow.get(), text, caption); });
+    if (m_options->flag(opt::Audio_UseBASS))
+        m_player->setAudioEngineEnabled(true);
+    m_plugins->load(reinterpret_cast<void *>(m_mainWindow->winId()));
+    m_settingsWindow = std::make_unique<SettingsWindow>(*m_options, *m_player, *m_plugins, m_mainWindow.get());
+    connect(m_settingsWindow.get(), &SettingsWindow::emulateWinampChanged, m_mainWindow.get(), [this](bool on) {
+        m_mainWindow->setWindowTitle(on ? QStringLiteral("Winamp v1.x") : QStringLiteral("Tavlo Media Player"));
+    });
+}
+
+bool Application::playRow(int row)
+{
+    const int playlist = m_playlists->current();
+    if (playlist < 0 || row < 0 || row >= m_playlists->entryCount(playlist))
+        return false;
+    const Playlist &p = m_playlists->at(playlist);
+    const Player::CueEntry cue{p.field(row, Field::Track), p.field(row, Field::Duration)};
+    if (!m_player->playFile(p.field(row, Field::Path), &cue))
+        return false;
+    m_playlists->setPlaying(playlist, row);
+    return true;
+}
+
+void Application::bindTransport()
+{
+    MainWindow &w = *m_mainWindow;
+    w.bindCommand(Command::Play, [this] { playRow(m_mainWindow->currentRow()); });
+    w.bindCommand(Command::Stop, [this] { m_player->stop(); });
+    w.bindCommand(Command::Pause, [this] {
+        if (m_player->isActive())
+            m_player->pause();
+        else
+            playRow(m_mainWindow->currentRow()); // the pause button plays when nothing plays
+        m_mainWindow->action(Command::Pause)->setChecked(m_player->isPaused());
+    });
+    w.bindCommand(Command::Equalizer, [this] {
+        m_equalizerWindow->show();
+        m_equalizerWindow->raise();
+    });
+    w.bindCommand(Command::Settings, [this] {
+        m_settingsWindow->show();
+        m_settingsWindow->raise();
+    });
+    connect(&w, &MainWindow::entryActivated, this, &Application::playRow);
+    connect(m_player.get(), &Player::pausedChanged, &w, [this](bool paused) {
+        m_mainWindow->action(Command::Pause)->setChecked(paused);
+        m_mainWindow->listModel()->setPaused(paused);
+    });
+}
+
 bool Application::shutdown()
 {
+    m_player->stop();
+    if (m_equalizerWindow->isVisible())
+        m_equalizerWindow->hide(); // hiding stores the bands
+    m_plugins->unload();
     QString error;
     bool ok = m_store->save(*m_playlists, m_options->flag(opt::Playlist_Autosave), &error);
     m_mainWindow->writeState();

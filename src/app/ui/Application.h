@@ -7,7 +7,12 @@
 
 namespace tavlo {
 
+class EqualizerSettings;
+class EqualizerWindow;
 class FileAdder;
+class Player;
+class PluginRack;
+class SettingsWindow;
 class HandOverReceiver;
 class MainWindow;
 class Options;
@@ -35,8 +40,18 @@ public:
     PlaylistSet &playlists() { return *m_playlists; }
     MainWindow &mainWindow() { return *m_mainWindow; }
     HandOverReceiver &receiver() { return *m_receiver; }
+    Player &player() { return *m_player; }
+    PluginRack &plugins() { return *m_plugins; }
+    EqualizerWindow &equalizerWindow() { return *m_equalizerWindow; }
+    SettingsWindow &settingsWindow() { return *m_settingsWindow; }
+
+    // Plays `row` of the displayed playlist; false when it could not start.
+    bool playRow(int row);
 
 private:
+    void createSettingsWindow();
+    void bindTransport();
+
     SingleInstance &m_instance;
     QStringList m_arguments;
     std::unique_ptr<Options> m_options;
@@ -44,7 +59,12 @@ private:
     std::unique_ptr<PlaylistStore> m_store;
     std::unique_ptr<FileAdder> m_adder;
     std::unique_ptr<HandOverReceiver> m_receiver;
+    std::unique_ptr<EqualizerSettings> m_equalizer;
+    std::unique_ptr<Player> m_player;
+    std::unique_ptr<PluginRack> m_plugins;
     std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<EqualizerWindow> m_equalizerWindow;
+    std::unique_ptr<SettingsWindow> m_settingsWindow;
     std::unique_ptr<TerminationSignals> m_signals;
 };
 

@@ -396,6 +396,8 @@ void MainWindow::buildCentral()
             header->moveSection(header->visualIndex(0), 0);
     });
 
+    connect(m_list, &QAbstractItemView::activated, this, [this](const QModelIndex &i) { emit entryActivated(i.row()); });
+
     m_listStyle = new QListView;
     m_listStyle->setObjectName(QStringLiteral("ListStyleView"));
     m_listStyle->setModel(m_model);
@@ -403,6 +405,9 @@ void MainWindow::buildCentral()
     m_listStyle->setUniformItemSizes(true);
     m_listStyle->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listStyle->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    connect(m_listStyle, &QAbstractItemView::activated, this,
+            [this](const QModelIndex &i) { emit entryActivated(i.row()); });
 
     m_views = new QStackedWidget;
     m_views->addWidget(m_list);
@@ -486,12 +491,21 @@ void MainWindow::buildStatusBar()
     m_statusLine->installEventFilter(this);
 }
 
+void MainWindow::bindCommand(Command c, std::function<void()> handler)
+{
+    m_handlers[size_t(c)] = std::move(handler);
+    action(c)->setEnabled(true);
+}
+
+int MainWindow::currentRow() const
+{
+    const QModelIndex index = (isListStyle() ? static_cast<QAbstractItemView *>(m_listStyle) : m_list)->currentIndex();
+    return index.isValid() ? index.row() : 0;
+}
+
 void MainWindow::bindCommands()
 {
-    auto bind = [this](C c, std::function<void()> handler) {
-        m_handlers[size_t(c)] = std::move(handler);
-        action(c)->setEnabled(true);
-    };
+    auto bind = [this](C c, std::function<void()> handler) { bindCommand(c, std::move(handler)); };
     bind(C::Exit, [this] { close(); });
     bind(C::AddFiles, [this] { addFiles(); });
     bind(C::AddFolder, [this] { addFolder(); });

@@ -41,6 +41,11 @@ public:
 
     QAction *action(Command c) const { return m_actions[size_t(c)]; }
     void perform(Command c);
+    // Gives a command its handler and enables it; commands without one stay disabled.
+    void bindCommand(Command c, std::function<void()> handler);
+    // The displayed playlist's row the transport should start from: the
+    // current row of the list, else the first.
+    int currentRow() const;
     bool isVideoMode() const { return m_videoMode; }
     bool isListStyle() const;
 
@@ -58,6 +63,8 @@ public:
 signals:
     // The window was closed by the user, Exit, or a termination request.
     void closed();
+    // A double-click or Enter on a row of the displayed playlist.
+    void entryActivated(int row);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -11,9 +11,9 @@ void refusal(QWidget *parent, const QString &text)
     box.exec();
 }
 
-void error(QWidget *parent, const QString &text)
+void error(QWidget *parent, const QString &text, const QString &caption)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Tavlo Media Player"), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

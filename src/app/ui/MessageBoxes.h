@@ -12,7 +12,7 @@ namespace messages {
 // "Playlist is blocked" are shown.
 void refusal(QWidget *parent, const QString &text);
 // An error the user must read (a save that failed, a file that cannot be read).
-void error(QWidget *parent, const QString &text);
+void error(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("Tavlo Media Player"));
 // Yes/No with a warning icon; true only for Yes.
 bool confirm(QWidget *parent, const QString &text);
 } // namespace messages

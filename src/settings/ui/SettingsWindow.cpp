@@ -1,0 +1,186 @@
+#include "SettingsWindow.h"
+
+#include "app/ui/MessageBoxes.h"
+#include "audio/PluginRack.h"
+#include "audio/Player.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace tavlo {
+
+SettingsWindow::SettingsWindow(Options &options, Player &player, PluginRack &plugins, QWidget *parent)
+    : QDialog(parent), m_options(options), m_player(player), m_plugins(plugins)
+{
+    setObjectName(QStringLiteral("TForm3"));
+    setWindowTitle(QStringLiteral("Settings"));
+    resize(606, 542);
+
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    m_pages->addTab(buildAudioPage(), QStringLiteral("Audio"));
+    m_pages->addTab(buildWinampPage(), QStringLiteral("Winamp"));
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("Button1"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages, 1);
+    layout->addWidget(buttons);
+
+    connect(&m_player, &Player::devicesChanged, this, &SettingsWindow::syncAudio);
+    syncAudio();
+}
+
+QWidget *SettingsWindow::buildAudioPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheet5"));
+    auto *group = new QGroupBox(QStringLiteral("Audio library"), page);
+    group->setObjectName(QStringLiteral("GroupBox12"));
+
+    m_enable = new QCheckBox(QStringLiteral("Enable"), group);
+    m_enable->setObjectName(QStringLiteral("CheckBox40"));
+    m_devices = new QComboBox(group);
+    m_devices->setObjectName(QStringLiteral("ComboBox9"));
+    m_float = new QCheckBox(QStringLiteral("Use 32 bit output"), group);
+    m_float->setObjectName(QStringLiteral("CheckBox41"));
+    m_software = new QCheckBox(QStringLiteral("Software mixing"), group);
+    m_software->setObjectName(QStringLiteral("CheckBox42"));
+    m_software->setToolTip(QStringLiteral("Convert and clip samples in the player instead of the sound system"));
+    m_dsp = new QCheckBox(QStringLiteral("DSP"), group);
+    m_dsp->setObjectName(QStringLiteral("CheckBox43"));
+    m_vst = new QCheckBox(QStringLiteral("VST"), group);
+    m_vst->setObjectName(QStringLiteral("CheckBox44"));
+    m_vst->setToolTip(QStringLiteral("Run the LV2 effects of the VSTeffects folder on every new stream"));
+
+    auto *form = new QFormLayout(group);
+    form->addRow(m_enable);
+    auto *deviceLabel = new QLabel(QStringLiteral("Audio Device:"), group);
+    deviceLabel->setObjectName(QStringLiteral("Label60"));
+    form->addRow(deviceLabel, m_devices);
+    form->addRow(m_float);
+    form->addRow(m_software);
+    auto *plugins = new QHBoxLayout;
+    plugins->addWidget(m_dsp);
+    plugins->addWidget(m_vst);
+    plugins->addStretch();
+    form->addRow(plugins);
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(group);
+    layout->addStretch();
+
+    connect(m_enable, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_syncing)
+            return;
+        m_player.setAudioEngineEnabled(on);
+        syncAudio();
+    });
+    connect(m_devices, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_syncing)
+            m_player.selectDevice(index);
+    });
+    connect(m_float, &QCheckBox::toggled, this, [this](bool on) { m_options.setFlag(opt::Audio_32Bit, on); });
+    connect(m_software, &QCheckBox::toggled, this, [this](bool on) { m_options.setFlag(opt::Audio_SWM, on); });
+    connect(m_vst, &QCheckBox::toggled, this, [this](bool on) { m_plugins.setEffectsEnabled(on); });
+    connect(m_dsp, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_syncing)
+            return;
+        // DSP plug-ins run on the audio engine's streams: it comes on with them.
+        if (on && !m_player.isAudioEngineEnabled())
+            m_player.setAudioEngineEnabled(true);
+        m_plugins.setDspEnabled(on);
+        syncAudio();
+    });
+    return page;
+}
+
+QWidget *SettingsWindow::buildWinampPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheet14"));
+    auto makeList = [page](const QString &title, const char *groupName, const char *listName, const char *buttonName,
+                           QListWidget *&list, QPushButton *&configure) {
+        auto *group = new QGroupBox(title, page);
+        group->setObjectName(QString::fromLatin1(groupName));
+        list = new QListWidget(group);
+        list->setObjectName(QString::fromLatin1(listName));
+        configure = new QPushButton(QStringLiteral("Configure"), group);
+        configure->setObjectName(QString::fromLatin1(buttonName));
+        auto *v = new QVBoxLayout(group);
+        v->addWidget(list, 1);
+        auto *h = new QHBoxLayout;
+        h->addStretch();
+        h->addWidget(configure);
+        v->addLayout(h);
+        return group;
+    };
+    QPushButton *configureGeneral = nullptr;
+    QPushButton *configureDsp = nullptr;
+    QWidget *general = makeList(QStringLiteral("Winamp General Purpose Plug-ins"), "GroupBox20", "ListBox2",
+                                "Button30", m_generalList, configureGeneral);
+    QWidget *dsp = makeList(QStringLiteral("Winamp DSP Plug-ins"), "GroupBox21", "ListBox3", "Button31", m_dspList,
+                            configureDsp);
+    m_generalList->addItems(m_plugins.generalNames());
+    m_dspList->addItems(m_plugins.dspNames());
+
+    auto *emulate = new QCheckBox(QStringLiteral("Emulate WinAmp window"), page);
+    emulate->setObjectName(QStringLiteral("CheckBox45"));
+    connect(emulate, &QCheckBox::toggled, this, &SettingsWindow::emulateWinampChanged);
+
+    connect(configureGeneral, &QPushButton::clicked, this, [this] { configureSelected(m_generalList, false); });
+    connect(m_generalList, &QListWidget::itemDoubleClicked, this, [this] { configureSelected(m_generalList, false); });
+    connect(configureDsp, &QPushButton::clicked, this, [this] { configureSelected(m_dspList, true); });
+    connect(m_dspList, &QListWidget::itemDoubleClicked, this, [this] { configureSelected(m_dspList, true); });
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(general, 1);
+    layout->addWidget(dsp, 1);
+    layout->addWidget(emulate);
+    return page;
+}
+
+void SettingsWindow::configureSelected(QListWidget *list, bool dsp)
+{
+    const int row = list->currentRow();
+    if (!dsp) {
+        if (row >= 0)
+            m_plugins.configureGeneral(row);
+        return;
+    }
+    if (!m_plugins.dspEnabled()) {
+        messages::refusal(this, QStringLiteral("Turn on Audio->DSP"));
+        return;
+    }
+    if (row >= 0)
+        emit configureDspRequested(row);
+}
+
+void SettingsWindow::syncAudio()
+{
+    m_syncing = true;
+    m_enable->setChecked(m_player.isAudioEngineEnabled());
+    m_devices->clear();
+    m_devices->addItems(m_player.devices());
+    m_devices->setCurrentIndex(m_player.deviceIndex());
+    m_float->setChecked(m_options.flag(opt::Audio_32Bit));
+    m_software->setChecked(m_options.flag(opt::Audio_SWM));
+    m_dsp->setChecked(m_plugins.dspEnabled());
+    m_vst->setChecked(m_plugins.effectsEnabled());
+    m_syncing = false;
+}
+
+} // namespace tavlo

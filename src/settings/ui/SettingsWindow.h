@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QListWidget;
+class QTabWidget;
+
+namespace tavlo {
+
+class Options;
+class Player;
+class PluginRack;
+
+// The settings window. Its controls edit the options store and the player
+// directly: every change takes effect at once, and "OK" only closes it.
+// For now it holds the pages of the audio engine and its plug-ins.
+class SettingsWindow : public QDialog {
+    Q_OBJECT
+public:
+    SettingsWindow(Options &options, Player &player, PluginRack &plugins, QWidget *parent = nullptr);
+
+    QTabWidget *pages() const { return m_pages; }
+    QCheckBox *enableBox() const { return m_enable; }
+    QComboBox *deviceList() const { return m_devices; }
+
+signals:
+    // "Emulate WinAmp window" changes the main window's caption.
+    void emulateWinampChanged(bool on);
+    // The user asked for the settings of DSP plug-in `index`.
+    void configureDspRequested(int index);
+
+private:
+    QWidget *buildAudioPage();
+    QWidget *buildWinampPage();
+    void syncAudio();
+    void configureSelected(QListWidget *list, bool dsp);
+
+    Options &m_options;
+    Player &m_player;
+    PluginRack &m_plugins;
+    QTabWidget *m_pages = nullptr;
+    QCheckBox *m_enable = nullptr;
+    QComboBox *m_devices = nullptr;
+    QCheckBox *m_float = nullptr;
+    QCheckBox *m_software = nullptr;
+    QCheckBox *m_dsp = nullptr;
+    QCheckBox *m_vst = nullptr;
+    QListWidget *m_generalList = nullptr;
+    QListWidget *m_dspList = nullptr;
+    bool m_syncing = false;
+};
+
+} // namespace tavlo
