@@ -64,7 +64,6 @@ public:
     }
     const AVChannelLayout *get() const { return &m_layout; }
     AVChannelLayout *get() { return &m_layout; }
-    int channels() const { return m_layout.nb_channels; }
 
 private:
     AVChannelLayout m_layout{};
@@ -225,6 +224,7 @@ struct AudioDecoder::Private {
     bool takeFirstPacket();
     Next nextFrame();
     bool configure(const AVFrame &f);
+    void pointPlanes();
     int convert(float *out, int maxFrames);
     bool resampleRest();
     void flushResampler();
@@ -470,6 +470,20 @@ bool AudioDecoder::Private::configure(const AVFrame &f)
     return true;
 }
 
+// Points `planes` at the unused part of the current frame.
+void AudioDecoder::Private::pointPlanes()
+{
+    const AVFrame &f = *frame;
+    const AVSampleFormat format = AVSampleFormat(f.format);
+    const std::size_t skip = std::size_t(frameOffset) * std::size_t(av_get_bytes_per_sample(format));
+    if (av_sample_fmt_is_planar(format)) {
+        for (std::size_t c = 0; c < planes.size(); ++c)
+            planes[c] = f.extended_data[c] + skip;
+    } else {
+        planes[0] = f.extended_data[0] + skip * planes.size();
+    }
+}
+
 // Converts from the current frame straight into the caller's buffer.
 int AudioDecoder::Private::convert(float *out, int maxFrames)
 {
@@ -481,15 +495,7 @@ int AudioDecoder::Private::convert(float *out, int maxFrames)
         frameOffset += n;
         return n;
     }
-    const AVSampleFormat format = AVSampleFormat(f.format);
-    const int bytes = av_get_bytes_per_sample(format);
-    const int channels = int(planes.size());
-    if (av_sample_fmt_is_planar(format)) {
-        for (int c = 0; c < channels; ++c)
-            planes[std::size_t(c)] = f.extended_data[c] + std::size_t(frameOffset) * bytes;
-    } else {
-        planes[0] = f.extended_data[0] + std::size_t(frameOffset) * bytes * channels;
-    }
+    pointPlanes();
     uint8_t *dst = reinterpret_cast<uint8_t *>(out);
     const int done = swr_convert(swr.get(), &dst, n, planes.data(), n);
     if (done < 0)
@@ -501,15 +507,7 @@ int AudioDecoder::Private::convert(float *out, int maxFrames)
 bool AudioDecoder::Private::resampleRest()
 {
     const AVFrame &f = *frame;
-    const AVSampleFormat format = AVSampleFormat(f.format);
-    const int bytes = av_get_bytes_per_sample(format);
-    const int channels = int(planes.size());
-    if (av_sample_fmt_is_planar(format)) {
-        for (int c = 0; c < channels; ++c)
-            planes[std::size_t(c)] = f.extended_data[c] + std::size_t(frameOffset) * bytes;
-    } else {
-        planes[0] = f.extended_data[0] + std::size_t(frameOffset) * bytes * channels;
-    }
+    pointPlanes();
     const int n = f.nb_samples - frameOffset;
     const int room = swr_get_out_samples(swr.get(), n);
     if (room < 0)

@@ -51,26 +51,36 @@ std::vector<float> toolDecode(const QString &path)
     return samples;
 }
 
+// Made on first use: a run of one test encodes only what that test reads.
 QString fixture(const QString &name)
 {
-    static const QString dir = [] {
-        const QString d = test::freshDir(QStringLiteral("audio-decoder"));
-        const auto at = [&](const char *n) { return d + QLatin1Char('/') + QLatin1String(n); };
-        const QString stereo = QString::fromLatin1(kStereoSine);
-        const QString mono = QString::fromLatin1(kMonoSine);
-        encode(stereo, {"-c:a", "pcm_s16le"}, at("stereo.wav"));
-        encode(stereo, {"-c:a", "libmp3lame", "-b:a", "192k"}, at("stereo.mp3"));
+    static const QString dir = test::freshDir(QStringLiteral("audio-decoder"));
+    const QString path = dir + QLatin1Char('/') + name;
+    if (QFileInfo::exists(path))
+        return path;
+    const QString stereo = QString::fromLatin1(kStereoSine);
+    const QString mono = QString::fromLatin1(kMonoSine);
+    const struct {
+        const char *name;
+        const QString &source;
+        QStringList codec;
+    } recipes[] = {
+        {"stereo.wav", stereo, {"-c:a", "pcm_s16le"}},
+        {"stereo.mp3", stereo, {"-c:a", "libmp3lame", "-b:a", "192k"}},
         // No LAME header, so nothing tells the decoder to trim; an ID3v2 tag in front.
-        encode(stereo, {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0", "-metadata", "title=Sine"},
-               at("untagged.mp3"));
-        encode(stereo, {"-c:a", "flac"}, at("stereo.flac"));
-        encode(stereo, {"-c:a", "libvorbis", "-q:a", "5"}, at("stereo.ogg"));
-        encode(stereo, {"-c:a", "aac", "-b:a", "160k"}, at("stereo.m4a"));
-        encode(mono, {"-c:a", "flac"}, at("mono48.flac"));
-        encode(mono, {"-c:a", "libmp3lame", "-b:a", "96k"}, at("mono48.mp3"));
-        return d;
-    }();
-    return dir + QLatin1Char('/') + name;
+        {"untagged.mp3", stereo, {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0", "-metadata", "title=Sine"}},
+        {"stereo.flac", stereo, {"-c:a", "flac"}},
+        {"stereo.ogg", stereo, {"-c:a", "libvorbis", "-q:a", "5"}},
+        {"stereo.m4a", stereo, {"-c:a", "aac", "-b:a", "160k"}},
+        {"mono48.flac", mono, {"-c:a", "flac"}},
+        {"mono48.mp3", mono, {"-c:a", "libmp3lame", "-b:a", "96k"}},
+    };
+    for (const auto &r : recipes) {
+        if (name == QLatin1String(r.name))
+            encode(r.source, r.codec, path);
+    }
+    EXPECT_TRUE(QFileInfo::exists(path)) << name.toStdString();
+    return path;
 }
 
 std::vector<float> decodeAll(AudioDecoder &decoder, int chunk)
