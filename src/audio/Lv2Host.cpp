@@ -26,6 +26,8 @@ namespace {
 
 constexpr int kDescribeRate = 44100;
 constexpr uint32_t kAtomBufferBytes = 8192;
+// No real library has more; a broken one might never return null.
+constexpr uint32_t kMaxDescriptors = 4096;
 
 const char *const kPortPropsLogarithmic = "http://lv2plug.in/ns/ext/port-props#logarithmic";
 const char *const kResizePortMinimumSize = "http://lv2plug.in/ns/ext/resize-port#minimumSize";
@@ -207,6 +209,33 @@ bool supportsRequiredFeatures(const LilvPlugin *plugin)
     return ok;
 }
 
+// Whether the plug-in's binary loads and knows the plug-in. Checked without
+// making an instance: some plug-ins crash when freed without being activated.
+bool binaryProvides(const LilvPlugin *plugin)
+{
+    char *path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), nullptr);
+    if (!path)
+        return false;
+    std::shared_ptr<PluginLibrary> library = PluginLibrary::open(QFile::decodeName(path));
+    lilv_free(path);
+    if (!library)
+        return false;
+    if (library->symbol("lv2_lib_descriptor"))
+        return true; // lists its plug-ins only once instantiated with features
+    auto entry = reinterpret_cast<LV2_Descriptor_Function>(library->symbol("lv2_descriptor"));
+    if (!entry)
+        return false;
+    const char *uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
+    for (uint32_t i = 0; i < kMaxDescriptors; ++i) {
+        const LV2_Descriptor *descriptor = entry(i);
+        if (!descriptor)
+            break;
+        if (descriptor->URI && std::strcmp(descriptor->URI, uri) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Null when the host cannot run the plug-in.
 std::shared_ptr<const Lv2Plugin> describe(const std::shared_ptr<Lv2World> &world, const LilvPlugin *plugin)
 {
@@ -287,11 +316,8 @@ std::shared_ptr<const Lv2Plugin> describe(const std::shared_ptr<Lv2World> &world
     result->info.audioChannels = audioIn;
     result->info.controls = result->controlsAt(kDescribeRate);
 
-    // A missing or broken binary shows only here.
-    LilvInstance *trial = lilv_plugin_instantiate(plugin, kDescribeRate, w.features);
-    if (!trial)
+    if (!binaryProvides(plugin))
         return nullptr;
-    lilv_instance_free(trial);
     return result;
 }
 

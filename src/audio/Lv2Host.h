@@ -53,8 +53,10 @@ private:
 // Each host has its own lilv world, holding only the bundles it loaded. The
 // host offers urid:map and urid:unmap; a plug-in requiring any other feature,
 // having a port of another kind or an audio layout other than mono or stereo,
-// or failing a trial instantiation is left out. Plug-ins' own editors are not
-// embedded: PluginParameterWindow edits their controls instead.
+// or whose binary does not load or lacks it, is left out. A plug-in that
+// still fails to instantiate at prepare() passes samples through. Plug-ins'
+// own editors are not embedded: PluginParameterWindow edits their controls
+// instead.
 // Used from one thread (the control thread).
 class Lv2Host {
 public:

@@ -357,7 +357,7 @@ TEST(GeneralPlugins, DestructionQuitsWhatIsLoaded)
     EXPECT_TRUE(calls[1].startsWith(QStringLiteral("quit test_general_plugin.so")));
 }
 
-// ---- VST effects: LV2 bundles -------------------------------------------
+// ---- The VSTeffects folder: LV2 bundles ----------------------------------
 
 class Lv2HostTest : public ::testing::Test {
 protected:
