@@ -1,4 +1,5 @@
 #include "audio/AudioStream.h"
+#include "audio/Equalizer.h"
 #include "support/TestUtil.h"
 
 #include <QElapsedTimer>
@@ -189,4 +190,26 @@ TEST(AudioStream, EffectsRunInChainOrderAroundTheVolume)
     EXPECT_EQ(before->prepared, 1);
     EXPECT_EQ(extra->prepared, 1);
     EXPECT_NEAR(rms(pullAll(*s, 4410), 0), 1.0 / std::sqrt(2.0), 0.01);
+}
+
+TEST(AudioStream, EqualizerInTheChain)
+{
+    const std::vector<float> dry = pullAll(*offline(toneFile()), 88200);
+
+    auto boosted = offline(toneFile());
+    auto eq = std::make_shared<Equalizer>();
+    eq->setGain(7, 12); // 1 kHz
+    eq->setEnabled(true);
+    boosted->setEffects({{}, eq, {}});
+    const std::vector<float> wet = pullAll(*boosted, 88200);
+    const int settled = 22050; // past the gain's glide
+    EXPECT_NEAR(20 * std::log10(rms(wet, 0, settled) / rms(dry, 0, settled)), 12.0, 0.5);
+
+    // Switched off, the chain leaves every sample as it was.
+    auto off = offline(toneFile());
+    auto bypassed = std::make_shared<Equalizer>();
+    bypassed->setGain(7, 12);
+    bypassed->setEnabled(false);
+    off->setEffects({{}, bypassed, {}});
+    EXPECT_EQ(pullAll(*off, 88200), dry);
 }

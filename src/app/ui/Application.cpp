@@ -6,7 +6,9 @@
 #include "audio/EqualizerSettings.h"
 #include "audio/Player.h"
 #include "audio/PluginRack.h"
+#include "audio/PluginEffect.h"
 #include "audio/ui/EqualizerWindow.h"
+#include "audio/ui/PluginParameterWindow.h"
 #include "playlists/ui/PlaylistListModel.h"
 #include "settings/ui/SettingsWindow.h"
 #include "metadata/FileAdder.h"
@@ -85,9 +87,48 @@ void Application::createSettingsWindow()
         m_player->setAudioEngineEnabled(true);
     m_plugins->load(reinterpret_cast<void *>(m_mainWindow->winId()));
     m_settingsWindow = std::make_unique<SettingsWindow>(*m_options, *m_player, *m_plugins, m_mainWindow.get());
+    connect(m_settingsWindow.get(), &SettingsWindow::configureDspRequested, this, &Application::configureDsp);
     connect(m_settingsWindow.get(), &SettingsWindow::emulateWinampChanged, m_mainWindow.get(), [this](bool on) {
         m_mainWindow->setWindowTitle(on ? QStringLiteral("Winamp v1.x") : QStringLiteral("Tavlo Media Player"));
     });
+}
+
+void Application::configureDsp(int index)
+{
+    const std::shared_ptr<PluginEffect> effect = m_plugins->dsp(index);
+    if (!effect)
+        return;
+    auto &window = m_dspEditors[index];
+    if (!window)
+        window = std::make_unique<PluginParameterWindow>(*effect, m_settingsWindow.get());
+    window->setWindowFlag(Qt::Window);
+    window->show();
+    window->raise();
+}
+
+void Application::showEffectEditors()
+{
+    // Each stream that starts with the effects on shows their editors, as many
+    // as the slots allow.
+    constexpr int kEditorSlots = 100;
+    const int count = std::min(kEditorSlots, int(m_plugins->effectNames().size()));
+    if (int(m_effectEditors.size()) != count) {
+        m_effectEditors.clear();
+        for (int i = 0; i < count; ++i) {
+            auto window = std::make_unique<PluginParameterWindow>(*m_plugins->effect(i), m_mainWindow.get());
+            window->setWindowFlag(Qt::Window);
+            window->setObjectName(QStringLiteral("VST%1").arg(i));
+            m_effectEditors.push_back(std::move(window));
+        }
+    }
+    for (auto &window : m_effectEditors)
+        window->show();
+}
+
+void Application::closeEffectEditors()
+{
+    for (auto &window : m_effectEditors)
+        window->hide();
 }
 
 bool Application::playRow(int row)
@@ -124,6 +165,11 @@ void Application::bindTransport()
         m_settingsWindow->raise();
     });
     connect(&w, &MainWindow::entryActivated, this, &Application::playRow);
+    connect(m_player.get(), &Player::started, this, [this] {
+        if (m_plugins->effectsEnabled())
+            showEffectEditors();
+    });
+    connect(m_player.get(), &Player::stopped, this, &Application::closeEffectEditors);
     connect(m_player.get(), &Player::pausedChanged, &w, [this](bool paused) {
         m_mainWindow->action(Command::Pause)->setChecked(paused);
         m_mainWindow->listModel()->setPaused(paused);

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QStringList>
 
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace tavlo {
 
@@ -11,6 +13,7 @@ class EqualizerSettings;
 class EqualizerWindow;
 class FileAdder;
 class Player;
+class PluginParameterWindow;
 class PluginRack;
 class SettingsWindow;
 class HandOverReceiver;
@@ -51,6 +54,9 @@ public:
 private:
     void createSettingsWindow();
     void bindTransport();
+    void showEffectEditors();
+    void closeEffectEditors();
+    void configureDsp(int index);
 
     SingleInstance &m_instance;
     QStringList m_arguments;
@@ -65,6 +71,9 @@ private:
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<EqualizerWindow> m_equalizerWindow;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
+    // Editors of the effects of the playing stream, and of the DSP plug-ins.
+    std::vector<std::unique_ptr<PluginParameterWindow>> m_effectEditors;
+    std::map<int, std::unique_ptr<PluginParameterWindow>> m_dspEditors;
     std::unique_ptr<TerminationSignals> m_signals;
 };
 
