@@ -55,6 +55,7 @@ QWidget *SettingsWindow::buildAudioPage()
     m_enable->setObjectName(QStringLiteral("CheckBox40"));
     m_devices = new QComboBox(group);
     m_devices->setObjectName(QStringLiteral("ComboBox9"));
+    m_devices->setPlaceholderText(QStringLiteral("No sound"));
     m_float = new QCheckBox(QStringLiteral("Use 32 bit output"), group);
     m_float->setObjectName(QStringLiteral("CheckBox41"));
     m_software = new QCheckBox(QStringLiteral("Software mixing"), group);
@@ -175,7 +176,7 @@ void SettingsWindow::syncAudio()
     m_enable->setChecked(m_player.isAudioEngineEnabled());
     m_devices->clear();
     m_devices->addItems(m_player.devices());
-    m_devices->setCurrentIndex(m_player.deviceIndex());
+    m_devices->setCurrentIndex(m_player.devices().isEmpty() ? -1 : m_player.deviceIndex());
     m_float->setChecked(m_options.flag(opt::Audio_32Bit));
     m_software->setChecked(m_options.flag(opt::Audio_SWM));
     m_dsp->setChecked(m_plugins.dspEnabled());

@@ -1,0 +1,97 @@
+#include "audio/EqualizerSettings.h"
+#include "audio/Player.h"
+#include "audio/PluginRack.h"
+#include "playlists/PlaylistSet.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+#include "settings/ui/SettingsWindow.h"
+#include "support/TestUtil.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+
+namespace {
+struct Rig {
+    Options options{test::freshDir("settings") + "/options.ini", {}};
+    PlaylistSet playlists;
+    Player player{options, playlists};
+    EqualizerSettings equalizer{options};
+    PluginRack rack{options, equalizer, test::freshDir("program")};
+    std::unique_ptr<SettingsWindow> window;
+    Rig()
+    {
+        rack.load();
+        window = std::make_unique<SettingsWindow>(options, player, rack);
+    }
+};
+} // namespace
+
+TEST(SettingsWindow, AudioControlsEditThePlayerAndTheStore)
+{
+    Rig rig;
+    EXPECT_EQ(rig.window->objectName(), "TForm3");
+    EXPECT_EQ(rig.window->windowTitle(), "Settings");
+    EXPECT_FALSE(rig.window->enableBox()->isChecked());
+
+    rig.window->enableBox()->setChecked(true);
+    EXPECT_TRUE(rig.player.isAudioEngineEnabled());
+    EXPECT_TRUE(rig.options.flag(opt::Audio_UseBASS));
+    EXPECT_EQ(rig.window->deviceList()->count(), rig.player.devices().size());
+
+    auto *floatBox = rig.window->findChild<QCheckBox *>("CheckBox41");
+    ASSERT_TRUE(floatBox);
+    floatBox->setChecked(true);
+    EXPECT_TRUE(rig.options.flag(opt::Audio_32Bit));
+
+    rig.window->enableBox()->setChecked(false);
+    EXPECT_FALSE(rig.player.isAudioEngineEnabled());
+    EXPECT_FALSE(rig.options.flag(opt::Audio_UseBASS));
+
+    // DSP plug-ins need the engine: turning them on brings it up.
+    auto *dsp = rig.window->findChild<QCheckBox *>("CheckBox43");
+    ASSERT_TRUE(dsp);
+    dsp->setChecked(true);
+    EXPECT_TRUE(rig.options.flag(opt::Audio_DSP));
+    EXPECT_TRUE(rig.player.isAudioEngineEnabled());
+    EXPECT_TRUE(rig.window->enableBox()->isChecked());
+
+    rig.window->show();
+    rig.window->grab().save("/tmp/settings-audio.png");
+}
+
+TEST(SettingsWindow, ConfiguringADspPlugInNeedsDspOn)
+{
+    Rig rig;
+    auto *list = rig.window->findChild<QListWidget *>("ListBox3");
+    auto *configure = rig.window->findChild<QPushButton *>("Button31");
+    ASSERT_TRUE(list && configure);
+    list->addItem("a plug-in");
+    list->setCurrentRow(0);
+    QString seen;
+    QTimer::singleShot(0, [&seen] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            seen = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    QSignalSpy requested(rig.window.get(), &SettingsWindow::configureDspRequested);
+    configure->click();
+    EXPECT_EQ(seen, "Turn on Audio->DSP");
+    EXPECT_EQ(requested.count(), 0);
+
+    rig.options.setFlag(opt::Audio_DSP, true);
+    configure->click();
+    ASSERT_EQ(requested.count(), 1);
+    EXPECT_EQ(requested.at(0).at(0).toInt(), 0);
+}
