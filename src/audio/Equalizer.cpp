@@ -20,10 +20,11 @@ namespace {
 // Coefficients glide block by block; 32 frames is under a millisecond at
 // every rate we meet, fine enough that the steps are inaudible.
 constexpr int kBlock = 32;
-constexpr double kGlideSeconds = 0.015;   // time constant of a gain change
+constexpr double kGlideSeconds = 0.008;   // time constant of each glide stage
 constexpr double kTailSeconds = 0.1;      // a band back at 0 dB rings out this long
 constexpr double kFadeSeconds = 0.01;     // switching on or off
 constexpr float kSnapDb = 0.01f;          // close enough to the target to stop gliding
+constexpr float kSnapSemitones = 0.01f;
 
 float clampGain(float db)
 {
@@ -182,23 +183,34 @@ bool Equalizer::bandFits(int band) const
     return band >= 0 && band < eq::kBands && eq::bandFits(band, m_format.sampleRate);
 }
 
+bool Equalizer::Glide::advance(float target, float rate, float snap)
+{
+    if (value == target && stage == target)
+        return false;
+    stage += (target - stage) * rate;
+    value += (stage - value) * rate;
+    if (std::fabs(target - stage) < snap && std::fabs(target - value) < snap)
+        jump(target);
+    return true;
+}
+
 Equalizer::Coefficients Equalizer::coefficientsFor(int band) const
 {
-    const BiquadCoefficients c =
-        peakingBiquad(m_format.sampleRate, eq::kCentres[size_t(band)], m_bandwidth, m_bands[size_t(band)].gain);
+    const BiquadCoefficients c = peakingBiquad(m_format.sampleRate, eq::kCentres[size_t(band)], m_bandwidth.value,
+                                               m_bands[size_t(band)].gain.value);
     return {float(c.b0), float(c.b1), float(c.b2), float(c.a1), float(c.a2)};
 }
 
 void Equalizer::restartClean()
 {
     std::fill(m_state.begin(), m_state.end(), 0.0f);
-    m_bandwidth = m_targetBandwidth.load(std::memory_order_relaxed);
+    m_bandwidth.jump(m_targetBandwidth.load(std::memory_order_relaxed));
     m_runningCount = 0;
     m_gliding = false;
     for (int b = 0; b < eq::kBands; ++b) {
         Band &band = m_bands[size_t(b)];
-        band.gain = m_target[size_t(b)].load(std::memory_order_relaxed);
-        band.running = band.gain != 0 && bandFits(b);
+        band.gain.jump(m_target[size_t(b)].load(std::memory_order_relaxed));
+        band.running = band.gain.value != 0 && bandFits(b);
         band.tailBlocks = m_tailLength;
         if (bandFits(b))
             band.c = band.next = coefficientsFor(b);
@@ -209,14 +221,9 @@ void Equalizer::restartClean()
 
 void Equalizer::updateBlock(int frames)
 {
-    bool widthMoved = false;
-    const float widthTarget = m_targetBandwidth.load(std::memory_order_relaxed);
-    if (m_bandwidth != widthTarget) {
-        m_bandwidth += (widthTarget - m_bandwidth) * m_glide;
-        if (std::fabs(widthTarget - m_bandwidth) < 0.01f)
-            m_bandwidth = widthTarget;
-        widthMoved = true;
-    }
+    const float rate = m_glide * float(frames) / kBlock;
+    const bool widthMoved =
+        m_bandwidth.advance(m_targetBandwidth.load(std::memory_order_relaxed), rate, kSnapSemitones);
 
     const size_t stride = size_t(m_format.channels) * 2;
     m_runningCount = 0;
@@ -226,15 +233,8 @@ void Equalizer::updateBlock(int frames)
             continue;
         Band &band = m_bands[size_t(b)];
         band.c = band.next;
-        const float target = m_target[size_t(b)].load(std::memory_order_relaxed);
-        bool moved = false;
-        if (band.gain != target) {
-            band.gain += (target - band.gain) * m_glide * float(frames) / kBlock;
-            if (std::fabs(target - band.gain) < kSnapDb)
-                band.gain = target;
-            moved = true;
-        }
-        if (band.gain != 0) {
+        const bool moved = band.gain.advance(m_target[size_t(b)].load(std::memory_order_relaxed), rate, kSnapDb);
+        if (band.gain.value != 0 || band.gain.stage != 0) {
             if (!band.running) {
                 std::fill_n(m_state.begin() + ptrdiff_t(size_t(b) * stride), stride, 0.0f);
                 band.running = true;

@@ -87,8 +87,18 @@ public:
 private:
     // b0, b1, b2, a1, a2
     using Coefficients = std::array<float, 5>;
+    // A value that follows its target through two one-pole stages, so that it
+    // sets off gently: a filter whose coefficients suddenly start to move at
+    // full speed gives a small step of its own.
+    struct Glide {
+        float value = 0;
+        float stage = 0;
+        void jump(float v) { value = stage = v; }
+        // One block on; false when already at the target.
+        bool advance(float target, float rate, float snap);
+    };
     struct Band {
-        float gain = 0;        // where the glide has got to
+        Glide gain;            // dB
         bool running = false;  // filtering (not yet settled at 0 dB)
         int tailBlocks = 0;    // blocks left before a band back at 0 dB is dropped
         Coefficients c{1, 0, 0, 0, 0};    // at the start of the block
@@ -115,8 +125,8 @@ private:
     std::array<int, eq::kBands> m_running{}; // indices of running bands
     int m_runningCount = 0;
     bool m_gliding = false; // some running band changes within this block
-    float m_bandwidth = float(eq::kDefaultBandwidth);
-    float m_glide = 1;      // fraction of the remaining distance covered per block
+    Glide m_bandwidth;      // semitones
+    float m_glide = 1;      // per block, of each glide stage
     int m_tailLength = 1;   // blocks
     float m_mix = 1;        // 0 dry .. 1 filtered
     float m_mixStep = 0.01f; // per frame while fading

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <vector>
 
 namespace tavlo {
 
@@ -119,7 +120,7 @@ void EqualizerCurve::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
 
     const QFontMetrics fm = fontMetrics();
-    const int left = fm.horizontalAdvance(QStringLiteral("+15")) + 8;
+    const int left = fm.horizontalAdvance(QStringLiteral("+60")) + 8;
     const int bottom = fm.height() + 4;
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QRectF plot(left, 8, width() - left - 10, height() - 8 - bottom);
@@ -132,7 +133,38 @@ void EqualizerCurve::paintEvent(QPaintEvent *)
     const auto xOf = [&](double hz) {
         return plot.left() + plot.width() * std::log(hz / kLowHz) / std::log(kHighHz / kLowHz);
     };
-    const auto yOf = [&](double db) { return plot.center().y() - plot.height() / 2 * db / eq::kMaxGain; };
+
+    // The same filters the player runs, one coefficient set per band.
+    std::array<BiquadCoefficients, eq::kBands> filters;
+    std::array<bool, eq::kBands> used{};
+    for (int b = 0; b < eq::kBands; ++b) {
+        const int g = m_settings.gain(b);
+        used[size_t(b)] = g != 0 && eq::bandFits(b, kCurveRate);
+        if (used[size_t(b)])
+            filters[size_t(b)] = peakingBiquad(kCurveRate, eq::kCentres[size_t(b)], eq::kDefaultBandwidth, g);
+    }
+    const auto response = [&](double hz) {
+        double db = 0;
+        for (int b = 0; b < eq::kBands; ++b)
+            if (used[size_t(b)])
+                db += filters[size_t(b)].responseDb(hz);
+        return db;
+    };
+    const int steps = std::max(2, int(plot.width()));
+    std::vector<std::pair<double, double>> points; // Hz, dB
+    points.reserve(size_t(steps) + 1);
+    double loudest = 0;
+    for (int i = 0; i <= steps; ++i) {
+        const double hz = kLowHz * std::pow(kHighHz / kLowHz, double(i) / steps);
+        points.emplace_back(hz, response(hz));
+        loudest = std::max(loudest, std::fabs(points.back().second));
+    }
+
+    // Neighbouring bands add up beyond one slider's reach; the scale widens
+    // rather than cut the curve off.
+    const int range = loudest <= eq::kMaxGain + 0.5 ? eq::kMaxGain : std::min(60, int(std::ceil(loudest / 10)) * 10);
+    const int gridStep = range <= 20 ? 5 : 10;
+    const auto yOf = [&](double db) { return plot.center().y() - plot.height() / 2 * db / range; };
 
     QColor grid = pal.color(QPalette::Text);
     grid.setAlphaF(0.12);
@@ -140,13 +172,13 @@ void EqualizerCurve::paintEvent(QPaintEvent *)
     axisText.setAlphaF(0.6);
 
     p.setFont(font());
-    for (int db = eq::kMinGain; db <= eq::kMaxGain; db += 5) {
+    for (int db = -range; db <= range; db += gridStep) {
         QColor c = grid;
         if (db == 0)
             c.setAlphaF(0.35);
         p.setPen(QPen(c, 1));
         p.drawLine(QPointF(plot.left(), yOf(db)), QPointF(plot.right(), yOf(db)));
-        if (db % 15 == 0) {
+        if (db == 0 || std::abs(db) == range) {
             p.setPen(axisText);
             const QRectF box(0, yOf(db) - fm.height() / 2.0, left - 5, fm.height());
             p.drawText(box, Qt::AlignRight | Qt::AlignVCenter,
@@ -170,29 +202,10 @@ void EqualizerCurve::paintEvent(QPaintEvent *)
         p.drawText(QRectF(textX, plot.bottom() + 2, w + 1, fm.height()), Qt::AlignCenter, label);
     }
 
-    // The same filters the player runs, one coefficient set per band.
-    std::array<BiquadCoefficients, eq::kBands> filters;
-    std::array<bool, eq::kBands> used{};
-    for (int b = 0; b < eq::kBands; ++b) {
-        const int g = m_settings.gain(b);
-        used[size_t(b)] = g != 0 && eq::bandFits(b, kCurveRate);
-        if (used[size_t(b)])
-            filters[size_t(b)] = peakingBiquad(kCurveRate, eq::kCentres[size_t(b)], eq::kDefaultBandwidth, g);
-    }
-    const auto response = [&](double hz) {
-        double db = 0;
-        for (int b = 0; b < eq::kBands; ++b)
-            if (used[size_t(b)])
-                db += filters[size_t(b)].responseDb(hz);
-        return db;
-    };
-
     QPainterPath curve;
-    const int steps = std::max(2, int(plot.width()));
-    for (int i = 0; i <= steps; ++i) {
-        const double hz = kLowHz * std::pow(kHighHz / kLowHz, double(i) / steps);
-        const QPointF point(xOf(hz), yOf(response(hz)));
-        if (i == 0)
+    for (const auto &[hz, db] : points) {
+        const QPointF point(xOf(hz), yOf(db));
+        if (curve.elementCount() == 0)
             curve.moveTo(point);
         else
             curve.lineTo(point);
@@ -298,7 +311,7 @@ EqualizerWindow::EqualizerWindow(EqualizerSettings &settings, QWidget *parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->setContentsMargins(12, 10, 12, 12);
     layout->setSpacing(8);
-    layout->addWidget(m_on);
+    layout->addWidget(m_on, 0, Qt::AlignLeft);
     layout->addWidget(m_curve);
     layout->addSpacing(4);
     layout->addLayout(bands);
