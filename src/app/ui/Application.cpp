@@ -169,7 +169,11 @@ void Application::bindTransport()
         if (m_plugins->effectsEnabled())
             showEffectEditors();
     });
-    connect(m_player.get(), &Player::stopped, this, &Application::closeEffectEditors);
+    connect(m_player.get(), &Player::stopped, this, [this] {
+        closeEffectEditors();
+        m_mainWindow->action(Command::Pause)->setChecked(false);
+        m_mainWindow->listModel()->setPaused(false);
+    });
     connect(m_player.get(), &Player::pausedChanged, &w, [this](bool paused) {
         m_mainWindow->action(Command::Pause)->setChecked(paused);
         m_mainWindow->listModel()->setPaused(paused);
