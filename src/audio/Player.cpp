@@ -1,6 +1,8 @@
 #include "Player.h"
 
+#include "EqualizerSettings.h"
 #include "metadata/MediaKinds.h"
+#include "video/Playercore.h"
 #include "playlists/CueSheet.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
@@ -21,6 +23,16 @@ Player::Player(Options &options, PlaylistSet &playlists, QObject *parent)
 }
 
 Player::~Player() = default;
+
+namespace {
+// The volume level 0..100 in the video engine's hundredths of a decibel.
+int videoVolume(int level, bool muted)
+{
+    if (muted || level <= 0)
+        return -10000;
+    return (level - 100) * 50;
+}
+} // namespace
 
 bool Player::setAudioEngineEnabled(bool on)
 {
@@ -67,10 +79,64 @@ int Player::outputDevice() const
 
 void Player::releaseStream()
 {
-    if (!m_stream)
+    if (m_stream) {
+        m_stream->stop();
+        m_stream.reset();
+    }
+    m_video.reset();
+}
+
+bool Player::openVideo(const QString &path, qint64 cueLength)
+{
+    PlayercoreSettings settings;
+    settings.videoRenderer = m_options.integer(opt::Video_VideoRender);
+    settings.videoExtensions = m_options.text(opt::Associations_vExt);
+    settings.equalizer = m_options.flag(opt::Video_Eq);
+    if (m_equalizer) {
+        settings.equalizerOn = m_equalizer->isEnabled();
+        std::copy(m_equalizer->gains().begin(), m_equalizer->gains().end(), settings.gains.begin());
+    }
+    settings.audioDevice = m_options.text(opt::DefaultRenderer_Renderer);
+    if (settings.audioDevice == QLatin1String("Default"))
+        settings.audioDevice.clear();
+    settings.volume = videoVolume(m_volume, m_muted);
+    settings.videoSinkOverride = m_videoSink;
+    settings.audioSinkOverride = m_audioSink;
+    const VideoTarget target = m_videoTarget ? m_videoTarget() : VideoTarget{};
+
+    m_video = std::make_unique<Playercore>();
+    connect(m_video.get(), &Playercore::renderFailed, this, &Player::renderFailed);
+    connect(m_video.get(), &Playercore::warning, this, [this](const QString &text) { emit message(text, QString()); });
+    if (!m_video->open(path, false, settings, target.window, target.width, target.height)) {
+        stop();
+        m_video.reset();
+        return false;
+    }
+    m_video->setBalance(m_balance);
+    m_playingFile = path;
+    m_trackLength = m_video->duration();
+    if (m_cue) {
+        m_trackLength = cueLength * 10'000'000;
+        m_video->setPosition(m_cueStart * 10'000'000);
+    }
+    emit started();
+    return true;
+}
+
+void Player::setEqualizer(const EqualizerSettings *equalizer)
+{
+    m_equalizer = equalizer;
+    connect(equalizer, &EqualizerSettings::gainChanged, this, &Player::applyVideoEqualizer);
+    connect(equalizer, &EqualizerSettings::enabledChanged, this, &Player::applyVideoEqualizer);
+}
+
+void Player::applyVideoEqualizer()
+{
+    if (!m_video || !m_equalizer)
         return;
-    m_stream->stop();
-    m_stream.reset();
+    std::array<int, 18> gains{};
+    std::copy(m_equalizer->gains().begin(), m_equalizer->gains().end(), gains.begin());
+    m_video->applyEqualizer(gains, m_equalizer->isEnabled());
 }
 
 bool Player::playFile(const QString &requested, const CueEntry *cue)
@@ -121,14 +187,13 @@ bool Player::playFile(const QString &requested, const CueEntry *cue)
         }
     }
 
-    // The video engine's turn; it does not exist yet, so this fails quietly.
-    stop();
-    return false;
+    releaseStream();
+    return openVideo(path, cueLength);
 }
 
 void Player::stop()
 {
-    if (!m_stream)
+    if (!m_stream && !m_video)
         return;
     releaseStream();
     m_cue = false;
@@ -141,6 +206,12 @@ void Player::stop()
 
 void Player::pause()
 {
+    if (m_video) {
+        m_video->togglePause();
+        m_paused = m_video->queryState() == Playercore::State::Paused;
+        emit pausedChanged(m_paused);
+        return;
+    }
     if (!m_enabled || !m_stream)
         return;
     if (m_stream->activity() == AudioStream::Activity::Playing
@@ -162,6 +233,11 @@ void Player::refreshEffects()
 
 void Player::applyVolume()
 {
+    if (m_video) {
+        m_video->setVolume(videoVolume(m_volume, m_muted));
+        m_video->setBalance(m_balance);
+        return;
+    }
     if (!m_stream)
         return;
     m_stream->setVolume(m_muted ? 0.0f : float(m_volume) / 100.0f);

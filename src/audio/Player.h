@@ -11,8 +11,17 @@
 
 namespace tavlo {
 
+class EqualizerSettings;
 class Options;
+class Playercore;
 class PlaylistSet;
+
+// Where the video engine draws: a native window and its size.
+struct VideoTarget {
+    quintptr window = 0;
+    int width = 0;
+    int height = 0;
+};
 
 // Which engine plays a file: the audio engine takes its own extensions while
 // it is enabled; everything else goes to the video engine.
@@ -48,6 +57,17 @@ public:
     // benchmarks use AudioStream::kNoOutput.
     void setFallbackDevice(int device) { m_fallbackDevice = device; }
 
+    // The equalizer window's settings, which the video engine applies itself.
+    void setEqualizer(const EqualizerSettings *equalizer);
+    // Where videos are drawn, asked at each open.
+    void setVideoTarget(std::function<VideoTarget()> target) { m_videoTarget = std::move(target); }
+    // Sinks used instead of the chosen ones (headless runs and tests).
+    void setVideoSinkOverride(const QString &video, const QString &audio)
+    {
+        m_videoSink = video;
+        m_audioSink = audio;
+    }
+
     // Builds the effect chain of each new stream.
     void setEffectChainBuilder(std::function<EffectChain()> builder) { m_chainBuilder = std::move(builder); }
     // Rebuilds the playing stream's chain (an effect was switched on or off).
@@ -57,11 +77,12 @@ public:
     void stop();
     void pause();
 
-    bool isActive() const { return m_stream != nullptr; }
+    bool isActive() const { return m_stream != nullptr || m_video != nullptr; }
     bool isPaused() const { return m_paused; }
     AudioStream *audioStream() const { return m_stream.get(); }
+    Playercore *videoEngine() const { return m_video.get(); }
     QString playingFile() const { return m_playingFile; }
-    // Whole seconds for the audio engine.
+    // Whole seconds for the audio engine, 100-ns units for the video engine.
     qint64 trackLength() const { return m_trackLength; }
     bool isCueTrack() const { return m_cue; }
     qint64 cueStart() const { return m_cueStart; }
@@ -78,11 +99,15 @@ signals:
     void started();
     void stopped();
     void pausedChanged(bool paused);
+    // The video engine could not render the file (the error window's case).
+    void renderFailed(const QString &path);
     void devicesChanged();
 
 private:
     void releaseStream();
     void applyVolume();
+    bool openVideo(const QString &path, qint64 cueLength);
+    void applyVideoEqualizer();
 
     Options &m_options;
     PlaylistSet &m_playlists;
@@ -93,6 +118,11 @@ private:
     std::function<EffectChain()> m_chainBuilder;
 
     std::unique_ptr<AudioStream> m_stream;
+    std::unique_ptr<Playercore> m_video;
+    const EqualizerSettings *m_equalizer = nullptr;
+    std::function<VideoTarget()> m_videoTarget;
+    QString m_videoSink;
+    QString m_audioSink;
     bool m_paused = false;
     QString m_playingFile;
     qint64 m_trackLength = 0;

@@ -1,4 +1,5 @@
 #include "audio/Player.h"
+#include "video/Playercore.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
@@ -16,6 +17,7 @@ struct Rig {
     {
         options.setFlag(opt::Audio_32Bit, true);
         player.setFallbackDevice(AudioStream::kNoOutput);
+        player.setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
         playlists.createPlaylist();
     }
     Options options{test::freshDir("player") + "/options.ini", {}};
@@ -100,11 +102,31 @@ TEST(Player, FailuresShowTheErrorNumber)
     EXPECT_EQ(messages.at(1).at(0).toString(), QString::number(audioErrorCode(AudioError::FileFormat)));
     EXPECT_FALSE(rig.player.isActive());
 
-    // Files for the video engine fail without a message until it exists.
+    // The video engine reports a file it cannot render to the error window instead.
+    QSignalSpy renderFailed(&rig.player, &Player::renderFailed);
     EXPECT_FALSE(rig.player.playFile(folder() + "/clip.mp4"));
-    rig.player.setAudioEngineEnabled(false);
-    EXPECT_FALSE(rig.player.playFile(folder() + "/tone.wav"));
+    EXPECT_EQ(renderFailed.count(), 1);
     EXPECT_EQ(messages.count(), 2);
+    EXPECT_FALSE(rig.player.isActive());
+}
+
+TEST(Player, WithTheAudioEngineOffEverythingGoesToTheVideoEngine)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.player.playFile(folder() + "/tone.wav"));
+    ASSERT_NE(rig.player.videoEngine(), nullptr);
+    EXPECT_EQ(rig.player.audioStream(), nullptr);
+    EXPECT_NEAR(double(rig.player.trackLength()), 3e7, 1e6); // 100-ns units
+    rig.player.pause();
+    EXPECT_TRUE(rig.player.isPaused());
+    rig.player.stop();
+    EXPECT_FALSE(rig.player.isActive());
+
+    // A cue track on the video engine starts at its index too.
+    const Player::CueEntry second{"2", "01:10"};
+    ASSERT_TRUE(rig.player.playFile(folder() + "/album.cue", &second));
+    EXPECT_EQ(rig.player.trackLength(), 70 * 10'000'000LL);
+    EXPECT_NEAR(double(rig.player.videoEngine()->position()), 1e7, 5e5);
 }
 
 TEST(Player, CueTracksStartAtTheirIndex)

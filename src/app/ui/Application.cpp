@@ -11,6 +11,9 @@
 #include "audio/ui/PluginParameterWindow.h"
 #include "playlists/ui/PlaylistListModel.h"
 #include "settings/ui/SettingsWindow.h"
+#include "video/Playercore.h"
+#include "video/ui/ErrorWindow.h"
+#include "video/ui/VideoPanel.h"
 #include "metadata/FileAdder.h"
 #include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
@@ -61,8 +64,10 @@ void Application::start()
     m_playlists->reset(std::move(stored.playlists), stored.selected);
     m_equalizerWindow = std::make_unique<EqualizerWindow>(*m_equalizer, m_mainWindow.get());
     m_equalizerWindow->setWindowFlag(Qt::Window);
+    m_errorWindow = std::make_unique<ErrorWindow>(m_mainWindow.get());
     createSettingsWindow();
     bindTransport();
+    bindVideo();
 
     connect(m_mainWindow.get(), &MainWindow::closed, qApp, &QCoreApplication::quit);
     connect(m_signals.get(), &TerminationSignals::requested, m_mainWindow.get(), [this] { m_mainWindow->close(); });
@@ -129,6 +134,37 @@ void Application::closeEffectEditors()
 {
     for (auto &window : m_effectEditors)
         window->hide();
+}
+
+void Application::bindVideo()
+{
+    m_player->setEqualizer(m_equalizer.get());
+    m_player->setVideoTarget([this] {
+        VideoPanel *panel = m_mainWindow->videoPanel();
+        return VideoTarget{panel->surfaceId(), panel->width(), panel->height()};
+    });
+    connect(m_player.get(), &Player::started, this, [this] {
+        if (Playercore *video = m_player->videoEngine()) {
+            if (video->hasVideo() && m_options->flag(opt::Video_SwFull) && !m_mainWindow->isVideoMode())
+                m_mainWindow->perform(Command::VideoMode);
+            m_mainWindow->videoPanel()->fit(video->videoSize());
+        }
+    });
+    connect(m_player.get(), &Player::stopped, this, [this] { m_mainWindow->videoPanel()->reset(); });
+    connect(m_player.get(), &Player::renderFailed, this,
+            [this] { m_errorWindow->report(m_options->flag(opt::Playback_FailedToP)); });
+    // Until the sequencer exists, "next" after a failure is the row after the one that failed.
+    connect(m_errorWindow.get(), &ErrorWindow::nextRequested, this, [this] {
+        const int playlist = m_playlists->current();
+        if (playlist >= 0)
+            playRow(m_mainWindow->currentRow() + 1);
+    });
+    connect(m_errorWindow.get(), &ErrorWindow::codecsRequested, this, [this] {
+        messages::refusal(m_errorWindow.get(),
+                          QStringLiteral("Most formats play once these packages are installed:\n"
+                                         "gstreamer1.0-plugins-good gstreamer1.0-plugins-bad "
+                                         "gstreamer1.0-plugins-ugly gstreamer1.0-libav"));
+    });
 }
 
 bool Application::playRow(int row)

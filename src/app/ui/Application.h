@@ -11,6 +11,7 @@ namespace tavlo {
 
 class EqualizerSettings;
 class EqualizerWindow;
+class ErrorWindow;
 class FileAdder;
 class Player;
 class PluginParameterWindow;
@@ -57,6 +58,7 @@ private:
     void showEffectEditors();
     void closeEffectEditors();
     void configureDsp(int index);
+    void bindVideo();
 
     SingleInstance &m_instance;
     QStringList m_arguments;
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<EqualizerWindow> m_equalizerWindow;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
+    std::unique_ptr<ErrorWindow> m_errorWindow;
     // Editors of the effects of the playing stream, and of the DSP plug-ins.
     std::vector<std::unique_ptr<PluginParameterWindow>> m_effectEditors;
     std::map<int, std::unique_ptr<PluginParameterWindow>> m_dspEditors;

@@ -7,6 +7,7 @@
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "settings/ui/StoredColour.h"
+#include "video/ui/VideoPanel.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -319,12 +320,7 @@ void MainWindow::buildCentral()
     const QPixmap logo(m_options.text(opt::Interface_Logo));
     m_cover->setPicture(logo.isNull() ? QPixmap(QStringLiteral(":/tavlo/logo.png")) : logo);
 
-    m_videoPanel = new QWidget;
-    m_videoPanel->setObjectName(QStringLiteral("VideoPanel"));
-    m_videoPanel->setAutoFillBackground(true);
-    QPalette black = m_videoPanel->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    m_videoPanel->setPalette(black);
+    m_videoPanel = new VideoPanel;
     m_videoPanel->setMinimumSize(40, 40);
 
     m_leftSplit = new QSplitter(Qt::Vertical);

@@ -25,6 +25,7 @@ namespace tavlo {
 class FileAdder;
 class Options;
 class PictureBox;
+class VideoPanel;
 class PlaylistListModel;
 
 // The player's main window: folder pane, cover and video panel on the left,
@@ -56,6 +57,7 @@ public:
     QTreeView *listView() const { return m_list; }
     PlaylistListModel *listModel() const { return m_model; }
     QLineEdit *renameEditor() const { return m_renameEdit; }
+    VideoPanel *videoPanel() const { return m_videoPanel; }
 
     // Asks for the window as a hand-over with "Bring to front" does.
     void bringToFront();
@@ -115,7 +117,7 @@ private:
     QWidget *m_rightPane = nullptr;
     QTreeView *m_folderTree = nullptr;
     PictureBox *m_cover = nullptr;
-    QWidget *m_videoPanel = nullptr;
+    VideoPanel *m_videoPanel = nullptr;
     QTabBar *m_tabs = nullptr;
     QStackedWidget *m_views = nullptr;
     QTreeView *m_list = nullptr;

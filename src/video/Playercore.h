@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+#include <memory>
+
+typedef struct _GstElement GstElement;
+
+namespace tavlo {
+
+// One picture, RGBX 8 bits a channel (QImage::Format_RGBX8888 reads it as it is).
+struct VideoFrame {
+    QSize size;
+    int bytesPerLine = 0;
+    QByteArray pixels;
+    bool isNull() const { return size.isEmpty(); }
+};
+
+struct PlayercoreSettings {
+    // 0 automatic (glimagesink when it works, else ximagesink), 1 X11
+    // (xvimagesink, else ximagesink), 2 OpenGL (glimagesink).
+    int videoRenderer = 0;
+    // Which files count as video, by whole extension.
+    QString videoExtensions = QStringLiteral("*.avi; *.mkv");
+    // Our equalizer in the audio path; its sliders and "On", in dB as the
+    // audio engine takes them.
+    bool equalizer = true;
+    std::array<int, 18> gains{};
+    bool equalizerOn = false;
+    // Reverb sliders: gain -96000..0 (x0.001 dB), high-frequency ratio
+    // 1..999000 (x0.001), time 1..3000000 (x0.001 ms).
+    bool reverb = false;
+    int reverbGain = 0;
+    int reverbFrequency = 1;
+    int reverbTime = 1000000;
+    // A name from Playercore::audioDevices(); empty or "Default" for the default output.
+    QString audioDevice;
+    // Hundredths of a dB: -10000 silence .. 0 full.
+    int volume = 0;
+    // Headless runs and tests: element names or gst-launch style bin
+    // descriptions used in place of the chosen outputs.
+    QString videoSinkOverride;
+    QString audioSinkOverride;
+};
+
+// Plays one file, URL or DVD through a GStreamer playbin, from open to
+// destruction. Times are in 100-ns units.
+class Playercore : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Stopped = 0, Paused = 1, Running = 2 };
+
+    explicit Playercore(QObject *parent = nullptr);
+    ~Playercore() override;
+
+    // Builds the pipeline, prerolls (the Qt event loop keeps running meanwhile;
+    // every other call is ignored until it returns), places the video in
+    // `window` (0: none yet), sets the volume and runs. False on a real
+    // failure, after renderFailed (the item cannot be played) or warning (the
+    // output could not be set up). Extras that fail (equalizer, reverb, the
+    // chosen audio device) are reported through warning and playback goes on.
+    bool open(const QString &path, bool dvd, const PlayercoreSettings &settings, quintptr window = 0,
+              int width = 0, int height = 0);
+    bool isOpening() const;
+
+    // By the extension list of the settings; a DVD always is.
+    bool isVideo() const;
+    // The media has a video stream.
+    bool hasVideo() const;
+    // Native size with square pixels; empty when unknown.
+    QSize videoSize() const;
+
+    // Resumes a paused item; reopens the last one when stopped.
+    void playOrResume();
+    void togglePause();
+    void pause();
+    State queryState() const;
+
+    qint64 position() const;
+    qint64 duration() const;
+    // Accurate; position() reports the target until the seek has landed.
+    void setPosition(qint64 position);
+
+    // -10000 is silence, anything else 10^(v/2000) of full scale.
+    void setVolume(int hundredthsDb);
+    // -10000 (left only) .. 10000 (right only).
+    void setBalance(int balance);
+    void applyEqualizer(const std::array<int, 18> &gains, bool on);
+    void applyReverb(const PlayercoreSettings &settings);
+
+    void attachWindowed(quintptr window, int width, int height);
+    // Places the picture in a width x height window; see fitVideoRect.
+    void fitVideo(int width, int height, int zoomMargin, int offsetX, int offsetY);
+
+    // The frame on screen; null when there is none.
+    VideoFrame grabCurrentImage() const;
+
+    // The elements in the pipeline, bins included, our equalizer left out: each
+    // by its name, or by its path below the pipeline ("playsink/abin/aconv/conv")
+    // where the name is not unique. Both forms are accepted below.
+    QStringList filterNames() const;
+    // Readable properties of the named element, values as Qt types (enums by nick).
+    QList<QPair<QString, QVariant>> elementProperties(const QString &name) const;
+    // False for an unknown element or property, a read-only one, or a value
+    // that does not fit it.
+    bool setElementProperty(const QString &name, const QString &property, const QVariant &value);
+
+    struct AudioTrack {
+        int index;
+        QString name;
+        bool current;
+    };
+    QList<AudioTrack> audioTracks() const;
+    void selectAudioTrack(int index);
+
+    // True once for each time the media played to its end.
+    bool pollEndOfMedia();
+
+    // Output device names, "Default" first.
+    static QStringList audioDevices();
+
+    // The playbin, for tools and tests; null before open. Owned by this object.
+    GstElement *pipeline() const;
+
+signals:
+    void renderFailed(const QString &path);
+    void warning(const QString &text);
+    // The pipeline failed while playing; the item is over.
+    void streamError(const QString &text);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Where the picture goes in a width x height window: as large as the margin
+// allows (a negative margin enlarges it past the window), keeping its aspect,
+// centred, then moved left by offsetX and up by offsetY. A one-pixel frame is
+// left at margin 0. Null for an unknown video size.
+QRect fitVideoRect(QSize video, int width, int height, int margin, int offsetX, int offsetY);
+
+} // namespace tavlo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tavlo {
+
+// Where a video is drawn: a black panel with a native child window that the
+// video sink paints into. The child is placed to fit the picture, which works
+// with every sink whether or not it can scale into a part of its window.
+class VideoPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit VideoPanel(QWidget *parent = nullptr);
+
+    // The native window for the video sink.
+    quintptr surfaceId();
+    QWidget *surface() const { return m_surface; }
+
+    // Places the picture for a video of `videoSize` with the zoom margin and offsets.
+    void fit(QSize videoSize, int margin = 0, int offsetX = 0, int offsetY = 0);
+    // Back to an empty panel: the surface fills it.
+    void reset();
+
+signals:
+    void resized();
+    void doubleClicked();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QWidget *m_surface = nullptr;
+    QSize m_videoSize;
+    int m_margin = 0;
+    int m_offsetX = 0;
+    int m_offsetY = 0;
+};
+
+} // namespace tavlo
