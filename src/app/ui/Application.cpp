@@ -12,7 +12,10 @@
 #include "playlists/ui/PlaylistListModel.h"
 #include "settings/ui/SettingsWindow.h"
 #include "video/Playercore.h"
+#include "video/VideoGeometry.h"
 #include "video/ui/ErrorWindow.h"
+#include "video/ui/FullscreenWindow.h"
+#include "video/ui/ScreenSaverInhibitor.h"
 #include "video/ui/VideoPanel.h"
 #include "metadata/FileAdder.h"
 #include "platform/AppPaths.h"
@@ -25,6 +28,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QScreen>
 
 #include <cstdio>
@@ -60,6 +64,12 @@ Application::~Application() = default;
 void Application::start()
 {
     m_mainWindow = std::make_unique<MainWindow>(*m_options, *m_playlists, *m_adder);
+    const MainWindow &w = *m_mainWindow;
+    m_fullscreen = std::make_unique<FullscreenWindow>(FullscreenWindow::Actions{
+        w.action(Command::Previous), w.action(Command::Next), w.action(Command::Stop), w.action(Command::Pause),
+        w.action(Command::VolumeDown), w.action(Command::VolumeUp), w.action(Command::Mute),
+        w.action(Command::ImageAdjustment)});
+    m_freeWindow = std::make_unique<FreeVideoWindow>();
     StoredSet stored = m_store->load();
     m_playlists->reset(std::move(stored.playlists), stored.selected);
     m_equalizerWindow = std::make_unique<EqualizerWindow>(*m_equalizer, m_mainWindow.get());
@@ -68,6 +78,7 @@ void Application::start()
     createSettingsWindow();
     bindTransport();
     bindVideo();
+    bindVideoWindows();
 
     connect(m_mainWindow.get(), &MainWindow::closed, qApp, &QCoreApplication::quit);
     connect(m_signals.get(), &TerminationSignals::requested, m_mainWindow.get(), [this] { m_mainWindow->close(); });
@@ -140,17 +151,18 @@ void Application::bindVideo()
 {
     m_player->setEqualizer(m_equalizer.get());
     m_player->setVideoTarget([this] {
-        VideoPanel *panel = m_mainWindow->videoPanel();
+        VideoPanel *panel = currentPanel();
         return VideoTarget{panel->surfaceId(), panel->width(), panel->height()};
     });
     connect(m_player.get(), &Player::started, this, [this] {
         if (Playercore *video = m_player->videoEngine()) {
             if (video->hasVideo() && m_options->flag(opt::Video_SwFull) && !m_mainWindow->isVideoMode())
                 m_mainWindow->perform(Command::VideoMode);
-            m_mainWindow->videoPanel()->fit(video->videoSize());
+            fitVideo();
         }
+        m_fullscreen->setTitle(QFileInfo(m_player->playingFile()).fileName());
     });
-    connect(m_player.get(), &Player::stopped, this, [this] { m_mainWindow->videoPanel()->reset(); });
+    connect(m_player.get(), &Player::stopped, this, [this] { currentPanel()->reset(); });
     connect(m_player.get(), &Player::renderFailed, this,
             [this] { m_errorWindow->report(m_options->flag(opt::Playback_FailedToP)); });
     // Until the sequencer exists, "next" after a failure is the row after the one that failed.
@@ -165,6 +177,106 @@ void Application::bindVideo()
                                          "gstreamer1.0-plugins-good gstreamer1.0-plugins-bad "
                                          "gstreamer1.0-plugins-ugly gstreamer1.0-libav"));
     });
+}
+
+VideoPanel *Application::currentPanel() const
+{
+    if (m_fullscreen->isVisible())
+        return m_fullscreen->videoPanel();
+    if (m_freeWindow->isVisible())
+        return m_freeWindow->videoPanel();
+    return m_mainWindow->videoPanel();
+}
+
+void Application::fitVideo()
+{
+    if (Playercore *video = m_player->videoEngine())
+        currentPanel()->fit(video->videoSize(), m_zoomMargin, m_zoomX, m_zoomY);
+}
+
+void Application::moveVideoTo(VideoPanel *panel)
+{
+    Playercore *video = m_player->videoEngine();
+    if (!video || !video->hasVideo())
+        return;
+    const bool running = video->queryState() == Playercore::State::Running;
+    if (running)
+        video->pause();
+    for (VideoPanel *p : {m_mainWindow->videoPanel(), m_fullscreen->videoPanel(), m_freeWindow->videoPanel()})
+        if (p != panel)
+            p->reset();
+    video->attachWindowed(panel->surfaceId(), panel->width(), panel->height());
+    panel->fit(video->videoSize(), m_zoomMargin, m_zoomX, m_zoomY);
+    if (running)
+        video->playOrResume();
+}
+
+void Application::enterFullscreen()
+{
+    m_fullscreen->setTopBarEnabled(m_options->flag(opt::Interface_fsBar));
+    m_fullscreen->setHideCursor(m_options->flag(opt::System_mCursor));
+    m_fullscreen->enter(m_mainWindow.get());
+    moveVideoTo(m_fullscreen->videoPanel());
+    if (m_options->flag(opt::Video_PowerDown))
+        m_fullscreenInhibitor->inhibit(QStringLiteral("Playing video in fullscreen"));
+}
+
+void Application::leaveFullscreen()
+{
+    if (!m_fullscreen->isVisible())
+        return;
+    m_fullscreen->hide();
+    m_fullscreenInhibitor->uninhibit();
+    moveVideoTo(currentPanel());
+}
+
+void Application::bindVideoWindows()
+{
+    m_fullscreenInhibitor = std::make_unique<ScreenSaverInhibitor>();
+    m_fullscreenInhibitor->setKeepAliveInterval(1000);
+    m_mainInhibitor = std::make_unique<ScreenSaverInhibitor>();
+    if (m_options->flag(opt::System_A))
+        m_mainInhibitor->inhibit(QStringLiteral("Screen saver disabled in the player's settings"));
+
+    MainWindow &w = *m_mainWindow;
+    w.bindCommand(Command::Fullscreen, [this] { enterFullscreen(); });
+    connect(m_fullscreen.get(), &FullscreenWindow::exitRequested, this, &Application::leaveFullscreen);
+    connect(w.videoPanel(), &VideoPanel::doubleClicked, this, &Application::enterFullscreen);
+    for (VideoPanel *p : {w.videoPanel(), m_fullscreen->videoPanel(), m_freeWindow->videoPanel()})
+        connect(p, &VideoPanel::resized, this, [this, p] {
+            if (p == currentPanel())
+                fitVideo();
+        });
+
+    w.bindCommand(Command::LayoutVDual, [this] {
+        m_freeWindow->show();
+        m_freeWindow->raise();
+        moveVideoTo(m_freeWindow->videoPanel());
+        m_mainWindow->action(Command::Fullscreen)->setEnabled(false);
+        m_mainWindow->action(Command::VideoMode)->setEnabled(false);
+    });
+    connect(m_freeWindow.get(), &FreeVideoWindow::closed, this, [this] {
+        m_mainWindow->action(Command::Fullscreen)->setEnabled(true);
+        m_mainWindow->action(Command::VideoMode)->setEnabled(true);
+        moveVideoTo(m_mainWindow->videoPanel());
+    });
+
+    const struct {
+        Command command;
+        ZoomCommand zoom;
+    } zooms[] = {{Command::FrameNormal, ZoomCommand::NormalSize},  {Command::FrameIncrease, ZoomCommand::IncreaseSize},
+                 {Command::FrameDecrease, ZoomCommand::DecreaseSize}, {Command::FrameRight, ZoomCommand::MoveRight},
+                 {Command::FrameLeft, ZoomCommand::MoveLeft},      {Command::FrameUp, ZoomCommand::MoveUp},
+                 {Command::FrameDown, ZoomCommand::MoveDown},      {Command::FrameCenter, ZoomCommand::Center}};
+    for (const auto &z : zooms)
+        w.bindCommand(z.command, [this, zoom = z.zoom] {
+            ZoomPan state{m_zoomMargin, m_zoomX, m_zoomY};
+            state.apply(zoom);
+            m_zoomMargin = state.margin;
+            m_zoomX = state.offsetX;
+            m_zoomY = state.offsetY;
+            fitVideo();
+        });
 }
 
 bool Application::playRow(int row)
@@ -218,6 +330,7 @@ void Application::bindTransport()
 
 bool Application::shutdown()
 {
+    leaveFullscreen();
     m_player->stop();
     if (m_equalizerWindow->isVisible())
         m_equalizerWindow->hide(); // hiding stores the bands

@@ -12,6 +12,10 @@ namespace tavlo {
 class EqualizerSettings;
 class EqualizerWindow;
 class ErrorWindow;
+class FreeVideoWindow;
+class FullscreenWindow;
+class ScreenSaverInhibitor;
+class VideoPanel;
 class FileAdder;
 class Player;
 class PluginParameterWindow;
@@ -59,6 +63,13 @@ private:
     void closeEffectEditors();
     void configureDsp(int index);
     void bindVideo();
+    void bindVideoWindows();
+    // The panel the video shows in now: fullscreen, the free window, or the main window's.
+    VideoPanel *currentPanel() const;
+    void moveVideoTo(VideoPanel *panel);
+    void enterFullscreen();
+    void leaveFullscreen();
+    void fitVideo();
 
     SingleInstance &m_instance;
     QStringList m_arguments;
@@ -74,6 +85,11 @@ private:
     std::unique_ptr<EqualizerWindow> m_equalizerWindow;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
     std::unique_ptr<ErrorWindow> m_errorWindow;
+    std::unique_ptr<FullscreenWindow> m_fullscreen;
+    std::unique_ptr<FreeVideoWindow> m_freeWindow;
+    std::unique_ptr<ScreenSaverInhibitor> m_fullscreenInhibitor;
+    std::unique_ptr<ScreenSaverInhibitor> m_mainInhibitor;
+    int m_zoomMargin = 0, m_zoomX = 0, m_zoomY = 0;
     // Editors of the effects of the playing stream, and of the DSP plug-ins.
     std::vector<std::unique_ptr<PluginParameterWindow>> m_effectEditors;
     std::map<int, std::unique_ptr<PluginParameterWindow>> m_dspEditors;

@@ -7,6 +7,7 @@
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "settings/ui/StoredColour.h"
+#include "video/VideoGeometry.h"
 #include "video/ui/VideoPanel.h"
 
 #include <QActionGroup>
@@ -536,6 +537,15 @@ void MainWindow::bindCommands()
     bind(C::StatusBar, [this] { statusBar()->setVisible(action(C::StatusBar)->isChecked()); });
     bind(C::ShowToolbar, [this] { m_toolbar->setVisible(action(C::ShowToolbar)->isChecked()); });
     bind(C::ViewReport, [this] { setListStyle(false); });
+    const struct {
+        C command;
+        WindowSize size;
+    } sizes[] = {{C::WindowMini, WindowSize::Mini},     {C::Window03, WindowSize::Area30}, {C::Window04, WindowSize::Area40},
+                 {C::Window05, WindowSize::Area50},     {C::Window06, WindowSize::Area60}, {C::Window07, WindowSize::Area70},
+                 {C::Window08, WindowSize::Area80},     {C::Window09, WindowSize::Area90},
+                 {C::WindowPlus, WindowSize::Grow},     {C::WindowMinus, WindowSize::Shrink}};
+    for (const auto &s : sizes)
+        bind(s.command, [this, size = s.size] { applyWindowSize(int(size)); });
     bind(C::ViewList, [this] { setListStyle(true); });
 }
 
@@ -849,6 +859,18 @@ void MainWindow::setVideoMode(bool on)
     m_layoutMenu->menuAction()->setVisible(!on);
 }
 
+void MainWindow::applyWindowSize(int command)
+{
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins border(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                          frame.bottom() - inner.bottom());
+    const bool borderless = windowFlags() & Qt::FramelessWindowHint;
+    const QRect target = windowSizeCommand(WindowSize(command), frame, screen()->availableGeometry(), borderless);
+    move(target.topLeft());
+    resize(target.size().shrunkBy(border));
+}
+
 void MainWindow::bringToFront()
 {
     if (isMinimized())
@@ -866,6 +888,9 @@ void MainWindow::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         applyShowKeys();
+        // The smallest window the player allows, frame included.
+        const QSize frame = frameGeometry().size() - geometry().size();
+        setMinimumSize(QSize(kMinWindowWidth, kMinWindowHeight) - frame);
     }
 }
 

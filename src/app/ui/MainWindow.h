@@ -61,6 +61,8 @@ public:
 
     // Asks for the window as a hand-over with "Bring to front" does.
     void bringToFront();
+    // "Mini Size", "0.3 X" ... "Window -": sizes the window on its screen's work area.
+    void applyWindowSize(int command);
 
 signals:
     // The window was closed by the user, Exit, or a termination request.
