@@ -12,7 +12,9 @@
 #include "playlists/ui/PlaylistListModel.h"
 #include "settings/ui/SettingsWindow.h"
 #include "video/Playercore.h"
+#include "video/Subtitles.h"
 #include "video/VideoGeometry.h"
+#include "video/ui/SubtitleWindow.h"
 #include "video/ui/ErrorWindow.h"
 #include "video/ui/FullscreenWindow.h"
 #include "video/ui/ScreenSaverInhibitor.h"
@@ -28,6 +30,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QScreen>
 
@@ -79,6 +82,7 @@ void Application::start()
     bindTransport();
     bindVideo();
     bindVideoWindows();
+    bindSubtitles();
 
     connect(m_mainWindow.get(), &MainWindow::closed, qApp, &QCoreApplication::quit);
     connect(m_signals.get(), &TerminationSignals::requested, m_mainWindow.get(), [this] { m_mainWindow->close(); });
@@ -277,6 +281,54 @@ void Application::bindVideoWindows()
             m_zoomY = state.offsetY;
             fitVideo();
         });
+}
+
+void Application::loadSubtitles(const QString &path)
+{
+    auto track = path.isEmpty() ? std::nullopt : SubtitleTrack::load(path);
+    if (track)
+        m_subtitles = std::make_unique<SubtitleTrack>(std::move(*track));
+    else
+        m_subtitles.reset();
+    m_subtitleWindow->clear();
+}
+
+void Application::bindSubtitles()
+{
+    m_subtitleWindow = std::make_unique<SubtitleWindow>(m_mainWindow.get());
+    // Until the playback clock exists, a timer of its own shows the text at the video's position.
+    m_subtitleTimer = new QTimer(this);
+    m_subtitleTimer->setInterval(100);
+    connect(m_subtitleTimer, &QTimer::timeout, this, [this] {
+        Playercore *video = m_player->videoEngine();
+        const bool show = video && m_subtitles && m_mainWindow->action(Command::ShowSubtitles)->isChecked();
+        if (!show) {
+            m_subtitleWindow->hide();
+            return;
+        }
+        if (!m_subtitleWindow->isVisible())
+            m_subtitleWindow->show();
+        m_subtitleWindow->showAt(*m_subtitles, video->position() / 10000, 0);
+    });
+    connect(m_player.get(), &Player::started, this, [this] {
+        if (m_player->videoEngine() && m_player->videoEngine()->hasVideo()) {
+            loadSubtitles(findSubtitleFile(m_player->playingFile()));
+            m_subtitleTimer->start();
+        }
+    });
+    connect(m_player.get(), &Player::stopped, this, [this] {
+        m_subtitleTimer->stop();
+        m_subtitleWindow->hide();
+        m_subtitles.reset();
+    });
+    MainWindow &w = *m_mainWindow;
+    w.bindCommand(Command::ShowSubtitles, [] {}); // the timer reads the check
+    w.bindCommand(Command::LoadSubtitles, [this] {
+        const QString path = QFileDialog::getOpenFileName(m_mainWindow.get(), QStringLiteral("Load Subtitles"), {},
+                                                          QStringLiteral("Subtitles (*.srt *.txt)"));
+        if (!path.isEmpty())
+            loadSubtitles(path);
+    });
 }
 
 bool Application::playRow(int row)

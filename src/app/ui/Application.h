@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -15,6 +16,8 @@ class ErrorWindow;
 class FreeVideoWindow;
 class FullscreenWindow;
 class ScreenSaverInhibitor;
+class SubtitleTrack;
+class SubtitleWindow;
 class VideoPanel;
 class FileAdder;
 class Player;
@@ -70,6 +73,8 @@ private:
     void enterFullscreen();
     void leaveFullscreen();
     void fitVideo();
+    void bindSubtitles();
+    void loadSubtitles(const QString &path);
 
     SingleInstance &m_instance;
     QStringList m_arguments;
@@ -90,6 +95,9 @@ private:
     std::unique_ptr<ScreenSaverInhibitor> m_fullscreenInhibitor;
     std::unique_ptr<ScreenSaverInhibitor> m_mainInhibitor;
     int m_zoomMargin = 0, m_zoomX = 0, m_zoomY = 0;
+    std::unique_ptr<SubtitleWindow> m_subtitleWindow;
+    std::unique_ptr<SubtitleTrack> m_subtitles;
+    QTimer *m_subtitleTimer = nullptr;
     // Editors of the effects of the playing stream, and of the DSP plug-ins.
     std::vector<std::unique_ptr<PluginParameterWindow>> m_effectEditors;
     std::map<int, std::unique_ptr<PluginParameterWindow>> m_dspEditors;
