@@ -14,6 +14,7 @@
 #include "video/Playercore.h"
 #include "video/Subtitles.h"
 #include "video/VideoGeometry.h"
+#include "video/ui/Snapshot.h"
 #include "video/ui/SubtitleWindow.h"
 #include "video/ui/ErrorWindow.h"
 #include "video/ui/FullscreenWindow.h"
@@ -29,6 +30,7 @@
 #include "settings/Options.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -293,6 +295,39 @@ void Application::loadSubtitles(const QString &path)
     m_subtitleWindow->clear();
 }
 
+void Application::takeSnapshot()
+{
+    Playercore *video = m_player->videoEngine();
+    if (!video || !video->hasVideo())
+        return;
+    const QImage image = snapshot::imageFromFrame(video->grabCurrentImage());
+    if (image.isNull())
+        return;
+    const int playlist = m_playlists->current();
+    snapshot::NameParts parts;
+    parts.now = QDateTime::currentDateTime();
+    parts.position = video->position();
+    if (playlist >= 0 && m_playlists->at(playlist).playingIndex >= 0) {
+        parts.playingIndex = m_playlists->at(playlist).playingIndex;
+        parts.fileName = m_playlists->field(playlist, parts.playingIndex, Field::FileName);
+    }
+    const snapshot::Settings settings{m_options->text(opt::Video_Folder), m_options->integer(opt::Video_Format),
+                                      m_options->integer(opt::Video_Type), false};
+    snapshot::Result result = snapshot::save(image, settings, parts);
+    if (result.status == snapshot::Result::Status::AskUser) {
+        QString filter;
+        const QString path = QFileDialog::getSaveFileName(m_mainWindow.get(), QStringLiteral("Snapshot"), result.path,
+                                                          snapshot::askUserFilter(), &filter);
+        if (path.isEmpty())
+            return;
+        const auto type = filter.contains(QLatin1String("png"), Qt::CaseInsensitive) ? snapshot::FileType::Png
+                                                                                       : snapshot::FileType::Jpg;
+        result = snapshot::saveAs(image, path, type);
+    }
+    if (result.status == snapshot::Result::Status::Failed)
+        messages::error(m_mainWindow.get(), result.error);
+}
+
 void Application::bindSubtitles()
 {
     m_subtitleWindow = std::make_unique<SubtitleWindow>(m_mainWindow.get());
@@ -323,6 +358,7 @@ void Application::bindSubtitles()
     });
     MainWindow &w = *m_mainWindow;
     w.bindCommand(Command::ShowSubtitles, [] {}); // the timer reads the check
+    w.bindCommand(Command::Snapshot, [this] { takeSnapshot(); });
     w.bindCommand(Command::LoadSubtitles, [this] {
         const QString path = QFileDialog::getOpenFileName(m_mainWindow.get(), QStringLiteral("Load Subtitles"), {},
                                                           QStringLiteral("Subtitles (*.srt *.txt)"));

@@ -74,6 +74,7 @@ private:
     void leaveFullscreen();
     void fitVideo();
     void bindSubtitles();
+    void takeSnapshot();
     void loadSubtitles(const QString &path);
 
     SingleInstance &m_instance;
