@@ -293,7 +293,16 @@ struct Playercore::Private {
         explicit operator bool() const { return failure != Failure::None; }
     };
 
-    explicit Private(Playercore *owner) : q(owner) {}
+    explicit Private(Playercore *owner) : q(owner)
+    {
+        exposeTimer.setSingleShot(true);
+        QObject::connect(&exposeTimer, &QTimer::timeout, owner, [this] {
+            if (pipeline && hasVideo)
+                gst_video_overlay_expose(GST_VIDEO_OVERLAY(pipeline.get()));
+            if (--exposesLeft > 0)
+                exposeTimer.start(exposeTimer.interval() * 4);
+        });
+    }
 
     Playercore *q;
     Owned<GstElement> pipeline;
@@ -317,6 +326,8 @@ struct Playercore::Private {
     qint64 pendingSeek = -1;
     QElapsedTimer seekClock;
     mutable qint64 lastPosition = 0;
+    QTimer exposeTimer;
+    int exposesLeft = 0;
 
     // While prerolling.
     QEventLoop *prerollLoop = nullptr;
@@ -328,6 +339,7 @@ struct Playercore::Private {
 
     void teardown()
     {
+        exposeTimer.stop();
         if (busWatch) {
             g_source_remove(busWatch);
             busWatch = 0;
@@ -669,6 +681,11 @@ struct Playercore::Private {
         GstVideoOverlay *overlay = GST_VIDEO_OVERLAY(pipeline.get());
         gst_video_overlay_set_render_rectangle(overlay, r.x(), r.y(), r.width(), r.height());
         gst_video_overlay_expose(overlay);
+        // glimagesink resizes its own window, and a redraw that comes before it
+        // has seen the new size paints at the old one; while paused nothing
+        // would paint again. Redraw a few times as the resize settles.
+        exposesLeft = 3;
+        exposeTimer.start(40);
     }
 
     Outcome start(int width, int height)
@@ -861,6 +878,7 @@ bool Playercore::open(const QString &path, bool dvd, const PlayercoreSettings &s
 
     if (outcome) {
         d->teardown();
+        qWarning("Playercore: %s cannot be played: %s", qUtf8Printable(path), qUtf8Printable(outcome.text));
         // Nothing of ours is touched after the signal: its receiver may destroy us.
         if (outcome.failure == Failure::Media)
             emit renderFailed(path);
@@ -1053,7 +1071,8 @@ VideoFrame Playercore::grabCurrentImage() const
     g_object_get(d->pipeline.get(), "sample", &rawSample, nullptr);
     SamplePtr sample(rawSample);
     GstVideoInfo shown;
-    if (!sample || !gst_sample_get_caps(sample.get()) || !gst_video_info_from_caps(&shown, gst_sample_get_caps(sample.get())))
+    GstCaps *shownCaps = sample ? gst_sample_get_caps(sample.get()) : nullptr;
+    if (!shownCaps || !gst_video_info_from_caps(&shown, shownCaps))
         return {};
     const QSize shownSize(GST_VIDEO_INFO_WIDTH(&shown), GST_VIDEO_INFO_HEIGHT(&shown));
     const QSize native = d->videoSize.isEmpty() ? shownSize : d->videoSize;
@@ -1108,7 +1127,8 @@ QStringList Playercore::filterNames() const
             auto *element = GST_ELEMENT(g_value_get_object(&item));
             if (!isOurEqualizer(element)) {
                 QStringList path;
-                for (Owned<GstObject> o(GST_OBJECT(gst_object_ref(element))); o && o.get() != GST_OBJECT(d->pipeline.get());
+                const auto *top = GST_OBJECT(d->pipeline.get());
+                for (Owned<GstObject> o(GST_OBJECT(gst_object_ref(element))); o && o.get() != top;
                      o.reset(gst_object_get_parent(o.get())))
                     path.prepend(QString::fromUtf8(GST_OBJECT_NAME(o.get())));
                 entries.append({path.last(), path.join(u'/')});
@@ -1141,19 +1161,19 @@ QList<QPair<QString, QVariant>> Playercore::elementProperties(const QString &nam
     if (!element)
         return result;
     guint count = 0;
-    std::unique_ptr<GParamSpec *, FreeMemory> specs(
+    std::unique_ptr<GParamSpec *, FreeMemory> params(
         g_object_class_list_properties(G_OBJECT_GET_CLASS(element.get()), &count));
     for (guint i = 0; i < count; ++i) {
-        GParamSpec *spec = specs.get()[i];
-        if (!(spec->flags & G_PARAM_READABLE))
+        GParamSpec *param = params.get()[i];
+        if (!(param->flags & G_PARAM_READABLE))
             continue;
         GValue value = G_VALUE_INIT;
-        g_value_init(&value, spec->value_type);
-        g_object_get_property(G_OBJECT(element.get()), spec->name, &value);
+        g_value_init(&value, param->value_type);
+        g_object_get_property(G_OBJECT(element.get()), param->name, &value);
         const QVariant v = toVariant(&value);
         g_value_unset(&value);
         if (v.isValid())
-            result.append({QString::fromUtf8(spec->name), v});
+            result.append({QString::fromUtf8(param->name), v});
     }
     return result;
 }
@@ -1165,24 +1185,24 @@ bool Playercore::setElementProperty(const QString &name, const QString &property
     const auto element = d->findElement(name);
     if (!element)
         return false;
-    GParamSpec *spec =
+    GParamSpec *param =
         g_object_class_find_property(G_OBJECT_GET_CLASS(element.get()), property.toUtf8().constData());
-    if (!spec || !(spec->flags & G_PARAM_WRITABLE) || (spec->flags & G_PARAM_CONSTRUCT_ONLY))
+    if (!param || !(param->flags & G_PARAM_WRITABLE) || (param->flags & G_PARAM_CONSTRUCT_ONLY))
         return false;
     GValue v = G_VALUE_INIT;
-    g_value_init(&v, spec->value_type);
+    g_value_init(&v, param->value_type);
     const QByteArray text = value.toString().toUtf8();
     bool ok;
-    if (G_TYPE_FUNDAMENTAL(spec->value_type) == G_TYPE_STRING) {
+    if (G_TYPE_FUNDAMENTAL(param->value_type) == G_TYPE_STRING) {
         g_value_set_string(&v, text.constData());
         ok = true;
     } else {
         ok = value.isValid() && gst_value_deserialize(&v, text.constData());
     }
     // A value the property would have to bend into its range is refused.
-    ok = ok && !g_param_value_validate(spec, &v);
+    ok = ok && !g_param_value_validate(param, &v);
     if (ok)
-        g_object_set_property(G_OBJECT(element.get()), spec->name, &v);
+        g_object_set_property(G_OBJECT(element.get()), param->name, &v);
     g_value_unset(&v);
     return ok;
 }
