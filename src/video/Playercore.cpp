@@ -597,8 +597,12 @@ struct Playercore::Private {
         Owned<GstBus> bus(gst_element_get_bus(pipeline.get()));
         busWatch = gst_bus_add_watch(bus.get(), &Private::onBus, this);
         // Given before the sink starts, so it never opens a window of its own.
-        if (window)
+        if (window) {
             gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(pipeline.get()), guintptr(window));
+            // The player's own window takes the clicks: an X window gives
+            // button events to one client only.
+            gst_video_overlay_handle_events(GST_VIDEO_OVERLAY(pipeline.get()), FALSE);
+        }
         applyVolume();
         return {};
     }
@@ -667,6 +671,7 @@ struct Playercore::Private {
             return;
         window = handle;
         gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(pipeline.get()), guintptr(handle));
+        gst_video_overlay_handle_events(GST_VIDEO_OVERLAY(pipeline.get()), FALSE);
         fit(width, height, 0, 0, 0);
     }
 

@@ -64,8 +64,9 @@ FullscreenWindow::FullscreenWindow(const Actions &actions, QWidget *parent)
     m_controls = new QWidget(this);
     m_controls->setObjectName(QStringLiteral("ControlBar"));
     m_controls->setAutoFillBackground(true);
-    QPalette bar = black;
-    bar.setColor(QPalette::Window, QColor(24, 24, 24));
+    // Light, so the transport icons (drawn dark) stand out over any picture.
+    QPalette bar = QApplication::palette();
+    bar.setColor(QPalette::Window, QColor(224, 224, 224));
     m_controls->setPalette(bar);
     m_seek = new QSlider(Qt::Horizontal, m_controls);
     m_seek->setObjectName(QStringLiteral("SeekBar"));

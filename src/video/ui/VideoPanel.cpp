@@ -49,6 +49,7 @@ void VideoPanel::fit(QSize videoSize, int margin, int offsetX, int offsetY)
     m_offsetY = offsetY;
     if (!videoSize.isEmpty())
         m_surface->setGeometry(fitVideoRect(videoSize, width(), height(), margin, offsetX, offsetY));
+    update(); // the bars around a smaller picture
 }
 
 void VideoPanel::reset()
