@@ -1,5 +1,7 @@
 #include "ThumbnailGrabber.h"
 
+#include "GstHandles.h"
+
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
@@ -21,36 +23,7 @@ namespace tavlo {
 
 namespace {
 
-struct UnrefObject {
-    void operator()(gpointer object) const { gst_object_unref(object); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, UnrefObject>;
-// A pipeline must be stopped before its last reference goes.
-struct StopAndUnref {
-    void operator()(GstElement *element) const
-    {
-        gst_element_set_state(element, GST_STATE_NULL);
-        gst_object_unref(element);
-    }
-};
-using PipelinePtr = std::unique_ptr<GstElement, StopAndUnref>;
-struct UnrefMessage {
-    void operator()(GstMessage *message) const { gst_message_unref(message); }
-};
-using MessagePtr = std::unique_ptr<GstMessage, UnrefMessage>;
-struct UnrefSample {
-    void operator()(GstSample *sample) const { gst_sample_unref(sample); }
-};
-using SamplePtr = std::unique_ptr<GstSample, UnrefSample>;
-struct FreeError {
-    void operator()(GError *error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, FreeError>;
-struct FreeMemory {
-    void operator()(gpointer p) const { g_free(p); }
-};
-using CString = std::unique_ptr<gchar, FreeMemory>;
+using namespace gsthandle;
 
 // playbin's "flags": video only, so audio and subtitle streams are never decoded.
 constexpr guint kPlayVideoOnly = 0x1;
