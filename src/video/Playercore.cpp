@@ -1,5 +1,7 @@
 #include "Playercore.h"
 
+#include "GstHandles.h"
+
 #include "GstEqualizer.h"
 #include "metadata/MediaKinds.h"
 #include "playlists/PlaylistEntry.h"
@@ -28,44 +30,8 @@ namespace tavlo {
 
 namespace {
 
-// Owning wrappers: every GStreamer reference we hold is released by one of these.
-struct UnrefObject {
-    void operator()(gpointer object) const { gst_object_unref(object); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, UnrefObject>;
-struct UnrefCaps {
-    void operator()(GstCaps *caps) const { gst_caps_unref(caps); }
-};
-using CapsPtr = std::unique_ptr<GstCaps, UnrefCaps>;
-struct UnrefSample {
-    void operator()(GstSample *sample) const { gst_sample_unref(sample); }
-};
-using SamplePtr = std::unique_ptr<GstSample, UnrefSample>;
-struct UnrefTags {
-    void operator()(GstTagList *tags) const { gst_tag_list_unref(tags); }
-};
-using TagsPtr = std::unique_ptr<GstTagList, UnrefTags>;
-struct FreeError {
-    void operator()(GError *error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, FreeError>;
-struct FreeMemory {
-    void operator()(gpointer p) const { g_free(p); }
-};
-using CString = std::unique_ptr<gchar, FreeMemory>;
-struct FreeIterator {
-    void operator()(GstIterator *it) const { gst_iterator_free(it); }
-};
-using IteratorPtr = std::unique_ptr<GstIterator, FreeIterator>;
-struct UnrefMessage {
-    void operator()(GstMessage *message) const { gst_message_unref(message); }
-};
-using MessagePtr = std::unique_ptr<GstMessage, UnrefMessage>;
-struct FreeDeviceList {
-    void operator()(GList *list) const { g_list_free_full(list, gst_object_unref); }
-};
-using DeviceListPtr = std::unique_ptr<GList, FreeDeviceList>;
+using namespace gsthandle;
+using DeviceListPtr = ObjectListPtr;
 
 // Takes a newly made element, floating or not, into our hands.
 Owned<GstElement> adoptFloating(GstElement *element)
@@ -310,6 +276,7 @@ struct Playercore::Private {
     // The audio filter bin and the parts we talk to.
     Owned<GstElement> audioFilter, equalizer, balance, beforeReverb, reverb, afterReverb;
     bool reverbWanted = false;
+    Owned<GstElement> imageBalance;
     guint busWatch = 0;
 
     QString path;
@@ -353,6 +320,7 @@ struct Playercore::Private {
         reverb.reset();
         afterReverb.reset();
         reverbWanted = false;
+        imageBalance.reset();
         videoSink.reset();
         audioSink.reset();
         pipeline.reset();
@@ -593,6 +561,17 @@ struct Playercore::Private {
         g_object_set(pipeline.get(), "video-sink", videoSink.get(), "audio-sink", audioSink.get(), "uri",
                      uri.toUtf8().constData(), nullptr);
         buildAudioFilter(notes);
+        // Image adjustment comes with the X11 renderer, as its caption says; it
+        // costs a conversion of every frame the other renderers skip.
+        // Whether the media has a picture is known only after preroll;
+        // playbin leaves the filter out when it has none.
+        if (settings.videoRenderer == 1) {
+            imageBalance = makeElement("videobalance", "imageadjustment");
+            if (imageBalance)
+                g_object_set(pipeline.get(), "video-filter", imageBalance.get(), nullptr);
+            else
+                notes << QObject::tr("Image adjustment is not available (videobalance is missing).");
+        }
 
         Owned<GstBus> bus(gst_element_get_bus(pipeline.get()));
         busWatch = gst_bus_add_watch(bus.get(), &Private::onBus, this);
@@ -1068,6 +1047,30 @@ void Playercore::fitVideo(int width, int height, int zoomMargin, int offsetX, in
     d->fit(width, height, zoomMargin, offsetX, offsetY);
 }
 
+void Playercore::setImageAdjustment(int brightness, int contrast, int hue, int saturation)
+{
+    if (d->busy() || !d->hasVideo || !d->imageBalance)
+        return;
+    const VideoBalance b = balanceFor(brightness, contrast, hue, saturation);
+    g_object_set(d->imageBalance.get(), "brightness", b.brightness, "contrast", b.contrast, "hue", b.hue,
+                 "saturation", b.saturation, nullptr);
+}
+
+void Playercore::resetImageAdjustment()
+{
+    setImageAdjustment(50, 50, 50, 50);
+}
+
+VideoBalance Playercore::imageAdjustment() const
+{
+    VideoBalance b;
+    if (d->busy() || !d->hasVideo || !d->imageBalance)
+        return b;
+    g_object_get(d->imageBalance.get(), "brightness", &b.brightness, "contrast", &b.contrast, "hue", &b.hue,
+                 "saturation", &b.saturation, nullptr);
+    return b;
+}
+
 VideoFrame Playercore::grabCurrentImage() const
 {
     if (!d->pipeline || !d->hasVideo)
@@ -1285,6 +1288,14 @@ QStringList Playercore::audioDevices()
 GstElement *Playercore::pipeline() const
 {
     return d->pipeline.get();
+}
+
+VideoBalance balanceFor(int brightness, int contrast, int hue, int saturation)
+{
+    auto onto = [](int percent, double low, double high) {
+        return low + (high - low) * std::clamp(percent, 0, 100) / 100.0;
+    };
+    return {onto(brightness, -1, 1), onto(contrast, 0, 2), onto(hue, -1, 1), onto(saturation, 0, 2)};
 }
 
 QRect fitVideoRect(QSize video, int width, int height, int margin, int offsetX, int offsetY)

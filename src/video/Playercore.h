@@ -25,6 +25,20 @@ struct VideoFrame {
     bool isNull() const { return size.isEmpty(); }
 };
 
+// Colour controls in videobalance's own units; the defaults leave the picture
+// untouched.
+struct VideoBalance {
+    double brightness = 0.0; // -1 .. 1
+    double contrast = 1.0;   // 0 .. 2
+    double hue = 0.0;        // -1 .. 1
+    double saturation = 1.0; // 0 .. 2
+    bool operator==(const VideoBalance &) const = default;
+};
+
+// Image adjustment slider positions (0 .. 100, clamped) to colour controls,
+// each linear over its whole range, so 50 leaves the picture as it is.
+VideoBalance balanceFor(int brightness, int contrast, int hue, int saturation);
+
 struct PlayercoreSettings {
     // 0 automatic (glimagesink when it works, else ximagesink), 1 X11
     // (xvimagesink, else ximagesink), 2 OpenGL (glimagesink).
@@ -100,6 +114,13 @@ public:
     void attachWindowed(quintptr window, int width, int height);
     // Places the picture in a width x height window; see fitVideoRect.
     void fitVideo(int width, int height, int zoomMargin, int offsetX, int offsetY);
+
+    // Image adjustment slider positions, see balanceFor. Ignored without video.
+    void setImageAdjustment(int brightness, int contrast, int hue, int saturation);
+    // Back to the middle of every range.
+    void resetImageAdjustment();
+    // As the picture is adjusted now; the defaults without video.
+    VideoBalance imageAdjustment() const;
 
     // The frame on screen; null when there is none.
     VideoFrame grabCurrentImage() const;

@@ -18,6 +18,7 @@
 #include "video/ui/SubtitleWindow.h"
 #include "video/ui/ErrorWindow.h"
 #include "video/ui/FullscreenWindow.h"
+#include "video/ui/ImageAdjustmentWindow.h"
 #include "video/ui/ScreenSaverInhibitor.h"
 #include "video/ui/VideoPanel.h"
 #include "metadata/FileAdder.h"
@@ -359,6 +360,22 @@ void Application::bindSubtitles()
     MainWindow &w = *m_mainWindow;
     w.bindCommand(Command::ShowSubtitles, [] {}); // the timer reads the check
     w.bindCommand(Command::Snapshot, [this] { takeSnapshot(); });
+
+    m_imageAdjustment = std::make_unique<ImageAdjustmentWindow>(m_mainWindow.get());
+    w.bindCommand(Command::ImageAdjustment, [this] {
+        m_imageAdjustment->show();
+        m_imageAdjustment->raise();
+    });
+    connect(m_imageAdjustment.get(), &ImageAdjustmentWindow::changed, this,
+            [this](int brightness, int contrast, int hue, int saturation) {
+                if (Playercore *video = m_player->videoEngine())
+                    video->setImageAdjustment(brightness, contrast, hue, saturation);
+            });
+    // Every new video starts with the picture as it is.
+    connect(m_player.get(), &Player::started, m_imageAdjustment.get(), [this] {
+        if (m_player->videoEngine())
+            m_imageAdjustment->reset();
+    });
     w.bindCommand(Command::LoadSubtitles, [this] {
         const QString path = QFileDialog::getOpenFileName(m_mainWindow.get(), QStringLiteral("Load Subtitles"), {},
                                                           QStringLiteral("Subtitles (*.srt *.txt)"));

@@ -15,6 +15,7 @@ class EqualizerWindow;
 class ErrorWindow;
 class FreeVideoWindow;
 class FullscreenWindow;
+class ImageAdjustmentWindow;
 class ScreenSaverInhibitor;
 class SubtitleTrack;
 class SubtitleWindow;
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<ScreenSaverInhibitor> m_mainInhibitor;
     int m_zoomMargin = 0, m_zoomX = 0, m_zoomY = 0;
     std::unique_ptr<SubtitleWindow> m_subtitleWindow;
+    std::unique_ptr<ImageAdjustmentWindow> m_imageAdjustment;
     std::unique_ptr<SubtitleTrack> m_subtitles;
     QTimer *m_subtitleTimer = nullptr;
     // Editors of the effects of the playing stream, and of the DSP plug-ins.
