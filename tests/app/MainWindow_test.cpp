@@ -1,4 +1,5 @@
 #include "app/ui/MainWindow.h"
+#include "video/ui/VideoPanel.h"
 #include "metadata/FileAdder.h"
 #include "playlists/ui/PlaylistListModel.h"
 #include "settings/OptionKeys.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -200,4 +202,25 @@ TEST(MainWindow, BlockedPlaylistIsRefusedWithAMessage)
     EXPECT_EQ(seen, "Playlist is blocked|");
     EXPECT_EQ(f.set.count(), 1);
     EXPECT_FALSE(f.window->renameEditor()->isVisible());
+}
+
+TEST(MainWindow, LayoutsMoveThePaneAndTheVideoPanel)
+{
+    Fixture f("[View]\r\nFullSize=0\r\nLay=3\r\n");
+    f.show();
+    auto *split = f.window->findChild<QSplitter *>("MainSplitter");
+    auto *pane = f.window->findChild<QWidget *>("LeftPane");
+    ASSERT_TRUE(split && pane);
+    EXPECT_EQ(split->indexOf(pane), 1); // "T-Right": the pane on the right, with the video
+    EXPECT_TRUE(f.window->videoPanel()->isVisible());
+
+    f.window->perform(Command::LayoutLDual);
+    EXPECT_EQ(split->indexOf(pane), 0);
+    EXPECT_FALSE(f.window->videoPanel()->isVisible());
+    f.window->perform(Command::LayoutTLeft);
+    EXPECT_EQ(split->indexOf(pane), 0);
+    EXPECT_TRUE(f.window->videoPanel()->isVisible());
+    f.window->perform(Command::LayoutRDual);
+    f.window->writeState();
+    EXPECT_EQ(f.options->integer(opt::View_Lay), 2);
 }

@@ -256,6 +256,9 @@ void Application::bindVideoWindows()
         });
 
     w.bindCommand(Command::LayoutVDual, [this] {
+        // The main window keeps its pane on the side it was, without the video.
+        const int layout = m_mainWindow->layoutNumber();
+        m_mainWindow->applyLayout(layout == 2 || layout == 3 ? 2 : 1, false);
         m_freeWindow->show();
         m_freeWindow->raise();
         moveVideoTo(m_freeWindow->videoPanel());
@@ -263,6 +266,7 @@ void Application::bindVideoWindows()
         m_mainWindow->action(Command::VideoMode)->setEnabled(false);
     });
     connect(m_freeWindow.get(), &FreeVideoWindow::closed, this, [this] {
+        m_mainWindow->applyLayout(m_mainWindow->layoutNumber());
         m_mainWindow->action(Command::Fullscreen)->setEnabled(true);
         m_mainWindow->action(Command::VideoMode)->setEnabled(true);
         moveVideoTo(m_mainWindow->videoPanel());

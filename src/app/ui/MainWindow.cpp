@@ -546,6 +546,11 @@ void MainWindow::bindCommands()
                  {C::WindowPlus, WindowSize::Grow},     {C::WindowMinus, WindowSize::Shrink}};
     for (const auto &s : sizes)
         bind(s.command, [this, size = s.size] { applyWindowSize(int(size)); });
+    bind(C::LayoutSingle, [this] { applyLayout(0); });
+    bind(C::LayoutLDual, [this] { applyLayout(1); });
+    bind(C::LayoutRDual, [this] { applyLayout(2); });
+    bind(C::LayoutTRight, [this] { applyLayout(3); });
+    bind(C::LayoutTLeft, [this] { applyLayout(4); });
     bind(C::ViewList, [this] { setListStyle(true); });
 }
 
@@ -614,7 +619,7 @@ void MainWindow::applyShowKeys()
     const int panelWidth = m_options.integer(opt::View_PanelW);
     m_rememberedPanelHeight = panelHeight;
     m_rememberedPanelWidth = panelWidth;
-    m_mainSplit->setSizes({m_rememberedLeftWidth, std::max(100, width() - m_rememberedLeftWidth)});
+    setPaneWidth(m_rememberedLeftWidth);
     const int leftHeight = std::max(300, m_leftSplit->height());
     m_leftSplit->setSizes({std::max(40, leftHeight - m_coverHeight - panelHeight), m_coverHeight, panelHeight});
 
@@ -622,9 +627,9 @@ void MainWindow::applyShowKeys()
         setVideoMode(true);
     } else {
         m_layout = m_options.integer(opt::View_Lay);
-        const C layouts[] = {C::LayoutSingle, C::LayoutLDual, C::LayoutRDual, C::LayoutTRight};
+        // Any other number keeps the designed layout.
         if (m_layout >= 0 && m_layout < 4)
-            action(layouts[m_layout])->setChecked(true);
+            applyLayout(m_layout);
     }
 }
 
@@ -636,7 +641,7 @@ void MainWindow::writeState()
     m_options.setInteger(opt::Positions_Width, g.width());
     m_options.setInteger(opt::Positions_Height, g.height());
     const QList<int> left = m_leftSplit->sizes();
-    m_options.setInteger(opt::Positions_P1, m_videoMode ? m_rememberedLeftWidth : m_mainSplit->sizes().value(0));
+    m_options.setInteger(opt::Positions_P1, m_videoMode ? m_rememberedLeftWidth : paneWidth());
     m_options.setInteger(opt::Positions_P2, m_videoMode ? m_coverHeight : left.value(1));
 
     m_options.setFlag(opt::Options_ShowSubtitles, action(C::ShowSubtitles)->isChecked());
@@ -837,7 +842,7 @@ void MainWindow::setVideoMode(bool on)
         if (m_shown) {
             m_rememberedPanelHeight = m_leftSplit->sizes().value(2);
             m_rememberedPanelWidth = m_videoPanel->width();
-            m_rememberedLeftWidth = m_mainSplit->sizes().value(0);
+            m_rememberedLeftWidth = paneWidth();
             m_coverHeight = m_leftSplit->sizes().value(1);
         }
         m_rightPane->hide();
@@ -849,7 +854,7 @@ void MainWindow::setVideoMode(bool on)
         m_folderTree->show();
         m_cover->show();
         m_mainSplit->handle(1)->show();
-        m_mainSplit->setSizes({m_rememberedLeftWidth, std::max(100, width() - m_rememberedLeftWidth)});
+        setPaneWidth(m_rememberedLeftWidth);
         const int room = std::max(120, m_leftSplit->height());
         const int panel = std::min(m_rememberedPanelHeight, room - 60);
         m_leftSplit->setSizes({std::max(20, room - panel - m_coverHeight), m_coverHeight, panel});
@@ -869,6 +874,34 @@ void MainWindow::applyWindowSize(int command)
     const QRect target = windowSizeCommand(WindowSize(command), frame, screen()->availableGeometry(), borderless);
     move(target.topLeft());
     resize(target.size().shrunkBy(border));
+}
+
+int MainWindow::paneWidth() const
+{
+    return m_mainSplit->sizes().value(m_mainSplit->indexOf(m_leftPane));
+}
+
+void MainWindow::setPaneWidth(int width)
+{
+    const int rest = std::max(100, this->width() - width);
+    m_mainSplit->setSizes(m_mainSplit->indexOf(m_leftPane) == 0 ? QList<int>{width, rest} : QList<int>{rest, width});
+}
+
+void MainWindow::applyLayout(int number, bool remember)
+{
+    const bool right = number == 2 || number == 3;
+    const bool withVideo = number != 1 && number != 2;
+    if ((m_mainSplit->indexOf(m_leftPane) == 1) != right) {
+        const QList<int> sizes = m_mainSplit->sizes();
+        m_mainSplit->insertWidget(right ? 1 : 0, m_leftPane);
+        m_mainSplit->setSizes({sizes.value(1), sizes.value(0)});
+    }
+    m_videoPanel->setVisible(withVideo);
+    if (remember)
+        m_layout = number;
+    static constexpr C kChecks[] = {C::LayoutSingle, C::LayoutLDual, C::LayoutRDual, C::LayoutTRight, C::LayoutTLeft};
+    if (number >= 0 && number < 5)
+        action(kChecks[number])->setChecked(true);
 }
 
 void MainWindow::bringToFront()

@@ -63,6 +63,12 @@ public:
     void bringToFront();
     // "Mini Size", "0.3 X" ... "Window -": sizes the window on its screen's work area.
     void applyWindowSize(int command);
+    // Layouts: 0 "Single" and 4 "T-Left" (the designed one: pane on the left
+    // with the video under it), 1 "L-Dual" and 2 "R-Dual" (the pane left or
+    // right, no video panel: the video is elsewhere), 3 "T-Right" (the pane on
+    // the right with the video under it). `remember` keeps it as the stored layout.
+    void applyLayout(int number, bool remember = true);
+    int layoutNumber() const { return m_layout; }
 
 signals:
     // The window was closed by the user, Exit, or a termination request.
@@ -95,6 +101,9 @@ private:
     void setVideoMode(bool on);
     void setListStyle(bool list);
     void showCurrent();
+    // The left pane's width, on whichever side the layout puts it.
+    int paneWidth() const;
+    void setPaneWidth(int width);
     void addFiles();
     void addFolder();
     void newPlaylist();
