@@ -630,6 +630,8 @@ void MainWindow::applyShowKeys()
         // Any other number keeps the designed layout.
         if (m_layout >= 0 && m_layout < 4)
             applyLayout(m_layout);
+        else
+            action(C::LayoutTLeft)->setChecked(true);
     }
 }
 
