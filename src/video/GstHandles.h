@@ -64,4 +64,17 @@ struct FreeObjectList {
 };
 using ObjectListPtr = std::unique_ptr<GList, FreeObjectList>;
 
+// GStreamer starts once, on first use, whichever part of the player uses it first.
+inline bool ensureGstreamer()
+{
+    if (gst_is_initialized())
+        return true;
+    GError *raw = nullptr;
+    const bool ok = gst_init_check(nullptr, nullptr, &raw);
+    ErrorPtr error(raw);
+    if (!ok)
+        g_warning("GStreamer: %s", error ? error->message : "initialisation failed");
+    return ok;
+}
+
 } // namespace tavlo::gsthandle

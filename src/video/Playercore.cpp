@@ -51,17 +51,6 @@ Owned<GstElement> share(GstElement *element)
     return Owned<GstElement>(element ? GST_ELEMENT(gst_object_ref(element)) : nullptr);
 }
 
-bool ensureGstreamer()
-{
-    if (gst_is_initialized())
-        return true;
-    GError *raw = nullptr;
-    const bool ok = gst_init_check(nullptr, nullptr, &raw);
-    ErrorPtr error(raw);
-    if (!ok)
-        qWarning("GStreamer: %s", error ? error->message : "initialisation failed");
-    return ok;
-}
 
 Owned<GstElement> parseBin(const QString &description, QString *problem)
 {

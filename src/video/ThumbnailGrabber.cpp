@@ -32,17 +32,6 @@ constexpr qint64 kJobLimitMs = 15000;
 // How often a waiting job looks whether it has been superseded.
 constexpr GstClockTime kPollInterval = 20 * GST_MSECOND;
 
-bool ensureGstreamer()
-{
-    if (gst_is_initialized())
-        return true;
-    GError *raw = nullptr;
-    const bool ok = gst_init_check(nullptr, nullptr, &raw);
-    ErrorPtr error(raw);
-    if (!ok)
-        qWarning("GStreamer: %s", error ? error->message : "initialisation failed");
-    return ok;
-}
 
 CString uriOf(const QString &path)
 {
