@@ -17,6 +17,7 @@
 #include "video/ui/Snapshot.h"
 #include "video/ui/SubtitleWindow.h"
 #include "video/ui/ErrorWindow.h"
+#include "video/ui/ElementPropertiesWindow.h"
 #include "video/ui/FullscreenWindow.h"
 #include "video/ui/ImageAdjustmentWindow.h"
 #include "video/ui/ScreenSaverInhibitor.h"
@@ -35,6 +36,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QScreen>
 
 #include <cstdio>
@@ -169,7 +171,11 @@ void Application::bindVideo()
         }
         m_fullscreen->setTitle(QFileInfo(m_player->playingFile()).fileName());
     });
-    connect(m_player.get(), &Player::stopped, this, [this] { currentPanel()->reset(); });
+    connect(m_player.get(), &Player::stopped, this, [this] {
+        currentPanel()->reset();
+        fillFiltersMenu();
+    });
+    connect(m_player.get(), &Player::started, this, &Application::fillFiltersMenu);
     connect(m_player.get(), &Player::renderFailed, this,
             [this] { m_errorWindow->report(m_options->flag(opt::Playback_FailedToP)); });
     // Until the sequencer exists, "next" after a failure is the row after the one that failed.
@@ -298,6 +304,29 @@ void Application::loadSubtitles(const QString &path)
     else
         m_subtitles.reset();
     m_subtitleWindow->clear();
+}
+
+void Application::fillFiltersMenu()
+{
+    QMenu *menu = m_mainWindow->filtersMenu();
+    menu->clear();
+    Playercore *video = m_player->videoEngine();
+    const QStringList names = video ? video->filterNames() : QStringList();
+    if (names.isEmpty()) {
+        menu->addAction(QStringLiteral("(nothing is playing)"))->setEnabled(false);
+        return;
+    }
+    for (const QString &name : names)
+        menu->addAction(name, this, [this, name] {
+            if (Playercore *engine = m_player->videoEngine()) {
+                auto *window = new ElementPropertiesWindow(*engine, name, m_mainWindow.get());
+                window->setAttribute(Qt::WA_DeleteOnClose);
+                // The engine goes with the item; so does its property window.
+                connect(m_player.get(), &Player::stopped, window, &QWidget::close);
+                connect(m_player.get(), &Player::started, window, &QWidget::close);
+                window->show();
+            }
+        });
 }
 
 void Application::takeSnapshot()

@@ -76,6 +76,7 @@ private:
     void fitVideo();
     void bindSubtitles();
     void takeSnapshot();
+    void fillFiltersMenu();
     void loadSubtitles(const QString &path);
 
     SingleInstance &m_instance;

@@ -241,9 +241,8 @@ void MainWindow::buildMenus()
     tools->addSeparator();
     add(tools, {C::Settings});
 
-    QMenu *filters = menu("F&ilters", "FiltersBtn");
-    QAction *none = filters->addAction(QStringLiteral("(nothing is playing)"));
-    none->setEnabled(false);
+    m_filtersMenu = menu("F&ilters", "FiltersBtn");
+    m_filtersMenu->addAction(QStringLiteral("(nothing is playing)"))->setEnabled(false);
 
     QMenu *help = menu("&Help", "HelpBtn");
     add(help, {C::About});

@@ -58,6 +58,7 @@ public:
     PlaylistListModel *listModel() const { return m_model; }
     QLineEdit *renameEditor() const { return m_renameEdit; }
     VideoPanel *videoPanel() const { return m_videoPanel; }
+    QMenu *filtersMenu() const { return m_filtersMenu; }
 
     // Asks for the window as a hand-over with "Bring to front" does.
     void bringToFront();
@@ -120,6 +121,7 @@ private:
     std::array<int, kColumns + 1> m_columnWidths{};
     QMenu *m_tabMenu = nullptr;
     QMenu *m_layoutMenu = nullptr;
+    QMenu *m_filtersMenu = nullptr;
     int m_tabMenuTab = -1;
 
     QSplitter *m_mainSplit = nullptr;
