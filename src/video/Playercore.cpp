@@ -255,7 +255,7 @@ struct Playercore::Private {
             if (pipeline && hasVideo)
                 gst_video_overlay_expose(GST_VIDEO_OVERLAY(pipeline.get()));
             if (--exposesLeft > 0)
-                exposeTimer.start(exposeTimer.interval() * 4);
+                exposeTimer.start();
         });
     }
 
@@ -656,9 +656,10 @@ struct Playercore::Private {
         gst_video_overlay_expose(overlay);
         // glimagesink resizes its own window, and a redraw that comes before it
         // has seen the new size paints at the old one; while paused nothing
-        // would paint again. Redraw a few times as the resize settles.
-        exposesLeft = 3;
-        exposeTimer.start(40);
+        // would paint again. Redraw for a while as the resize settles (on a
+        // busy machine that can take a second or two).
+        exposesLeft = 30;
+        exposeTimer.start(100);
     }
 
     Outcome start(int width, int height)

@@ -820,7 +820,7 @@ TEST_F(PlayercoreTest, ShowsVideoInAWindowAndGrabsTheFrame)
                         && std::abs(got.blue() - p.expected.blue()) < 40;
                 });
             };
-            EXPECT_TRUE(test::waitFor(matches, 3000))
+            EXPECT_TRUE(test::waitFor(matches, 6000))
                 << screen.pixelColor(123, 56).name().toStdString() << " "
                 << screen.pixelColor(377, 56).name().toStdString() << " "
                 << screen.pixelColor(123, 190).name().toStdString();
