@@ -255,6 +255,14 @@ void Application::bindVideoWindows()
     w.bindCommand(Command::Fullscreen, [this] { enterFullscreen(); });
     connect(m_fullscreen.get(), &FullscreenWindow::exitRequested, this, &Application::leaveFullscreen);
     connect(w.videoPanel(), &VideoPanel::doubleClicked, this, &Application::enterFullscreen);
+    connect(m_fullscreen.get(), &FullscreenWindow::menuAboutToShow, this, &Application::addAudioTracks);
+    connect(w.videoPanel(), &VideoPanel::contextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu(m_mainWindow.get());
+        for (Command c : {Command::Fullscreen, Command::Snapshot, Command::ImageAdjustment, Command::ShowSubtitles})
+            menu.addAction(m_mainWindow->action(c));
+        addAudioTracks(&menu);
+        menu.exec(at);
+    });
     for (VideoPanel *p : {w.videoPanel(), m_fullscreen->videoPanel(), m_freeWindow->videoPanel()})
         connect(p, &VideoPanel::resized, this, [this, p] {
             if (p == currentPanel())
@@ -327,6 +335,26 @@ void Application::fillFiltersMenu()
                 window->show();
             }
         });
+}
+
+void Application::addAudioTracks(QMenu *menu)
+{
+    Playercore *video = m_player->videoEngine();
+    const auto tracks = video ? video->audioTracks() : QList<Playercore::AudioTrack>();
+    if (tracks.size() < 2)
+        return; // nothing to choose between
+    menu->addSeparator();
+    for (const Playercore::AudioTrack &track : tracks) {
+        // Numbered, since tracks often carry the same name.
+        QAction *item = menu->addAction(QStringLiteral("%1. %2").arg(track.index + 1).arg(
+            track.name.isEmpty() ? QStringLiteral("Audio") : track.name));
+        item->setCheckable(true);
+        item->setChecked(track.current);
+        connect(item, &QAction::triggered, this, [this, index = track.index] {
+            if (Playercore *engine = m_player->videoEngine())
+                engine->selectAudioTrack(index);
+        });
+    }
 }
 
 void Application::takeSnapshot()

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTimer>
 
+class QMenu;
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -77,6 +79,7 @@ private:
     void bindSubtitles();
     void takeSnapshot();
     void fillFiltersMenu();
+    void addAudioTracks(QMenu *menu);
     void loadSubtitles(const QString &path);
 
     SingleInstance &m_instance;

@@ -238,6 +238,11 @@ void FullscreenWindow::contextMenuEvent(QContextMenuEvent *event)
     if (m_controls->isVisible() && event->pos().y() >= m_controls->y())
         return;
     showControls();
+    // Back to its own items before the items of the moment are added again.
+    const QList<QAction *> items = m_menu->actions();
+    for (qsizetype i = 6; i < items.size(); ++i)
+        m_menu->removeAction(items[i]);
+    emit menuAboutToShow(m_menu);
     m_menu->exec(event->globalPos());
 }
 

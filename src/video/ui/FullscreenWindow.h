@@ -38,6 +38,8 @@ public:
 signals:
     void exitRequested();
     void sidePanelRequested();
+    // The context menu is about to open: callers add the items of the moment.
+    void menuAboutToShow(QMenu *menu);
 
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;

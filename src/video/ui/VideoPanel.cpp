@@ -2,6 +2,7 @@
 
 #include "video/Playercore.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
 
@@ -67,6 +68,11 @@ void VideoPanel::resizeEvent(QResizeEvent *event)
     else
         m_surface->setGeometry(rect());
     emit resized();
+}
+
+void VideoPanel::contextMenuEvent(QContextMenuEvent *event)
+{
+    emit contextMenuRequested(event->globalPos());
 }
 
 void VideoPanel::mouseDoubleClickEvent(QMouseEvent *event)

@@ -24,10 +24,12 @@ public:
 signals:
     void resized();
     void doubleClicked();
+    void contextMenuRequested(const QPoint &globalPos);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     QWidget *m_surface = nullptr;
