@@ -648,8 +648,12 @@ struct Playercore::Private {
         if (!pipeline || !hasVideo || !window)
             return;
         windowSize = QSize(width, height);
-        const QRect r = fitVideoRect(videoSize, width, height, margin, dx, dy);
-        if (r.width() <= 0 || r.height() <= 0)
+        place(fitVideoRect(videoSize, width, height, margin, dx, dy));
+    }
+
+    void place(const QRect &r)
+    {
+        if (!pipeline || !hasVideo || !window || r.width() <= 0 || r.height() <= 0)
             return;
         GstVideoOverlay *overlay = GST_VIDEO_OVERLAY(pipeline.get());
         gst_video_overlay_set_render_rectangle(overlay, r.x(), r.y(), r.width(), r.height());
@@ -1028,6 +1032,12 @@ void Playercore::attachWindowed(quintptr window, int width, int height)
     if (d->busy())
         return;
     d->attach(window, width, height);
+}
+
+void Playercore::fillWindow(int width, int height)
+{
+    if (!d->busy())
+        d->place(QRect(0, 0, width, height));
 }
 
 void Playercore::fitVideo(int width, int height, int zoomMargin, int offsetX, int offsetY)

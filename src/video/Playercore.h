@@ -114,6 +114,8 @@ public:
     void attachWindowed(quintptr window, int width, int height);
     // Places the picture in a width x height window; see fitVideoRect.
     void fitVideo(int width, int height, int zoomMargin, int offsetX, int offsetY);
+    // The picture fills the window: for windows that are themselves placed to fit it.
+    void fillWindow(int width, int height);
 
     // Image adjustment slider positions, see balanceFor. Ignored without video.
     void setImageAdjustment(int brightness, int contrast, int hue, int saturation);

@@ -201,10 +201,16 @@ VideoPanel *Application::currentPanel() const
     return m_mainWindow->videoPanel();
 }
 
-void Application::fitVideo()
+void Application::fitVideo(VideoPanel *panel)
 {
-    if (Playercore *video = m_player->videoEngine())
-        currentPanel()->fit(video->videoSize(), m_zoomMargin, m_zoomX, m_zoomY);
+    Playercore *video = m_player->videoEngine();
+    if (!video)
+        return;
+    // The panel places its surface to fit the picture; the sink then fills the surface.
+    if (!panel)
+        panel = currentPanel();
+    panel->fit(video->videoSize(), m_zoomMargin, m_zoomX, m_zoomY);
+    video->fillWindow(panel->surface()->width(), panel->surface()->height());
 }
 
 void Application::moveVideoTo(VideoPanel *panel)
@@ -219,7 +225,7 @@ void Application::moveVideoTo(VideoPanel *panel)
         if (p != panel)
             p->reset();
     video->attachWindowed(panel->surfaceId(), panel->width(), panel->height());
-    panel->fit(video->videoSize(), m_zoomMargin, m_zoomX, m_zoomY);
+    fitVideo(panel);
     if (running)
         video->playOrResume();
 }
@@ -238,6 +244,10 @@ void Application::leaveFullscreen()
 {
     if (!m_fullscreen->isVisible())
         return;
+    if (m_fullscreen->sidePanel()) {
+        m_fullscreen->setSidePanel(nullptr);
+        m_mainWindow->returnPlaylistArea();
+    }
     m_fullscreen->hide();
     m_fullscreenInhibitor->uninhibit();
     moveVideoTo(currentPanel());
@@ -256,6 +266,15 @@ void Application::bindVideoWindows()
     connect(m_fullscreen.get(), &FullscreenWindow::exitRequested, this, &Application::leaveFullscreen);
     connect(w.videoPanel(), &VideoPanel::doubleClicked, this, &Application::enterFullscreen);
     connect(m_fullscreen.get(), &FullscreenWindow::menuAboutToShow, this, &Application::addAudioTracks);
+    connect(m_fullscreen.get(), &FullscreenWindow::sidePanelRequested, this, [this] {
+        if (m_fullscreen->sidePanel()) {
+            m_fullscreen->setSidePanel(nullptr);
+            m_mainWindow->returnPlaylistArea();
+        } else {
+            m_fullscreen->setSidePanel(m_mainWindow->lendPlaylistArea());
+        }
+        fitVideo();
+    });
     connect(w.videoPanel(), &VideoPanel::contextMenuRequested, this, [this](const QPoint &at) {
         QMenu menu(m_mainWindow.get());
         for (Command c : {Command::Fullscreen, Command::Snapshot, Command::ImageAdjustment, Command::ShowSubtitles})

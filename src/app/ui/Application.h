@@ -75,7 +75,7 @@ private:
     void moveVideoTo(VideoPanel *panel);
     void enterFullscreen();
     void leaveFullscreen();
-    void fitVideo();
+    void fitVideo(VideoPanel *panel = nullptr);
     void bindSubtitles();
     void takeSnapshot();
     void fillFiltersMenu();

@@ -905,6 +905,26 @@ void MainWindow::applyLayout(int number, bool remember)
         action(kChecks[number])->setChecked(true);
 }
 
+QWidget *MainWindow::lendPlaylistArea()
+{
+    if (!m_areaLent) {
+        m_areaWasVisible = m_rightPane->isVisible();
+        m_lentSizes = m_mainSplit->sizes();
+        m_areaLent = true;
+    }
+    return m_rightPane;
+}
+
+void MainWindow::returnPlaylistArea()
+{
+    if (!m_areaLent)
+        return;
+    m_areaLent = false;
+    m_mainSplit->insertWidget(m_mainSplit->indexOf(m_leftPane) == 0 ? 1 : 0, m_rightPane);
+    m_rightPane->setVisible(m_areaWasVisible && !m_videoMode);
+    m_mainSplit->setSizes(m_lentSizes);
+}
+
 void MainWindow::bringToFront()
 {
     if (isMinimized())

@@ -58,6 +58,10 @@ public:
     PlaylistListModel *listModel() const { return m_model; }
     QLineEdit *renameEditor() const { return m_renameEdit; }
     VideoPanel *videoPanel() const { return m_videoPanel; }
+    // The tabs and the list, lent to the fullscreen window's side panel and
+    // given back; visibility is restored as it was.
+    QWidget *lendPlaylistArea();
+    void returnPlaylistArea();
     QMenu *filtersMenu() const { return m_filtersMenu; }
 
     // Asks for the window as a hand-over with "Bring to front" does.
@@ -149,6 +153,9 @@ private:
     QLabel *m_selectionLabel = nullptr;
 
     bool m_shown = false;
+    bool m_areaLent = false;
+    bool m_areaWasVisible = true;
+    QList<int> m_lentSizes;
     bool m_syncingTabs = false;
     bool m_videoMode = false;
     int m_layout = 4;

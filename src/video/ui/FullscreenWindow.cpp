@@ -148,14 +148,35 @@ bool FullscreenWindow::controlsVisible() const
     return m_controls->isVisible();
 }
 
+void FullscreenWindow::setSidePanel(QWidget *panel)
+{
+    if (m_sidePanel && m_sidePanel != panel && m_sidePanel->parent() == this)
+        m_sidePanel->setParent(nullptr);
+    m_sidePanel = panel;
+    if (panel) {
+        panel->setParent(this);
+        panel->show();
+        // While the list is out the controls stay, and so does the pointer.
+        m_idle.stop();
+        showControls();
+    } else if (m_autoHide && isVisible()) {
+        m_idle.start();
+    }
+    layoutBars();
+}
+
 void FullscreenWindow::layoutBars()
 {
-    m_video->setGeometry(rect());
+    const int side = m_sidePanel ? std::max(320, width() * 2 / 5) : 0;
+    m_video->setGeometry(0, 0, width() - side, height());
+    if (m_sidePanel)
+        m_sidePanel->setGeometry(width() - side, 0, side, height());
     const int barHeight = m_controls->sizeHint().height();
     const int indent = std::max(0, width() / 2 - 170 - 200);
     m_controls->setGeometry(indent, height() - barHeight, width() - 2 * indent, barHeight);
     m_title->setGeometry(0, 0, width(), m_title->sizeHint().height() + 8);
-    m_side->setGeometry(width() - 24, height() / 2 - 20, 24, 40);
+    m_side->setGeometry(width() - side - 24, height() / 2 - 20, 24, 40);
+    m_side->setText(m_sidePanel ? QStringLiteral(">") : QStringLiteral("<"));
     m_controls->raise();
     m_title->raise();
     m_side->raise();

@@ -34,6 +34,9 @@ public:
     // Shows it on the screen the main window is on.
     void enter(QWidget *over);
     bool controlsVisible() const;
+    // The "<" side panel: a widget shown along the right edge, or none.
+    void setSidePanel(QWidget *panel);
+    QWidget *sidePanel() const { return m_sidePanel; }
 
 signals:
     void exitRequested();
@@ -60,6 +63,7 @@ private:
     QLabel *m_title = nullptr;
     QWidget *m_controls = nullptr;
     QToolButton *m_side = nullptr;
+    QWidget *m_sidePanel = nullptr;
     QSlider *m_seek = nullptr;
     QLabel *m_time = nullptr;
     QMenu *m_menu = nullptr;
