@@ -67,6 +67,11 @@ bool runTool(const QString &program, const QStringList &arguments, int timeoutMs
     return p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+bool gstLaunch(const QString &pipeline)
+{
+    return runTool(QStringLiteral("gst-launch-1.0"), QStringList{"-q"} + QProcess::splitCommand(pipeline));
+}
+
 bool makeTone(const QString &path, double seconds, double frequency, int sampleRate, int channels)
 {
     const QString ext = path.section(u'.', -1).toLower();
@@ -92,7 +97,7 @@ bool makeTone(const QString &path, double seconds, double frequency, int sampleR
             .arg(sampleRate)
             .arg(channels)
             .arg(encoder, path);
-    return runTool(QStringLiteral("gst-launch-1.0"), QStringList{"-q"} + QProcess::splitCommand(pipeline));
+    return gstLaunch(pipeline);
 }
 
 } // namespace tavlo::test

@@ -21,6 +21,9 @@ void writeAll(const QString &path, const QByteArray &data);
 // of `path` (wav, mp3, flac, ogg). Amplitude 0.5. Returns false when the tool failed.
 bool makeTone(const QString &path, double seconds, double frequency, int sampleRate = 44100, int channels = 2);
 
+// Runs a gst-launch-1.0 pipeline description to its end (fixtures made in the run).
+bool gstLaunch(const QString &pipeline);
+
 // Runs a program to its end; true when it exited with 0.
 bool runTool(const QString &program, const QStringList &arguments, int timeoutMs = 60000);
 

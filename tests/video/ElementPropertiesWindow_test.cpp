@@ -18,7 +18,7 @@ QString clip()
                                                 "framerate=25/1 ! x264enc speed-preset=ultrafast ! h264parse ! "
                                                 "matroskamux ! filesink location=\"%1\"")
                                      .arg(p);
-        EXPECT_TRUE(test::runTool("gst-launch-1.0", QStringList{"-q"} + QProcess::splitCommand(pipeline)));
+        EXPECT_TRUE(test::gstLaunch(pipeline));
         return p;
     }();
     return path;

@@ -28,10 +28,7 @@ struct UnrefObject {
 };
 using ElementPtr = std::unique_ptr<GstElement, UnrefObject>;
 
-bool gstLaunch(const QString &pipeline)
-{
-    return test::runTool(QStringLiteral("gst-launch-1.0"), QStringList{"-q"} + QProcess::splitCommand(pipeline));
-}
+using test::gstLaunch;
 
 struct Media {
     QString grey, tone;

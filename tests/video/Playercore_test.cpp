@@ -40,10 +40,7 @@ ElementPtr findElement(const Playercore &core, const char *name)
     return ElementPtr(core.pipeline() ? gst_bin_get_by_name(GST_BIN(core.pipeline()), name) : nullptr);
 }
 
-bool gstLaunch(const QString &pipeline)
-{
-    return test::runTool(QStringLiteral("gst-launch-1.0"), QStringList{"-q"} + QProcess::splitCommand(pipeline));
-}
+using test::gstLaunch;
 
 // 320x240 SMPTE bars at 25 fps for 3 s, plus one audio branch per `audio` entry.
 QString videoSource()

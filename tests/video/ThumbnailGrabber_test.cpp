@@ -29,10 +29,7 @@ struct Media {
     QString missing;
 };
 
-bool gstLaunch(const QString &pipeline)
-{
-    return test::runTool(QStringLiteral("gst-launch-1.0"), QStringList{"-q"} + QProcess::splitCommand(pipeline));
-}
+using test::gstLaunch;
 
 const Media &media()
 {
