@@ -62,11 +62,7 @@ void HandOverReceiver::handle(const HandOver &message)
     case 25: {
         m_set.createPlaylist(QStringLiteral("Playlist %1").arg(m_set.count() + 1));
         emit scanStarted(path);
-        const bool wasBusy = m_set.isBusy();
-        m_set.setBusy(true);
-        const int added = m_adder.addFolder(path);
-        m_set.setBusy(wasBusy);
-        emit scanFinished(added);
+        m_adder.addFolder(path);
         break;
     }
     default:

@@ -27,7 +27,6 @@ signals:
     void audioCdRequested(const QString &drive);
     // A folder scan is about to run / has finished (playlists cannot be deleted meanwhile).
     void scanStarted(const QString &folder);
-    void scanFinished(int added);
 
 private:
     QString resolve(const HandOver &message) const;

@@ -1,11 +1,34 @@
+#include "app/Inspection.h"
 #include "app/ui/Application.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
 
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+
+namespace {
+// MediaInfo opens files through the C library's multibyte conversion, which
+// must be UTF-8 for names beyond ASCII; Qt has just set the locale from the
+// environment, which may be plain "C".
+void ensureUtf8Locale()
+{
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
+    if (argc > 1 && (std::strcmp(argv[1], "--print-info") == 0 || std::strcmp(argv[1], "--scan") == 0)) {
+        QCoreApplication app(argc, argv);
+        ensureUtf8Locale();
+        return *tavlo::runInspection(QCoreApplication::arguments().mid(1));
+    }
+
     QApplication app(argc, argv);
+    ensureUtf8Locale();
     QApplication::setApplicationName(QStringLiteral("Tavlo Media Player"));
     QApplication::setDesktopFileName(QStringLiteral("tavlo"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,57 +1,120 @@
-#include "FileAdder.h"
+#include "metadata/FileAdder.h"
 
-#include "MediaKinds.h"
+#include "audio/AudioDecoder.h"
+#include "metadata/FolderScanner.h"
+#include "metadata/TrackInfoReader.h"
+#include "playlists/CueSheet.h"
+#include "playlists/PlaylistFiles.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QSet>
 
 namespace tavlo {
 
 namespace {
-constexpr int kMaxDepth = 64;
+// Playlists that list playlists: deeper than this is a loop nobody meant.
+constexpr int kMaxNesting = 16;
+} // namespace
+
+FileAdder::FileAdder(PlaylistSet &set, const Options &options)
+    : m_set(set), m_options(options), m_scanner(std::make_unique<FolderScanner>(set, options))
+{
 }
 
-FileAdder::FileAdder(PlaylistSet &set, const Options &options) : m_set(set), m_options(options) {}
+FileAdder::~FileAdder() = default;
 
-bool FileAdder::addFile(const QString &path)
+int FileAdder::addFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return false;
+    QSet<QString> expanding;
+    return add(path, expanding, 0);
+}
+
+int FileAdder::add(const QString &path, QSet<QString> &expanding, int depth)
+{
     const Playlist *current = m_set.currentPlaylist();
     if (!current)
-        return false;
-    const QString absolute = info.absoluteFilePath();
-    if (m_options.flag(opt::Playlist_DotAD) && current->containsPath(absolute))
-        return false;
-    return m_set.addEntry(TrackInfo::forFile(absolute)) >= 0;
-}
-
-int FileAdder::addFolder(const QString &folder)
-{
-    QSet<QString> visited;
-    return walk(folder, 0, visited);
-}
-
-int FileAdder::walk(const QString &folder, int depth, QSet<QString> &visited)
-{
-    // Symlinked folders may loop back on themselves.
-    const QString real = QFileInfo(folder).canonicalFilePath();
-    if (real.isEmpty() || depth > kMaxDepth || visited.contains(real))
         return 0;
-    visited.insert(real);
+    const QFileInfo info(path);
+    const QString absolute = info.isRelative() ? info.absoluteFilePath() : path;
+    if (!info.isFile())
+        return 0;
+    if (m_options.flag(opt::Playlist_DotAD) && current->containsPath(absolute))
+        return 0;
+
+    const QString ext = extensionText(absolute);
+    if (ext == QLatin1String("cue"))
+        return addCueSheet(absolute);
+    if (isPlaylistFile(ext)) {
+        // A list that names itself, or two that name each other, end here.
+        const QString key = info.canonicalFilePath();
+        if (key.isEmpty() || expanding.contains(key) || depth >= kMaxNesting)
+            return 0;
+        expanding.insert(key);
+        int added = 0;
+        if (ext == QLatin1String("tvl"))
+            added = addListed(readNativePlaylistPaths(absolute), true, expanding, depth);
+        else if (ext == QLatin1String("pls"))
+            added = addListed(readPls(absolute), false, expanding, depth);
+        else
+            added = addListed(readM3u(absolute), false, expanding, depth);
+        expanding.remove(key);
+        return added;
+    }
+
+    TrackInfoReader reader(ExtensionLists::from(m_options));
+    const std::optional<TrackInfo> entry = reader.read(absolute);
+    if (!entry)
+        return 0;
+    return m_set.addEntry(*entry) >= 0 ? 1 : 0;
+}
+
+int FileAdder::addListed(const QStringList &paths, bool onlyExisting, QSet<QString> &expanding, int depth)
+{
     int added = 0;
-    const QDir dir(folder);
-    for (const QFileInfo &sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        added += walk(sub.filePath(), depth + 1, visited);
-    for (const QFileInfo &file : dir.entryInfoList(QDir::Files, QDir::Name))
-        if (isMediaExtension(extensionText(file.fileName())) && addFile(file.filePath()))
-            ++added;
+    for (const QString &p : paths) {
+        if (onlyExisting && !QFileInfo(p).isFile())
+            continue;
+        added += add(p, expanding, depth + 1);
+        // Long lists keep the window live.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     return added;
+}
+
+int FileAdder::addCueSheet(const QString &path)
+{
+    const std::optional<CueSheet> sheet = readCueSheet(path);
+    if (!sheet)
+        return 0;
+    if (sheet->fileCount >= 2) {
+        // A sheet over several files: its folder's files instead of its tracks.
+        ScanRequest request;
+        request.folder = QFileInfo(path).absolutePath();
+        scan(request);
+        return 0;
+    }
+    const qint64 length = qint64(measureAudio(sheet->firstFile).durationSeconds);
+    int added = 0;
+    for (const TrackInfo &entry : cueEntries(*sheet, path, length))
+        added += m_set.addEntry(entry) >= 0 ? 1 : 0;
+    return added;
+}
+
+void FileAdder::addFolder(const QString &folder)
+{
+    ScanRequest request;
+    request.folder = folder;
+    scan(request);
+}
+
+void FileAdder::scan(const ScanRequest &request)
+{
+    ScanRequest r = request;
+    r.skipKnownFiles = r.skipKnownFiles || m_options.flag(opt::Playlist_DotAD);
+    m_scanner->start(r);
 }
 
 } // namespace tavlo

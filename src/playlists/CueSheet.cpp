@@ -1,6 +1,7 @@
 #include "CueSheet.h"
 
 #include "platform/TextFile.h"
+#include "playlists/PlaylistEntry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,13 +69,17 @@ std::optional<CueSheet> readCueSheet(const QString &path)
         if (t.empty())
             continue;
         const QString key = t[0].toUpper();
-        if (key == QLatin1String("FILE") && t.size() >= 2) {
+        if (key == QLatin1String("FILE")) {
+            ++sheet.fileCount;
+            if (t.size() < 2)
+                continue;
             file = QDir::cleanPath(folder.absoluteFilePath(t[1]));
             if (sheet.firstFile.isEmpty())
                 sheet.firstFile = file;
         } else if (key == QLatin1String("TRACK") && t.size() >= 2) {
             CueTrack track;
             track.number = t[1].toInt();
+            track.numberText = t[1];
             track.file = file;
             sheet.tracks.push_back(track);
             current = &sheet.tracks.back();
@@ -86,9 +91,47 @@ std::optional<CueSheet> readCueSheet(const QString &path)
             (current ? current->title : sheet.title) = t[1];
         } else if (key == QLatin1String("PERFORMER") && t.size() >= 2) {
             (current ? current->performer : sheet.performer) = t[1];
+        } else if (key == QLatin1String("REM") && t.size() >= 3) {
+            const QString what = t[1].toUpper();
+            // The rest of the line as written: a genre may be several words.
+            const qsizetype at = line.indexOf(t[1], 0, Qt::CaseInsensitive) + t[1].size();
+            const QString rest = line.mid(at).trimmed();
+            if (what == QLatin1String("GENRE"))
+                sheet.genre = rest;
+            else if (what == QLatin1String("DATE"))
+                sheet.date = rest.left(4);
         }
     }
     return sheet;
+}
+
+std::vector<TrackInfo> cueEntries(const CueSheet &sheet, const QString &sheetPath, qint64 audioLengthSeconds)
+{
+    std::vector<TrackInfo> out;
+    QString title, performer;
+    const QString fileName = QFileInfo(sheet.firstFile).fileName();
+    for (size_t i = 0; i < sheet.tracks.size(); ++i) {
+        const CueTrack &t = sheet.tracks[i];
+        if (!t.title.isEmpty())
+            title = t.title;
+        if (!t.performer.isEmpty())
+            performer = t.performer;
+        const qint64 end = i + 1 < sheet.tracks.size() ? sheet.tracks[i + 1].startSeconds : audioLengthSeconds;
+        TrackInfo info;
+        info.title = title;
+        info.artist = performer.isEmpty() ? sheet.performer : performer;
+        info.album = sheet.title;
+        info.track = t.numberText;
+        info.year = sheet.date.isEmpty() ? QStringLiteral("-") : sheet.date;
+        info.genre = sheet.genre.isEmpty() ? QStringLiteral("-") : sheet.genre;
+        info.durationSeconds = qMax<qint64>(0, end - t.startSeconds);
+        info.bitrateKbps = -1; // shown as "-"
+        info.fileName = fileName;
+        info.path = sheetPath;
+        info.ext = extensionText(sheetPath);
+        out.push_back(info);
+    }
+    return out;
 }
 
 } // namespace tavlo

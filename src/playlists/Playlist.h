@@ -3,6 +3,7 @@
 #include "PlaylistEntry.h"
 #include "platform/TextFile.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,13 @@ struct Playlist {
             if (lines.at(i) == path)
                 return true;
         return false;
+    }
+    QSet<QString> pathSet() const
+    {
+        QSet<QString> out;
+        for (qsizetype i = index(Field::Path); i < lines.size(); i += FieldCount)
+            out.insert(lines.at(i));
+        return out;
     }
 };
 

@@ -39,8 +39,18 @@ qint64 durationSeconds(const QString &text)
     return okM && okS && m >= 0 && s >= 0 ? m * 60 + s : 0;
 }
 
+QStringList entryFields(const TrackInfo &info, int number)
+{
+    return {info.title,    QString::number(number),          info.artist, info.album,
+            info.track,    info.year,                        durationText(info.durationSeconds),
+            info.genre,    bitrateText(info.bitrateKbps),    info.fileName,
+            info.path,     info.ext};
+}
+
 QString bitrateText(int kbps)
 {
+    if (kbps < 0)
+        return QStringLiteral("-");
     return QString::number(kbps) + QLatin1String(" kbps");
 }
 

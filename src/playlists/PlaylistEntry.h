@@ -36,10 +36,14 @@ struct TrackInfo {
     static TrackInfo forFile(const QString &path);
 };
 
+// The twelve stored fields of an entry made from `info`, numbered `number`.
+QStringList entryFields(const TrackInfo &info, int number);
+
 // "-" for zero or less; minutes (two digits at least) ":" seconds; no hours.
 QString durationText(qint64 seconds);
 // Reads a duration text back: "62:05" → 3725; "-" or anything else → 0.
 qint64 durationSeconds(const QString &text);
+// "N kbps"; "-" for a negative rate (an entry that has none, like a cue track).
 QString bitrateText(int kbps);
 // Lower-case suffix of the file name ("" when the name has no dot); dots in
 // folder names do not count.

@@ -58,30 +58,32 @@ bool PlaylistSet::selectPrevious()
 
 int PlaylistSet::addEntry(const TrackInfo &info)
 {
-    if (!valid(m_current))
+    return addEntries(m_current, {info});
+}
+
+int PlaylistSet::addEntries(int playlist, const std::vector<TrackInfo> &infos)
+{
+    if (!valid(playlist))
         return -1;
-    Playlist &p = mut(m_current);
-    const QStringList fields{info.title,
-                             QString::number(p.entryCount() + 1),
-                             info.artist,
-                             info.album,
-                             info.track,
-                             info.year,
-                             durationText(info.durationSeconds),
-                             info.genre,
-                             bitrateText(info.bitrateKbps),
-                             info.fileName,
-                             info.path,
-                             info.ext};
-    // Appended entries go before a trailing partial entry read from a file.
-    const int at = m_addToStart ? 0 : p.entryCount();
-    p.lines.insert(qsizetype(at) * FieldCount, FieldCount, QString());
-    std::copy(fields.begin(), fields.end(), p.lines.begin() + qsizetype(at) * FieldCount);
-    emit entriesInserted(m_current, at, 1);
+    if (infos.empty())
+        return mut(playlist).entryCount();
+    Playlist &p = mut(playlist);
+    int at = p.entryCount();
+    for (const TrackInfo &info : infos) {
+        const QStringList fields = entryFields(info, p.entryCount() + 1);
+        // Appended entries go before a trailing partial entry read from a file.
+        at = m_addToStart ? 0 : p.entryCount();
+        p.lines.insert(qsizetype(at) * FieldCount, FieldCount, QString());
+        std::copy(fields.begin(), fields.end(), p.lines.begin() + qsizetype(at) * FieldCount);
+    }
+    const int count = int(infos.size());
+    const int first = m_addToStart ? 0 : p.entryCount() - count;
+    emit entriesInserted(playlist, first, count);
     if (m_addToStart && p.playingIndex >= 0) {
         // The playing entry moved down with everything else.
-        const int old = p.playingIndex++;
-        emit playingChanged(m_current, old, p.playingIndex);
+        const int old = p.playingIndex;
+        p.playingIndex += count;
+        emit playingChanged(playlist, old, p.playingIndex);
     }
     return at;
 }

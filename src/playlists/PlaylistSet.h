@@ -42,6 +42,10 @@ public:
     // Adds one entry to the displayed playlist: at the end, or at the start
     // while "add to start" is on. Returns the entry's index, -1 without a playlist.
     int addEntry(const TrackInfo &info);
+    // Adds to `playlist` (not necessarily the displayed one) in one go, each
+    // entry as addEntry would; returns where the last one went, -1 when there
+    // is no such playlist.
+    int addEntries(int playlist, const std::vector<TrackInfo> &infos);
     void setAddToStart(bool on) { m_addToStart = on; }
     bool addToStart() const { return m_addToStart; }
 

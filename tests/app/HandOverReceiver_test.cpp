@@ -1,5 +1,6 @@
 #include "app/HandOverReceiver.h"
 #include "metadata/FileAdder.h"
+#include "metadata/FolderScanner.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
@@ -88,14 +89,17 @@ TEST(HandOverReceiver, AFolderBecomesANewNumberedPlaylist)
     ASSERT_EQ(p.set.count(), 4);
     EXPECT_EQ(p.set.at(3).name, "Playlist 4");
     EXPECT_EQ(p.set.current(), 3);
-    // Sub-folders first, then files in name order; other kinds are left out.
-    EXPECT_EQ(p.paths(3), (QStringList{dir + "/sub.dir/c.ogg", dir + "/a.flac", dir + "/b.mp3"}));
     EXPECT_EQ(started.count(), 1);
+    // The scan runs in the background; the playlist cannot be deleted meanwhile.
+    ASSERT_TRUE(test::waitFor([&] { return !p.adder.scanner().isRunning(); }));
+    // Name order, each subfolder where it comes; other kinds are left out.
+    EXPECT_EQ(p.paths(3), (QStringList{dir + "/a.flac", dir + "/b.mp3", dir + "/sub.dir/c.ogg"}));
     EXPECT_FALSE(p.set.isBusy());
 
     // With no playlist at all, the first one is made before the folder's own.
     Player empty;
     empty.receiver.handle({24, {dir + "/", "/MF"}, "/"});
+    ASSERT_TRUE(test::waitFor([&] { return !empty.adder.scanner().isRunning(); }));
     EXPECT_EQ(empty.names(), (QStringList{"Playlist 1", "Playlist 2"}));
     EXPECT_EQ(empty.set.entryCount(1), 3);
 }

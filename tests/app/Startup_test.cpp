@@ -105,6 +105,7 @@ TEST(Startup, LaterStartsHandOverAndExitSavesEverything)
     EXPECT_EQ(player.run({"one.mp3"}, dir), 0);
     EXPECT_EQ(player.run({dir + "/album", "/F"}), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
+    QTest::qWait(1500); // the folder is scanned in the background
     EXPECT_EQ(Player::stop(first), 0);
 
     EXPECT_EQ(player.lines("Playlistsdata/_indextvl"), (QStringList{"Playlist 1.tvl", "Playlist 2.tvl", "1"}));
@@ -113,8 +114,9 @@ TEST(Startup, LaterStartsHandOverAndExitSavesEverything)
     EXPECT_EQ(p1[10], dir + "/one.mp3");
     const QStringList p2 = player.lines("Playlistsdata/Playlist 2.tvl");
     ASSERT_EQ(p2.size(), 24);
-    EXPECT_EQ(p2[0], "three.ogg");
-    EXPECT_EQ(p2[12], "two.flac");
+    // Name order; the file name field, as these files hold no tags.
+    EXPECT_EQ(p2[9], "three.ogg");
+    EXPECT_EQ(p2[21], "two.flac");
 
     // First start without options.ini: its defaults are what the exit writes.
     const QStringList options = player.lines("options.ini");

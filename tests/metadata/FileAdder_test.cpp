@@ -1,4 +1,5 @@
 #include "metadata/FileAdder.h"
+#include "metadata/FolderScanner.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/Options.h"
 #include "support/TestUtil.h"
@@ -18,6 +19,7 @@ TEST(FileAdder, FolderLoopsEnd)
     const QString dir = test::freshDir("loop");
     test::writeAll(dir + "/inner/song.mp3", "x");
     ASSERT_TRUE(QFile::link(dir, dir + "/inner/back")); // a folder that contains itself
-    EXPECT_EQ(adder.addFolder(dir), 1);
+    adder.addFolder(dir);
+    ASSERT_TRUE(test::waitFor([&] { return !adder.scanner().isRunning(); }));
     EXPECT_EQ(set.entryCount(0), 1);
 }

@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QSlider>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -94,4 +96,28 @@ TEST(SettingsWindow, ConfiguringADspPlugInNeedsDspOn)
     configure->click();
     ASSERT_EQ(requested.count(), 1);
     EXPECT_EQ(requested.at(0).at(0).toInt(), 0);
+}
+
+TEST(SettingsWindow, SubtitleOffsetIsShownSignedAndResets)
+{
+    Rig rig;
+    QSlider *slider = rig.window->subtitleOffsetSlider();
+    QSignalSpy moved(rig.window.get(), &SettingsWindow::subtitleOffsetChanged);
+    EXPECT_EQ(slider->minimum(), -1800);
+    EXPECT_EQ(slider->maximum(), 1800);
+    EXPECT_EQ(rig.window->subtitleOffset(), 0);
+
+    const QList<QPair<int, QString>> cases = {{5, "+5"}, {-12, "-12"}, {1800, "+1800"}, {0, "0"}};
+    for (const auto &[seconds, label] : cases) {
+        slider->setValue(seconds == 0 ? 7 : seconds); // 0 would not move a slider standing at 0
+        if (seconds == 0)
+            rig.window->findChild<QPushButton *>(QStringLiteral("SubtitleOffsetReset"))->click();
+        EXPECT_EQ(rig.window->subtitleOffset(), seconds);
+        EXPECT_EQ(rig.window->subtitleOffsetLabel()->text(), label);
+        ASSERT_FALSE(moved.isEmpty());
+        EXPECT_EQ(moved.last().at(0).toInt(), seconds);
+    }
+    // The offset lives for this run only.
+    rig.options.save();
+    EXPECT_FALSE(QString::fromUtf8(test::readAll(rig.options.path())).contains("1800"));
 }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+
 int main(int argc, char **argv)
 {
     // Nothing a test does may touch the user's own data or a running player.
@@ -20,6 +24,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
+    // As the player does: MediaInfo needs a UTF-8 C library locale for non-ASCII names.
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
     tavlo::test::setSandbox(sandbox.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

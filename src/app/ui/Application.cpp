@@ -21,6 +21,7 @@
 #include "video/ui/FullscreenWindow.h"
 #include "video/ui/ImageAdjustmentWindow.h"
 #include "video/ui/ScreenSaverInhibitor.h"
+#include "video/ui/SeekBarPreview.h"
 #include "video/ui/VideoPanel.h"
 #include "metadata/FileAdder.h"
 #include "platform/AppPaths.h"
@@ -36,6 +37,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSlider>
 #include <QMenu>
 #include <QScreen>
 
@@ -176,6 +178,13 @@ void Application::bindVideo()
         fillFiltersMenu();
     });
     connect(m_player.get(), &Player::started, this, &Application::fillFiltersMenu);
+    m_seekPreview = std::make_unique<SeekBarPreview>(
+        m_mainWindow->seekBar(), m_mainWindow.get(), *m_options, [this] {
+            Playercore *video = m_player->videoEngine();
+            if (!video || !video->hasVideo())
+                return SeekBarPreview::Source{};
+            return SeekBarPreview::Source{m_player->playingFile(), video->duration()};
+        });
     connect(m_player.get(), &Player::renderFailed, this,
             [this] { m_errorWindow->report(m_options->flag(opt::Playback_FailedToP)); });
     // Until the sequencer exists, "next" after a failure is the row after the one that failed.
@@ -424,7 +433,17 @@ void Application::bindSubtitles()
         }
         if (!m_subtitleWindow->isVisible())
             m_subtitleWindow->show();
-        m_subtitleWindow->showAt(*m_subtitles, video->position() / 10000, 0);
+        m_subtitleWindow->showAt(*m_subtitles, video->position() / 10000, m_settingsWindow->subtitleOffset());
+    });
+    m_settingsWindow->setSubtitleLook(m_subtitleWindow->textFont(), m_subtitleWindow->textColor());
+    connect(m_settingsWindow.get(), &SettingsWindow::subtitleFontChosen, m_subtitleWindow.get(),
+            &SubtitleWindow::setTextFont);
+    connect(m_settingsWindow.get(), &SettingsWindow::subtitleColorChosen, m_subtitleWindow.get(),
+            &SubtitleWindow::setTextColor);
+    // A paused video shows the moved text at once.
+    connect(m_settingsWindow.get(), &SettingsWindow::subtitleOffsetChanged, this, [this](int seconds) {
+        if (m_subtitles && m_subtitleWindow->isVisible() && m_player->videoEngine())
+            m_subtitleWindow->showAt(*m_subtitles, m_player->videoEngine()->position() / 10000, seconds);
     });
     connect(m_player.get(), &Player::started, this, [this] {
         if (m_player->videoEngine() && m_player->videoEngine()->hasVideo()) {

@@ -19,6 +19,7 @@ class FreeVideoWindow;
 class FullscreenWindow;
 class ImageAdjustmentWindow;
 class ScreenSaverInhibitor;
+class SeekBarPreview;
 class SubtitleTrack;
 class SubtitleWindow;
 class VideoPanel;
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<ScreenSaverInhibitor> m_fullscreenInhibitor;
     std::unique_ptr<ScreenSaverInhibitor> m_mainInhibitor;
     int m_zoomMargin = 0, m_zoomX = 0, m_zoomY = 0;
+    std::unique_ptr<SeekBarPreview> m_seekPreview;
     std::unique_ptr<SubtitleWindow> m_subtitleWindow;
     std::unique_ptr<ImageAdjustmentWindow> m_imageAdjustment;
     std::unique_ptr<SubtitleTrack> m_subtitles;

@@ -815,9 +815,7 @@ void MainWindow::addFolder()
     if (folder.isEmpty())
         return;
     ensurePlaylist();
-    m_set.setBusy(true);
     m_adder.addFolder(folder);
-    m_set.setBusy(false);
 }
 
 // ---- view ------------------------------------------------------------------

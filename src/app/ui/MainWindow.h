@@ -58,6 +58,7 @@ public:
     PlaylistListModel *listModel() const { return m_model; }
     QLineEdit *renameEditor() const { return m_renameEdit; }
     VideoPanel *videoPanel() const { return m_videoPanel; }
+    QSlider *seekBar() const { return m_seek; }
     // The tabs and the list, lent to the fullscreen window's side panel and
     // given back; visibility is restored as it was.
     QWidget *lendPlaylistArea();

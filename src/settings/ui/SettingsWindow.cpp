@@ -7,6 +7,8 @@
 #include "settings/Options.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -30,6 +33,7 @@ SettingsWindow::SettingsWindow(Options &options, Player &player, PluginRack &plu
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
     m_pages->addTab(buildAudioPage(), QStringLiteral("Audio"));
+    m_pages->addTab(buildSubtitlesPage(), QStringLiteral("Subtitles"));
     m_pages->addTab(buildWinampPage(), QStringLiteral("Winamp"));
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
@@ -182,6 +186,73 @@ void SettingsWindow::syncAudio()
     m_dsp->setChecked(m_plugins.dspEnabled());
     m_vst->setChecked(m_plugins.effectsEnabled());
     m_syncing = false;
+}
+
+QWidget *SettingsWindow::buildSubtitlesPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheet7"));
+    auto *group = new QGroupBox(QStringLiteral("Time offset (seconds)"), page);
+    m_offset = new QSlider(Qt::Horizontal, group);
+    m_offset->setObjectName(QStringLiteral("SubtitleOffset"));
+    m_offset->setRange(-1800, 1800);
+    m_offset->setPageStep(10);
+    m_offsetLabel = new QLabel(QStringLiteral("0"), group);
+    m_offsetLabel->setObjectName(QStringLiteral("SubtitleOffsetLabel"));
+    m_offsetLabel->setMinimumWidth(m_offsetLabel->fontMetrics().horizontalAdvance(QStringLiteral("-18000")));
+    auto *reset = new QPushButton(QStringLiteral("Reset"), group);
+    reset->setObjectName(QStringLiteral("SubtitleOffsetReset"));
+    auto *row = new QHBoxLayout(group);
+    row->addWidget(m_offset, 1);
+    row->addWidget(m_offsetLabel);
+    row->addWidget(reset);
+    connect(m_offset, &QSlider::valueChanged, this, [this](int seconds) {
+        m_offsetLabel->setText(seconds > 0 ? QStringLiteral("+%1").arg(seconds) : QString::number(seconds));
+        emit subtitleOffsetChanged(seconds);
+    });
+    connect(reset, &QPushButton::clicked, this, [this] { m_offset->setValue(0); });
+
+    auto *look = new QGroupBox(QStringLiteral("Subtitles"), page);
+    auto *color = new QPushButton(QStringLiteral("Color"), look);
+    color->setObjectName(QStringLiteral("SubtitleColor"));
+    auto *font = new QPushButton(QStringLiteral("Font"), look);
+    font->setObjectName(QStringLiteral("SubtitleFont"));
+    auto *buttons = new QHBoxLayout(look);
+    buttons->addWidget(color);
+    buttons->addWidget(font);
+    buttons->addStretch();
+    connect(color, &QPushButton::clicked, this, [this] {
+        const QColor chosen = QColorDialog::getColor(m_subtitleColor, this);
+        if (chosen.isValid()) {
+            m_subtitleColor = chosen;
+            emit subtitleColorChosen(chosen);
+        }
+    });
+    connect(font, &QPushButton::clicked, this, [this] {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, m_subtitleFont, this);
+        if (ok) {
+            m_subtitleFont = chosen;
+            emit subtitleFontChosen(chosen);
+        }
+    });
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(group);
+    layout->addWidget(look);
+    layout->addStretch();
+    return page;
+}
+
+int SettingsWindow::subtitleOffset() const
+{
+    return m_offset->value();
+}
+
+void SettingsWindow::setSubtitleLook(const QFont &font, const QColor &color)
+{
+    m_subtitleFont = font;
+    m_subtitleColor = color;
 }
 
 } // namespace tavlo

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QColor>
 #include <QDialog>
+#include <QFont>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QListWidget;
+class QSlider;
 class QTabWidget;
 
 namespace tavlo {
@@ -15,7 +19,7 @@ class PluginRack;
 
 // The settings window. Its controls edit the options store and the player
 // directly: every change takes effect at once, and "OK" only closes it.
-// For now it holds the pages of the audio engine and its plug-ins.
+// For now it holds the pages of the audio engine, its plug-ins and subtitles.
 class SettingsWindow : public QDialog {
     Q_OBJECT
 public:
@@ -25,15 +29,26 @@ public:
     QCheckBox *enableBox() const { return m_enable; }
     QComboBox *deviceList() const { return m_devices; }
 
+    // Seconds every subtitle is moved by; not stored, 0 at each start.
+    int subtitleOffset() const;
+    QSlider *subtitleOffsetSlider() const { return m_offset; }
+    QLabel *subtitleOffsetLabel() const { return m_offsetLabel; }
+    // The subtitle text's look, which the "Font" and "Color" buttons start from.
+    void setSubtitleLook(const QFont &font, const QColor &color);
+
 signals:
     // "Emulate WinAmp window" changes the main window's caption.
     void emulateWinampChanged(bool on);
     // The user asked for the settings of DSP plug-in `index`.
     void configureDspRequested(int index);
+    void subtitleOffsetChanged(int seconds);
+    void subtitleFontChosen(const QFont &font);
+    void subtitleColorChosen(const QColor &color);
 
 private:
     QWidget *buildAudioPage();
     QWidget *buildWinampPage();
+    QWidget *buildSubtitlesPage();
     void syncAudio();
     void configureSelected(QListWidget *list, bool dsp);
 
@@ -49,6 +64,10 @@ private:
     QCheckBox *m_vst = nullptr;
     QListWidget *m_generalList = nullptr;
     QListWidget *m_dspList = nullptr;
+    QSlider *m_offset = nullptr;
+    QLabel *m_offsetLabel = nullptr;
+    QFont m_subtitleFont;
+    QColor m_subtitleColor;
     bool m_syncing = false;
 };
 

@@ -1,0 +1,338 @@
+#include "metadata/ApeFile.h"
+
+#include "metadata/Id3v1Genres.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <climits>
+#include <cstring>
+#include <optional>
+
+namespace tavlo {
+
+namespace {
+
+// A tag larger than this is taken as damage, not read into memory.
+constexpr qint64 kMaxTagBytes = 64 * 1024 * 1024;
+// Zero padding after a leading ID3v2 tag that we step over before giving up.
+constexpr qint64 kMaxPadding = 64 * 1024;
+
+constexpr quint16 kFlag8Bit = 1;
+constexpr quint16 kFlagPeakLevel = 4;
+constexpr quint16 kFlag24Bit = 8;
+constexpr quint16 kFlagSeekElements = 16;
+constexpr quint16 kFlagCreateWavHeader = 32;
+constexpr int kExtraHighCompression = 4000;
+
+QByteArray readAt(QIODevice &device, qint64 offset, qint64 length)
+{
+    if (offset < 0 || length <= 0 || !device.seek(offset))
+        return {};
+    return device.read(length);
+}
+
+quint16 u16(const QByteArray &b, qsizetype at)
+{
+    const auto *p = reinterpret_cast<const uchar *>(b.constData()) + at;
+    return quint16(p[0] | (p[1] << 8));
+}
+
+quint32 u32(const QByteArray &b, qsizetype at)
+{
+    const auto *p = reinterpret_cast<const uchar *>(b.constData()) + at;
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+
+// Where the Monkey's Audio stream starts: after an ID3v2 tag and its zero padding.
+qint64 streamStart(QIODevice &device, qint64 fileSize)
+{
+    const QByteArray id3 = readAt(device, 0, 10);
+    if (id3.size() < 10 || !id3.startsWith("ID3"))
+        return 0;
+    for (int i = 6; i < 10; ++i)
+        if (uchar(id3[i]) & 0x80)
+            return 0; // not a sync-safe size: not a tag we can step over
+    qint64 pos = 10 + ((qint64(uchar(id3[6])) << 21) | (uchar(id3[7]) << 14) | (uchar(id3[8]) << 7)
+                       | uchar(id3[9]));
+    if (uchar(id3[5]) & 0x10)
+        pos += 10; // footer
+    if (pos >= fileSize)
+        return pos;
+    const QByteArray padding = readAt(device, pos, qMin(kMaxPadding, fileSize - pos));
+    qsizetype skip = 0;
+    while (skip < padding.size() && padding[skip] == '\0')
+        ++skip;
+    return pos + skip;
+}
+
+bool isMagic(const QByteArray &b)
+{
+    return b.size() >= 4 && b.startsWith("MAC") && (b[3] == ' ' || b[3] == 'F');
+}
+
+struct StreamFields {
+    int version = 0;
+    int compression = 0;
+    quint32 blocksPerFrame = 0, finalFrameBlocks = 0, totalFrames = 0;
+    int bitsPerSample = 0, channels = 0;
+    quint32 sampleRate = 0;
+};
+
+std::optional<StreamFields> readHeader(QIODevice &device, qint64 start, qint64 fileSize)
+{
+    const QByteArray head = readAt(device, start, 32);
+    if (head.size() < 32)
+        return std::nullopt;
+    StreamFields f;
+    f.version = u16(head, 4);
+    if (f.version >= 3980) {
+        const QByteArray descriptor = readAt(device, start, 52);
+        if (descriptor.size() < 52)
+            return std::nullopt;
+        const quint32 descriptorBytes = u32(descriptor, 8);
+        const quint32 headerBytes = u32(descriptor, 12);
+        // Descriptor, header, seek table and stored WAV header must all be in the file.
+        const quint64 leadIn = quint64(descriptorBytes) + headerBytes + u32(descriptor, 16) + u32(descriptor, 20);
+        if (descriptorBytes < 52 || headerBytes < 24 || leadIn > quint64(fileSize - start))
+            return std::nullopt;
+        const QByteArray header = readAt(device, start + descriptorBytes, 24);
+        if (header.size() < 24)
+            return std::nullopt;
+        f.compression = u16(header, 0);
+        f.blocksPerFrame = u32(header, 4);
+        f.finalFrameBlocks = u32(header, 8);
+        f.totalFrames = u32(header, 12);
+        f.bitsPerSample = u16(header, 16);
+        f.channels = u16(header, 18);
+        f.sampleRate = u32(header, 20);
+    } else {
+        f.compression = u16(head, 6);
+        const quint16 flags = u16(head, 8);
+        f.channels = u16(head, 10);
+        f.sampleRate = u32(head, 12);
+        f.totalFrames = u32(head, 24);
+        f.finalFrameBlocks = u32(head, 28);
+        f.bitsPerSample = (flags & kFlag8Bit) ? 8 : (flags & kFlag24Bit) ? 24 : 16;
+        if (f.version >= 3950)
+            f.blocksPerFrame = 73728 * 4;
+        else if (f.version >= 3900 || (f.version >= 3800 && f.compression == kExtraHighCompression))
+            f.blocksPerFrame = 73728;
+        else
+            f.blocksPerFrame = 9216;
+        // The optional words, the stored WAV header and the seek table must all be in the file.
+        const QByteArray words = readAt(device, start + 32, 8);
+        const int peakBytes = (flags & kFlagPeakLevel) ? 4 : 0;
+        quint64 seekElements = f.totalFrames;
+        if (flags & kFlagSeekElements) {
+            if (words.size() < peakBytes + 4)
+                return std::nullopt;
+            seekElements = u32(words, peakBytes);
+        }
+        const quint64 wavBytes = (flags & kFlagCreateWavHeader) ? 0 : u32(head, 16);
+        const quint64 leadIn = 32 + peakBytes + ((flags & kFlagSeekElements) ? 4 : 0) + wavBytes + seekElements * 4;
+        if (leadIn > quint64(fileSize - start))
+            return std::nullopt;
+    }
+    const bool bitsOk = f.bitsPerSample == 8 || f.bitsPerSample == 16 || f.bitsPerSample == 24
+                        || f.bitsPerSample == 32;
+    if (!bitsOk || f.channels < 1 || f.channels > 32 || f.sampleRate == 0 || f.blocksPerFrame == 0)
+        return std::nullopt;
+    if (f.totalFrames > 0 && f.finalFrameBlocks > f.blocksPerFrame)
+        return std::nullopt;
+    return f;
+}
+
+ApeInfo figures(const StreamFields &f, qint64 fileSize)
+{
+    ApeInfo info;
+    info.sampleRate = f.sampleRate > quint32(INT_MAX) ? INT_MAX : int(f.sampleRate);
+    info.bitsPerSample = f.bitsPerSample;
+    info.channels = f.channels;
+    const quint64 blocks = f.totalFrames == 0
+                               ? 0
+                               : quint64(f.totalFrames - 1) * f.blocksPerFrame + f.finalFrameBlocks;
+    // blocks * 1000 can pass 2^64 for absurd headers.
+    const unsigned __int128 ms = (unsigned __int128)blocks * 1000u / f.sampleRate;
+    info.lengthMs = ms > (unsigned __int128)LLONG_MAX ? LLONG_MAX : qint64(ms);
+    if (info.lengthMs > 0) {
+        const unsigned __int128 kbps = (unsigned __int128)quint64(fileSize) * 8u / quint64(info.lengthMs);
+        info.averageBitrateKbps = kbps > INT_MAX ? INT_MAX : int(kbps);
+    }
+    return info;
+}
+
+// A text value up to its first zero (APEv2 lists are zero-separated).
+QByteArray firstValue(const QByteArray &value)
+{
+    const qsizetype zero = value.indexOf('\0');
+    return zero < 0 ? value : value.left(zero);
+}
+
+// Cuts UTF-8 to at most `width` bytes without splitting a character.
+QByteArray fitUtf8(const QByteArray &text, int width)
+{
+    if (text.size() <= width)
+        return text;
+    qsizetype cut = width;
+    while (cut > 0 && (uchar(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.left(cut);
+}
+
+// The leading number of a track text ("3/12" is 3); 0 when it does not fit a byte.
+uchar trackByte(const QByteArray &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    if (i < text.size() && text[i] == '+')
+        ++i;
+    int value = 0;
+    bool any = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        any = true;
+        if (value > 255)
+            return 0;
+    }
+    return any ? uchar(value) : 0;
+}
+
+uchar genreByte(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return 255;
+    const QString name = QString::fromUtf8(text);
+    const QStringList &genres = id3v1Genres();
+    for (qsizetype i = 0; i < genres.size() && i < 255; ++i)
+        if (genres[i].compare(name, Qt::CaseInsensitive) == 0)
+            return uchar(i);
+    return 255;
+}
+
+struct ApeTagFields {
+    int items = 0;
+    QByteArray title, artist, album, year, comment, track, genre;
+};
+
+// Parses the items of an APE tag whose footer ends at `end`.
+std::optional<ApeTagFields> readApeTag(QIODevice &device, qint64 end)
+{
+    if (end < 32)
+        return std::nullopt;
+    const QByteArray footer = readAt(device, end - 32, 32);
+    if (footer.size() < 32 || !footer.startsWith("APETAGEX"))
+        return std::nullopt;
+    const quint32 tagSize = u32(footer, 12);
+    const quint32 itemCount = u32(footer, 16);
+    if (tagSize < 32 || tagSize > end || tagSize > kMaxTagBytes)
+        return std::nullopt;
+    const QByteArray area = readAt(device, end - tagSize, tagSize - 32);
+    if (area.size() != qsizetype(tagSize - 32))
+        return std::nullopt;
+
+    ApeTagFields tag;
+    qsizetype pos = 0;
+    // Every item takes at least 10 bytes, so the area bounds the loop as well.
+    for (quint32 n = 0; n < itemCount && area.size() - pos >= 10; ++n) {
+        const quint32 valueSize = u32(area, pos);
+        const quint32 flags = u32(area, pos + 4);
+        const qsizetype keyStart = pos + 8;
+        const qsizetype keyEnd = area.indexOf('\0', keyStart);
+        if (keyEnd <= keyStart)
+            break;
+        if (valueSize > quint64(area.size() - keyEnd - 1))
+            break;
+        const QByteArray key = area.mid(keyStart, keyEnd - keyStart);
+        const QByteArray value = area.mid(keyEnd + 1, valueSize);
+        pos = keyEnd + 1 + qsizetype(valueSize);
+        ++tag.items;
+        if (((flags >> 1) & 3) != 0)
+            continue; // binary or locator: not text
+        const struct {
+            const char *name;
+            QByteArray *field;
+        } known[] = {{"title", &tag.title}, {"artist", &tag.artist}, {"album", &tag.album},
+                     {"year", &tag.year},   {"comment", &tag.comment}, {"track", &tag.track},
+                     {"genre", &tag.genre}};
+        for (const auto &k : known) {
+            if (key.compare(k.name, Qt::CaseInsensitive) == 0 && k.field->isNull()) {
+                *k.field = firstValue(value);
+                if (k.field->isNull())
+                    *k.field = QByteArray(""); // present but empty: later duplicates stay ignored
+            }
+        }
+    }
+    return tag;
+}
+
+QByteArray id3v1Layout(const ApeTagFields &tag)
+{
+    QByteArray record(128, '\0');
+    std::memcpy(record.data(), "TAG", 3);
+    const auto put = [&record](int offset, int width, const QByteArray &text) {
+        const QByteArray fitted = fitUtf8(text, width);
+        std::memcpy(record.data() + offset, fitted.constData(), size_t(fitted.size()));
+    };
+    put(3, 30, tag.title);
+    put(33, 30, tag.artist);
+    put(63, 30, tag.album);
+    put(93, 4, tag.year);
+    put(97, 28, tag.comment);
+    record[126] = char(trackByte(tag.track));
+    record[127] = char(genreByte(tag.genre));
+    return record;
+}
+
+} // namespace
+
+ApeRead readApe(QIODevice &device)
+{
+    ApeRead result;
+    if (!device.isOpen() || device.isSequential())
+        return result;
+    const qint64 fileSize = device.size();
+    const qint64 start = streamStart(device, fileSize);
+    if (!isMagic(readAt(device, start, 4)))
+        return result;
+
+    qint64 tagEnd = fileSize;
+    QByteArray id3v1;
+    if (fileSize - start >= 128 + 4) {
+        id3v1 = readAt(device, fileSize - 128, 128);
+        if (id3v1.size() == 128 && id3v1.startsWith("TAG"))
+            tagEnd = fileSize - 128;
+        else
+            id3v1.clear();
+    }
+    const std::optional<ApeTagFields> tag = readApeTag(device, tagEnd);
+    if (tag && tag->items > 0)
+        result.id3v1Record = id3v1Layout(*tag);
+    else
+        result.id3v1Record = id3v1;
+
+    if (const std::optional<StreamFields> fields = readHeader(device, start, fileSize)) {
+        result.info = figures(*fields, fileSize);
+        result.opened = true;
+    }
+    return result;
+}
+
+ApeRead readApe(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return readApe(file);
+}
+
+ApeRead readApeBytes(const QByteArray &bytes)
+{
+    QByteArray copy = bytes; // shares the data; QBuffer wants a non-const array
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return readApe(buffer);
+}
+
+} // namespace tavlo

@@ -1,0 +1,307 @@
+#include "FlacTags.h"
+
+#include "platform/TextFile.h"
+
+#include <FLAC/metadata.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavlo {
+
+namespace {
+
+struct BlockDeleter {
+    void operator()(FLAC__StreamMetadata *b) const { FLAC__metadata_object_delete(b); }
+};
+using BlockPtr = std::unique_ptr<FLAC__StreamMetadata, BlockDeleter>;
+
+struct IteratorDeleter {
+    void operator()(FLAC__Metadata_SimpleIterator *it) const { FLAC__metadata_simple_iterator_delete(it); }
+};
+using IteratorPtr = std::unique_ptr<FLAC__Metadata_SimpleIterator, IteratorDeleter>;
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+    // Close now, reporting a failure (a delayed write error shows here).
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// Removes the staged copy unless it was put in place.
+class StagedPath {
+public:
+    explicit StagedPath(QByteArray path) : m_path(std::move(path)) {}
+    ~StagedPath()
+    {
+        if (!m_path.isEmpty())
+            ::unlink(m_path.constData());
+    }
+    StagedPath(const StagedPath &) = delete;
+    StagedPath &operator=(const StagedPath &) = delete;
+    const char *get() const { return m_path.constData(); }
+    void release() { m_path.clear(); }
+
+private:
+    QByteArray m_path;
+};
+
+// Only regular files: opening a FIFO or a device could block or never end.
+bool isRegularFile(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
+
+bool hasFlacMarker(const QString &path)
+{
+    if (!isRegularFile(path))
+        return false;
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(4) == "fLaC";
+}
+
+bool writeAllTo(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool copyContents(int from, int to)
+{
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.data(), size_t(buffer.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!writeAllTo(to, buffer.constData(), n))
+            return false;
+    }
+}
+
+// Makes a full copy of `target` beside it and returns the copy's name, or an
+// empty name when that fails.
+QByteArray stageCopy(const QString &target)
+{
+    const QFileInfo info(target);
+    QTemporaryFile temp(info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        return {};
+    StagedPath staged(QFile::encodeName(temp.fileName()));
+    Fd source(::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC));
+    if (source.get() < 0 || !copyContents(source.get(), temp.handle()))
+        return {};
+    temp.close();
+    QByteArray name = staged.get();
+    staged.release();
+    return name;
+}
+
+// Applies the comments to the first Vorbis comment block of the file at
+// `staged`, or adds a block after the last one. libFLAC may grow into padding
+// or rewrite this copy as it likes: the original is not touched.
+bool editComments(const char *staged, const QList<QPair<QString, QString>> &fields)
+{
+    IteratorPtr it(FLAC__metadata_simple_iterator_new());
+    if (!it || !FLAC__metadata_simple_iterator_init(it.get(), staged, false, false)
+        || !FLAC__metadata_simple_iterator_is_writable(it.get()))
+        return false;
+
+    BlockPtr block;
+    do {
+        if (FLAC__metadata_simple_iterator_get_block_type(it.get()) == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
+            block.reset(FLAC__metadata_simple_iterator_get_block(it.get()));
+            if (!block)
+                return false;
+            break;
+        }
+    } while (FLAC__metadata_simple_iterator_next(it.get()));
+
+    const bool existing = bool(block);
+    if (!existing) {
+        // The walk must have ended on the last block, not on a read error.
+        if (!FLAC__metadata_simple_iterator_is_last(it.get()))
+            return false;
+        block.reset(FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT));
+        if (!block)
+            return false;
+        QByteArray vendor("TAVL");
+        const FLAC__StreamMetadata_VorbisComment_Entry entry{uint32_t(vendor.size()),
+                                                             reinterpret_cast<FLAC__byte *>(vendor.data())};
+        if (!FLAC__metadata_object_vorbiscomment_set_vendor_string(block.get(), entry, true))
+            return false;
+    }
+
+    constexpr qsizetype kMaxBlockLength = (1 << 24) - 1; // the block header's 24-bit length
+    for (const auto &[name, value] : fields) {
+        const QByteArray field = name.toUtf8();
+        if (field.isEmpty() || !FLAC__format_vorbiscomment_entry_name_is_legal(field.constData()))
+            return false;
+        QByteArray text = field + '=' + value.toUtf8();
+        if (text.size() > kMaxBlockLength)
+            return false;
+        const FLAC__StreamMetadata_VorbisComment_Entry entry{uint32_t(text.size()),
+                                                             reinterpret_cast<FLAC__byte *>(text.data())};
+        // Every comment of that name goes: with duplicates left behind, a reader
+        // that takes the last one would never see the new value.
+        if (!FLAC__metadata_object_vorbiscomment_replace_comment(block.get(), entry, true, true))
+            return false;
+    }
+    if (block->length > unsigned(kMaxBlockLength))
+        return false;
+
+    return existing ? FLAC__metadata_simple_iterator_set_block(it.get(), block.get(), true)
+                    : FLAC__metadata_simple_iterator_insert_block_after(it.get(), block.get(), true);
+}
+
+bool syncDirectory(const QString &dir)
+{
+    Fd fd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.get() >= 0 && ::fsync(fd.get()) == 0;
+}
+
+} // namespace
+
+FlacTag readFlacTags(const QString &path)
+{
+    FlacTag tag;
+    if (!hasFlacMarker(path))
+        return tag;
+    FLAC__StreamMetadata *raw = nullptr;
+    if (!FLAC__metadata_get_tags(QFile::encodeName(path).constData(), &raw) || !raw)
+        return tag;
+    const BlockPtr block(raw);
+    if (block->type != FLAC__METADATA_TYPE_VORBIS_COMMENT)
+        return tag;
+
+    const struct {
+        const char *name;
+        QString FlacTag::*field;
+    } fields[] = {
+        {"album", &FlacTag::album},   {"artist", &FlacTag::artist}, {"comment", &FlacTag::comment},
+        {"date", &FlacTag::date},     {"genre", &FlacTag::genre},   {"title", &FlacTag::title},
+        {"tracknumber", &FlacTag::trackNumber},
+    };
+    const FLAC__StreamMetadata_VorbisComment &vc = block->data.vorbis_comment;
+    for (uint32_t i = 0; i < vc.num_comments; ++i) {
+        const FLAC__StreamMetadata_VorbisComment_Entry &e = vc.comments[i];
+        if (!e.entry || e.length == 0)
+            continue;
+        const QByteArrayView bytes(reinterpret_cast<const char *>(e.entry), qsizetype(e.length));
+        const qsizetype eq = bytes.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArrayView name = bytes.first(eq);
+        for (const auto &f : fields) {
+            if (QByteArrayView(f.name).compare(name, Qt::CaseInsensitive) == 0) {
+                tag.*f.field = decodeText(bytes.sliced(eq + 1).toByteArray());
+                break;
+            }
+        }
+    }
+    return tag;
+}
+
+FlacStreamInfo readFlacInfo(const QString &path)
+{
+    FlacStreamInfo info;
+    if (!isRegularFile(path))
+        return info;
+    FLAC__StreamMetadata block;
+    if (!FLAC__metadata_get_streaminfo(QFile::encodeName(path).constData(), &block))
+        return info;
+    const FLAC__StreamMetadata_StreamInfo &si = block.data.stream_info;
+    info.sampleRate = int(si.sample_rate);
+    info.channels = int(si.channels);
+    info.bitsPerSample = int(si.bits_per_sample);
+    info.totalSamples = qint64(si.total_samples);
+    if (si.sample_rate != 0)
+        info.durationSeconds = qint64(si.total_samples / si.sample_rate);
+    return info;
+}
+
+bool writeFlacFields(const QString &path, const QList<QPair<QString, QString>> &fields)
+{
+    if (!hasFlacMarker(path))
+        return false;
+    // Replace the file a link points to, so the link stays a link.
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return false;
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat st {};
+    if (::stat(targetName.constData(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(targetName.constData(), W_OK) != 0)
+        return false;
+
+    // A file whose metadata libFLAC cannot read through to the audio is damaged
+    // already; editing it could only make that worse.
+    FLAC__StreamMetadata streamInfo;
+    if (!FLAC__metadata_get_streaminfo(targetName.constData(), &streamInfo))
+        return false;
+
+    const QByteArray stagedName = stageCopy(target);
+    if (stagedName.isEmpty())
+        return false;
+    StagedPath staged(stagedName);
+    if (!editComments(staged.get(), fields))
+        return false;
+
+    // libFLAC may have replaced the copy with a rewritten one: reopen it by name.
+    Fd fd(::open(staged.get(), O_RDWR | O_CLOEXEC));
+    if (fd.get() < 0)
+        return false;
+    // The owner can only be kept where we may set it; the mode always.
+    [[maybe_unused]] const int owned = ::fchown(fd.get(), st.st_uid, st.st_gid);
+    if (::fchmod(fd.get(), st.st_mode & 07777) != 0 || ::fsync(fd.get()) != 0 || !fd.close())
+        return false;
+    if (::rename(staged.get(), targetName.constData()) != 0)
+        return false;
+    staged.release();
+    syncDirectory(QFileInfo(target).absolutePath());
+    return true;
+}
+
+bool writeFlacField(const QString &path, const QString &name, const QString &value)
+{
+    return writeFlacFields(path, {{name, value}});
+}
+
+} // namespace tavlo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace tavlo {
+
+struct FlacTag {
+    QString title, artist, album, date, genre, trackNumber, comment;
+};
+
+struct FlacStreamInfo {
+    int sampleRate = 0, channels = 0, bitsPerSample = 0;
+    qint64 totalSamples = 0;
+    qint64 durationSeconds = 0; // whole seconds
+};
+
+// The first Vorbis comment block of a file that starts with "fLaC"; empty
+// texts for anything else.
+FlacTag readFlacTags(const QString &path);
+
+// The stream information block; zeros when there is none.
+FlacStreamInfo readFlacInfo(const QString &path);
+
+// Stores comments (upper-case names such as TITLE, ARTIST, TRACKNUMBER) in one
+// pass: each replaces every comment of the same name, or is appended. A file
+// without a comment block gets one. The file is rewritten through a copy in the
+// same folder, so an interrupted save leaves the old file whole. False when the
+// file is not FLAC, cannot be written, or a name is not a valid field name.
+bool writeFlacFields(const QString &path, const QList<QPair<QString, QString>> &fields);
+bool writeFlacField(const QString &path, const QString &name, const QString &value);
+
+} // namespace tavlo

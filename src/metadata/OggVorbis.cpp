@@ -1,0 +1,420 @@
+#include "OggVorbis.h"
+
+#include "platform/TextFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+
+#include <array>
+#include <climits>
+
+namespace tavlo {
+
+namespace {
+
+// A page is at most a 27-byte header, 255 lacing values and 255 × 255 body bytes.
+constexpr qint64 kHeaderSize = 27;
+constexpr qint64 kMaxPageSize = kHeaderSize + 255 + 255 * 255;
+// Junk (an ID3 tag, say) may stand before the first page; decoders skip it too.
+constexpr qint64 kLeadingJunkLimit = 64 * 1024;
+// The two header packets we need; a comment packet may carry cover art, so allow plenty.
+constexpr qint64 kMaxHeaderBytes = 32 * 1024 * 1024;
+constexpr int kMaxHeadPages = 20000;
+// How far back from the end the last page of the stream is looked for.
+constexpr qint64 kTailWindows[] = {128 * 1024, 1024 * 1024};
+
+constexpr quint8 kFlagContinued = 0x01;
+constexpr quint8 kFlagFirst = 0x02;
+
+constexpr std::array<quint32, 256> makeCrcTable()
+{
+    std::array<quint32, 256> table{};
+    for (quint32 i = 0; i < 256; ++i) {
+        quint32 r = i << 24;
+        for (int k = 0; k < 8; ++k)
+            r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : (r << 1);
+        table[i] = r;
+    }
+    return table;
+}
+constexpr std::array<quint32, 256> kCrcTable = makeCrcTable();
+
+quint32 crcUpdate(quint32 crc, QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        crc = (crc << 8) ^ kCrcTable[((crc >> 24) ^ quint8(c)) & 0xFF];
+    return crc;
+}
+
+quint32 le32(QByteArrayView b, qsizetype at)
+{
+    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16
+        | quint32(quint8(b[at + 3])) << 24;
+}
+
+qint64 le64(QByteArrayView b, qsizetype at)
+{
+    return qint64(quint64(le32(b, at)) | quint64(le32(b, at + 4)) << 32);
+}
+
+// Random access to the file's bytes, wherever they are.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual qint64 size() const = 0;
+    // Fewer bytes (or none) near the end or on a read error.
+    virtual QByteArray read(qint64 offset, qint64 length) = 0;
+};
+
+class MemorySource final : public Source {
+public:
+    explicit MemorySource(QByteArray data) : m_data(std::move(data)) {}
+    qint64 size() const override { return m_data.size(); }
+    QByteArray read(qint64 offset, qint64 length) override
+    {
+        if (offset < 0 || offset >= m_data.size() || length <= 0)
+            return {};
+        return m_data.mid(offset, qMin(length, m_data.size() - offset));
+    }
+
+private:
+    QByteArray m_data;
+};
+
+class FileSource final : public Source {
+public:
+    explicit FileSource(QFile &file) : m_file(file), m_size(file.size()) {}
+    qint64 size() const override { return m_size; }
+    QByteArray read(qint64 offset, qint64 length) override
+    {
+        if (offset < 0 || offset >= m_size || length <= 0 || !m_file.seek(offset))
+            return {};
+        return m_file.read(qMin(length, m_size - offset));
+    }
+
+private:
+    QFile &m_file;
+    qint64 m_size;
+};
+
+struct Page {
+    qint64 length = 0; // header, lacing values and body
+    quint8 flags = 0;
+    qint64 granule = -1;
+    quint32 serial = 0;
+    QByteArray lacing;
+    QByteArray body;
+};
+
+// A page that starts exactly at `offset`, lies wholly inside the file and
+// carries the right checksum.
+bool readPage(Source &src, qint64 offset, Page &page)
+{
+    const QByteArray head = src.read(offset, kHeaderSize + 255);
+    if (head.size() < kHeaderSize || !head.startsWith("OggS") || head[4] != 0)
+        return false;
+    const int segments = quint8(head[26]);
+    if (head.size() < kHeaderSize + segments)
+        return false;
+    const QByteArray lacing = head.mid(kHeaderSize, segments);
+    qint64 bodySize = 0;
+    for (const char c : lacing)
+        bodySize += quint8(c);
+    const qint64 bodyOffset = offset + kHeaderSize + segments;
+    if (bodyOffset + bodySize > src.size())
+        return false;
+    const QByteArray body = src.read(bodyOffset, bodySize);
+    if (body.size() != bodySize)
+        return false;
+
+    QByteArray zeroedHead = head.left(kHeaderSize);
+    const quint32 stored = le32(zeroedHead, 22);
+    zeroedHead.replace(22, 4, QByteArray(4, '\0'));
+    quint32 crc = crcUpdate(0, zeroedHead);
+    crc = crcUpdate(crc, lacing);
+    crc = crcUpdate(crc, body);
+    if (crc != stored)
+        return false;
+
+    page.length = kHeaderSize + segments + bodySize;
+    page.flags = quint8(head[5]);
+    page.granule = le64(head, 6);
+    page.serial = le32(head, 14);
+    page.lacing = lacing;
+    page.body = body;
+    return true;
+}
+
+enum class Codec { None, Vorbis, Opus };
+
+Codec codecOfFirstPacket(const QByteArray &packet)
+{
+    if (packet.startsWith("\x01vorbis"))
+        return Codec::Vorbis;
+    if (packet.startsWith("OpusHead"))
+        return Codec::Opus;
+    return Codec::None;
+}
+
+// The first two packets (identification and comments) of the first Vorbis or
+// Opus stream, and that stream's serial number.
+struct Headers {
+    Codec codec = Codec::None;
+    quint32 serial = 0;
+    QList<QByteArray> packets;
+};
+
+qint64 firstPageOffset(Source &src)
+{
+    const QByteArray lead = src.read(0, kLeadingJunkLimit + 4);
+    Page page;
+    for (qsizetype at = lead.indexOf("OggS"); at >= 0; at = lead.indexOf("OggS", at + 1)) {
+        if (readPage(src, at, page))
+            return at;
+    }
+    return -1;
+}
+
+Headers readHeaders(Source &src)
+{
+    Headers h;
+    qint64 offset = firstPageOffset(src);
+    if (offset < 0)
+        return h;
+    QByteArray partial;
+    bool inPacket = false;
+    qint64 total = 0;
+    Page page;
+    for (int pages = 0; pages < kMaxHeadPages && h.packets.size() < 2; ++pages) {
+        if (!readPage(src, offset, page))
+            break;
+        offset += page.length;
+        if (h.codec == Codec::None) {
+            // Every stream opens with its first page before any stream goes on.
+            if (!(page.flags & kFlagFirst))
+                break;
+            if (page.flags & kFlagContinued)
+                continue;
+            qsizetype firstLength = 0;
+            qsizetype i = 0;
+            for (; i < page.lacing.size() && quint8(page.lacing[i]) == 255; ++i)
+                firstLength += 255;
+            if (i == page.lacing.size())
+                continue;
+            firstLength += quint8(page.lacing[i]);
+            h.codec = codecOfFirstPacket(page.body.left(firstLength));
+            if (h.codec == Codec::None)
+                continue;
+            h.serial = page.serial;
+        } else if (page.serial != h.serial) {
+            continue;
+        }
+
+        qsizetype pos = 0;
+        qsizetype seg = 0;
+        if (page.flags & kFlagContinued) {
+            if (!inPacket) {
+                // The tail of a packet whose start we never saw.
+                while (seg < page.lacing.size() && quint8(page.lacing[seg]) == 255)
+                    pos += 255, ++seg;
+                if (seg < page.lacing.size())
+                    pos += quint8(page.lacing[seg++]);
+            }
+        } else if (inPacket) {
+            return {}; // a packet broken off: the headers are damaged
+        }
+        for (; seg < page.lacing.size() && h.packets.size() < 2; ++seg) {
+            const int len = quint8(page.lacing[seg]);
+            total += len;
+            if (total > kMaxHeaderBytes)
+                return {};
+            partial += QByteArrayView(page.body).sliced(pos, len);
+            pos += len;
+            inPacket = true;
+            if (len < 255) {
+                h.packets.append(partial);
+                partial.clear();
+                inPacket = false;
+            }
+        }
+    }
+    return h;
+}
+
+struct StreamFigures {
+    int sampleRate = 0;
+    int channels = 0;
+    int preSkip = 0; // samples at the start that are not played
+};
+
+bool parseIdentification(Codec codec, const QByteArray &p, StreamFigures &f)
+{
+    if (codec == Codec::Vorbis) {
+        if (p.size() < 30 || le32(p, 7) != 0)
+            return false;
+        const quint32 rate = le32(p, 12);
+        f.channels = quint8(p[11]);
+        if (f.channels == 0 || rate == 0 || rate > quint32(INT_MAX))
+            return false;
+        f.sampleRate = int(rate);
+        return true;
+    }
+    if (codec == Codec::Opus) {
+        // Only the major version (upper four bits) must be 0.
+        if (p.size() < 19 || (quint8(p[8]) >> 4) != 0)
+            return false;
+        f.channels = quint8(p[9]);
+        if (f.channels == 0)
+            return false;
+        f.preSkip = quint8(p[10]) | quint8(p[11]) << 8;
+        f.sampleRate = 48000; // Opus always decodes at 48 kHz; granules count in it
+        return true;
+    }
+    return false;
+}
+
+QString *fieldFor(OggInfo &info, QByteArrayView name)
+{
+    const struct {
+        const char *name;
+        QString OggInfo::*field;
+    } fields[] = {
+        {"TITLE", &OggInfo::title},
+        {"ARTIST", &OggInfo::artist},
+        {"ALBUM", &OggInfo::album},
+        {"TRACKNUMBER", &OggInfo::trackNumber},
+        {"DATE", &OggInfo::date},
+        {"GENRE", &OggInfo::genre},
+        {"COMMENT", &OggInfo::comment},
+        {"PERFORMER", &OggInfo::performer},
+        {"DESCRIPTION", &OggInfo::description},
+    };
+    for (const auto &f : fields) {
+        if (QByteArrayView(f.name).compare(name, Qt::CaseInsensitive) == 0)
+            return &(info.*f.field);
+    }
+    return nullptr;
+}
+
+// Vendor string, entry count, then the entries, each led by its byte length.
+// A header whose lengths run past its end is not trusted at all.
+bool parseComments(QByteArrayView p, qsizetype pos, OggInfo &out)
+{
+    OggInfo texts;
+    auto take32 = [&](quint32 &v) {
+        if (p.size() - pos < 4)
+            return false;
+        v = le32(p, pos);
+        pos += 4;
+        return true;
+    };
+    quint32 vendorLength = 0;
+    if (!take32(vendorLength) || vendorLength > quint64(p.size() - pos))
+        return false;
+    pos += vendorLength;
+    quint32 count = 0;
+    if (!take32(count))
+        return false;
+    // Each entry needs at least its length field, so this ends within the packet.
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 length = 0;
+        if (!take32(length) || length > quint64(p.size() - pos))
+            return false;
+        const QByteArrayView entry = p.sliced(pos, length);
+        pos += length;
+        const qsizetype eq = entry.indexOf('=');
+        if (eq < 0)
+            continue;
+        if (QString *field = fieldFor(texts, entry.first(eq)))
+            *field = decodeText(entry.sliced(eq + 1).toByteArray());
+    }
+    out.title = texts.title;
+    out.artist = texts.artist;
+    out.album = texts.album;
+    out.date = texts.date;
+    out.genre = texts.genre;
+    out.trackNumber = texts.trackNumber;
+    out.comment = texts.comment;
+    out.performer = texts.performer;
+    out.description = texts.description;
+    return true;
+}
+
+// The granule position of the stream's last page, or -1.
+qint64 lastGranule(Source &src, quint32 serial)
+{
+    const qint64 size = src.size();
+    qint64 searched = 0; // bytes at the end already looked through
+    for (const qint64 window : kTailWindows) {
+        const qint64 start = qMax<qint64>(0, size - window);
+        const QByteArray bytes = src.read(start, size - start);
+        MemorySource tail(bytes);
+        Page page;
+        // Pages starting in the part already searched were rejected before.
+        qsizetype at = qMin<qsizetype>(bytes.size() - kHeaderSize, bytes.size() - searched - 1);
+        while (at >= 0) {
+            at = bytes.lastIndexOf("OggS", at);
+            if (at < 0)
+                break;
+            if (readPage(tail, at, page) && page.serial == serial && page.granule != -1)
+                return page.granule;
+            --at;
+        }
+        searched = bytes.size();
+        if (start == 0)
+            break;
+    }
+    return -1;
+}
+
+OggInfo readFrom(Source &src)
+{
+    const Headers h = readHeaders(src);
+    StreamFigures figures;
+    if (h.packets.isEmpty() || !parseIdentification(h.codec, h.packets[0], figures))
+        return {};
+
+    OggInfo info;
+    info.sampleRate = figures.sampleRate;
+    info.channels = figures.channels;
+    if (h.packets.size() > 1) {
+        const QByteArray &c = h.packets[1];
+        if (h.codec == Codec::Vorbis && c.startsWith("\x03vorbis"))
+            parseComments(c, 7, info);
+        else if (h.codec == Codec::Opus && c.startsWith("OpusTags"))
+            parseComments(c, 8, info);
+    }
+
+    const qint64 granule = lastGranule(src, h.serial);
+    if (granule > figures.preSkip) {
+        info.duration = float(double(granule - figures.preSkip) / figures.sampleRate);
+        if (info.duration > 0) {
+            const double kbps = double(src.size()) / (125.0 * double(info.duration)) + 0.5;
+            info.bitrateKbps = kbps < double(INT_MAX) ? int(kbps) : INT_MAX;
+        }
+    }
+    return info;
+}
+
+} // namespace
+
+OggInfo readOgg(const QString &path)
+{
+    // Not a FIFO or device: opening one could block or never end.
+    if (!QFileInfo(path).isFile())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    FileSource src(file);
+    return readFrom(src);
+}
+
+OggInfo readOggData(const QByteArray &data)
+{
+    MemorySource src(data);
+    return readFrom(src);
+}
+
+} // namespace tavlo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tavlo {
+
+class FolderScanner;
+
+// The small window that shows while a folder scan runs: the folder being
+// walked, how many entries were added, and "Abort".
+class ScanProgressWindow : public QWidget {
+    Q_OBJECT
+public:
+    ScanProgressWindow(FolderScanner &scanner, QWidget *owner);
+
+    QLineEdit *folderEdit() const { return m_folder; }
+    QLabel *countLabel() const { return m_count; }
+    QPushButton *abortButton() const { return m_abort; }
+
+private:
+    void showCentred();
+
+    FolderScanner &m_scanner;
+    QWidget *m_owner;
+    QLineEdit *m_folder;
+    QLabel *m_count;
+    QPushButton *m_abort;
+};
+
+} // namespace tavlo

@@ -1,0 +1,76 @@
+#include "playlists/PlaylistFiles.h"
+
+#include "platform/TextFile.h"
+#include "playlists/PlaylistEntry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace tavlo {
+
+QString resolvePlaylistPath(const QString &playlistPath, const QString &text)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+://"));
+    if (scheme.match(text).hasMatch())
+        return text;
+    QString path = text;
+    if (path.contains(u'\\') && !QFileInfo::exists(QFileInfo(playlistPath).absoluteDir().filePath(path)))
+        path.replace(u'\\', u'/');
+    if (QDir::isAbsolutePath(path))
+        return QDir::cleanPath(path);
+    // "C:\..." keeps its form: it names a drive this machine does not have.
+    if (path.size() >= 2 && path.at(1) == u':')
+        return text;
+    return QDir::cleanPath(QFileInfo(playlistPath).absoluteDir().filePath(path));
+}
+
+QStringList readM3u(const QString &path)
+{
+    const auto doc = readTextFile(path);
+    QStringList out;
+    if (!doc || doc->lines.isEmpty())
+        return out;
+    const QString &first = doc->lines.first();
+    if (first == QLatin1String("#EXTM3U") || first == QLatin1String("#M3U")) {
+        for (qsizetype i = 1; i < doc->lines.size(); ++i) {
+            const QString &line = doc->lines.at(i);
+            if (!line.isEmpty() && !line.startsWith(u'#'))
+                out << resolvePlaylistPath(path, line);
+        }
+    } else {
+        for (const QString &line : doc->lines)
+            out << resolvePlaylistPath(path, line.trimmed());
+    }
+    return out;
+}
+
+QStringList readPls(const QString &path)
+{
+    const auto doc = readTextFile(path);
+    QStringList out;
+    if (!doc || doc->lines.isEmpty() || doc->lines.first().toLower() != QLatin1String("[playlist]"))
+        return out;
+    for (qsizetype i = 1; i < doc->lines.size(); ++i) {
+        const QString &line = doc->lines.at(i);
+        const qsizetype eq = line.indexOf(u'=');
+        if (line.isEmpty() || (line.at(0) != u'f' && line.at(0) != u'F') || eq < 0)
+            continue;
+        out << resolvePlaylistPath(path, line.mid(eq + 1));
+    }
+    return out;
+}
+
+QStringList readNativePlaylistPaths(const QString &path)
+{
+    const auto doc = readTextFile(path);
+    QStringList out;
+    if (!doc)
+        return out;
+    const int pathField = int(Field::Path);
+    for (qsizetype i = pathField; i < doc->lines.size(); i += FieldCount)
+        out << doc->lines.at(i);
+    return out;
+}
+
+} // namespace tavlo
