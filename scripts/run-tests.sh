@@ -10,4 +10,8 @@ if [ -z "${TAVLO_IN_XVFB:-}" ] && ! { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/nu
   exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash "$0" "$build" "$@"
 fi
 
-exec ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+# The readers also meet a short fuzzing run (longer ones: scripts/run-fuzzers.sh 600).
+if [ $# -eq 0 ]; then
+  bash "$(dirname "$0")/run-fuzzers.sh" "${TAVLO_FUZZ_SECONDS:-15}" "$build"
+fi

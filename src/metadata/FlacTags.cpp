@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +193,38 @@ bool editComments(const char *staged, const QList<QPair<QString, QString>> &fiel
                     : FLAC__metadata_simple_iterator_insert_block_after(it.get(), block.get(), true);
 }
 
+// What a reader will see in the edited copy: libFLAC's decoder must get
+// through its metadata and find every new value as the last of its name. The
+// block walk that wrote it is more lenient than the decoder on odd files.
+bool readsBack(const char *staged, const QList<QPair<QString, QString>> &fields)
+{
+    FLAC__StreamMetadata streamInfo;
+    FLAC__StreamMetadata *raw = nullptr;
+    if (!FLAC__metadata_get_streaminfo(staged, &streamInfo) || !FLAC__metadata_get_tags(staged, &raw) || !raw)
+        return false;
+    const BlockPtr block(raw);
+    const FLAC__StreamMetadata_VorbisComment &vc = block->data.vorbis_comment;
+    for (qsizetype f = 0; f < fields.size(); ++f) {
+        const QByteArray name = fields[f].first.toUtf8();
+        bool laterSameName = false;
+        for (qsizetype g = f + 1; g < fields.size() && !laterSameName; ++g)
+            laterSameName = fields[g].first.compare(fields[f].first, Qt::CaseInsensitive) == 0;
+        if (laterSameName)
+            continue;
+        std::optional<QByteArrayView> last;
+        for (uint32_t i = 0; i < vc.num_comments; ++i) {
+            const FLAC__StreamMetadata_VorbisComment_Entry &e = vc.comments[i];
+            const QByteArrayView entry(reinterpret_cast<const char *>(e.entry), e.entry ? qsizetype(e.length) : 0);
+            if (entry.size() > name.size() && entry[name.size()] == '='
+                && entry.first(name.size()).compare(name, Qt::CaseInsensitive) == 0)
+                last = entry.sliced(name.size() + 1);
+        }
+        if (!last || *last != fields[f].second.toUtf8())
+            return false;
+    }
+    return true;
+}
+
 bool syncDirectory(const QString &dir)
 {
     Fd fd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -281,7 +314,7 @@ bool writeFlacFields(const QString &path, const QList<QPair<QString, QString>> &
     if (stagedName.isEmpty())
         return false;
     StagedPath staged(stagedName);
-    if (!editComments(staged.get(), fields))
+    if (!editComments(staged.get(), fields) || !readsBack(staged.get(), fields))
         return false;
 
     // libFLAC may have replaced the copy with a rewritten one: reopen it by name.

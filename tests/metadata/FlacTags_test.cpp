@@ -333,6 +333,12 @@ TEST(FlacTags, DamagedMetadataGivesEmptyResults)
         {"vendor length past the end", flacWith(le32(0xFFFFFFF0) + "vendor" + le32(0)), true, "", true},
         {"huge comment count", flacWith(commentBody("v", {"TITLE=ok"}, 0xFFFFFFFF)), true, "", true},
         {"comment length past the end", flacWith(commentBody("v", {"TITLE=ok"}, 1).chopped(3)), true, "", true},
+        // The block walk that saves reads the empty block as an empty comment
+        // block; libFLAC's decoder, which the reader uses, fails on this file.
+        {"empty comment block before a damaged one",
+         header + blockHeader(4, false, 0) + blockHeader(4, true, 46)
+             + QByteArray::fromHex("01000000000000006200000000000000620000000000006200806200000000620062806200000000000062008062"),
+         true, "", false},
         {"reserved block type before the comments",
          header + blockHeader(100, false, 4) + "abcd" + blockHeader(4, true, validComments.size()) + validComments,
          true, "ok", true},

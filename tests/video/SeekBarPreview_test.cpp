@@ -61,8 +61,8 @@ TEST(SeekBarPreview, ShowsTheTimeAndTheFrameUnderTheMouse)
     // The hint sits 20 pixels above the cursor, centred on it.
     b.preview.hover(b.bar->width() / 4, QPoint(400, 300));
     EXPECT_EQ(b.preview.timeHint()->text(), QStringLiteral("00:00:01"));
-    EXPECT_EQ(b.preview.timeHint()->geometry().bottom() + 1, 280);
-    EXPECT_LE(std::abs(b.preview.timeHint()->geometry().center().x() - 400), 1);
+    EXPECT_EQ(b.preview.timeHint()->frameGeometry().bottom() + 1, 280);
+    EXPECT_LE(std::abs(b.preview.timeHint()->frameGeometry().center().x() - 400), 1);
     FramePanel *panel = b.preview.framePanel();
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->timeText(), QStringLiteral("00:00:01"));

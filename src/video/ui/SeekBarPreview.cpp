@@ -84,7 +84,8 @@ void SeekBarPreview::hover(int x, QPoint global)
     if (m_options.flag(opt::System_TInfo)) {
         m_hint->setText(time);
         m_hint->adjustSize();
-        m_hint->move(global.x() - m_hint->width() / 2, global.y() - kHintAbove - m_hint->height());
+        const QSize frame = m_hint->frameGeometry().size();
+        m_hint->move(global.x() - frame.width() / 2, global.y() - kHintAbove - frame.height());
         m_hint->show();
     } else {
         m_hint->hide();
