@@ -22,7 +22,7 @@ enum class Command {
     NewPlaylist, DeletePlaylist, DeleteAllPlaylists, RenamePlaylist, LoadPlaylist, SavePlaylist, NextPlaylist,
     PreviousPlaylist, MoveLeft, MoveRight, BlockPlaylist, ExcludeFromShuffle, ShowCurrent,
     Cut, Copy, Paste, DeleteSelected, ClearAll, SelectAll, InvertSelection, SelectNone,
-    PlaylistEditor, RemoveDeadItems, RemoveDuplicates, Randomize,
+    PlaylistEditor, RemoveDeadItems, RemoveDuplicates, Randomize, RescanTags, RescanAllTags, MissingTags,
     // Tools
     Equalizer, Timer, FileInfo, AdvancedSearch, Queue, Settings, ImdbSearch, ImageAdjustment, Snapshot, Bookmarks,
     AddToFavorites, OrganizeFavorites,

@@ -88,6 +88,16 @@ int PlaylistSet::addEntries(int playlist, const std::vector<TrackInfo> &infos)
     return at;
 }
 
+void PlaylistSet::appendLines(int playlist, const QStringList &lines)
+{
+    if (!valid(playlist) || lines.size() < FieldCount)
+        return;
+    Playlist &p = mut(playlist);
+    const int first = p.entryCount();
+    p.lines += lines.mid(0, lines.size() - lines.size() % FieldCount);
+    emit entriesInserted(playlist, first, p.entryCount() - first);
+}
+
 EditResult PlaylistSet::editable(int playlist) const
 {
     if (!valid(playlist))

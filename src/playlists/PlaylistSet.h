@@ -46,6 +46,8 @@ public:
     // entry as addEntry would; returns where the last one went, -1 when there
     // is no such playlist.
     int addEntries(int playlist, const std::vector<TrackInfo> &infos);
+    // Appends whole entries (twelve fields each) as they are.
+    void appendLines(int playlist, const QStringList &lines);
     void setAddToStart(bool on) { m_addToStart = on; }
     bool addToStart() const { return m_addToStart; }
 

@@ -24,6 +24,10 @@
 #include "video/ui/SeekBarPreview.h"
 #include "video/ui/VideoPanel.h"
 #include "metadata/FileAdder.h"
+#include "metadata/FolderScanner.h"
+#include "metadata/PlaylistTotals.h"
+#include "metadata/TrackInfoReader.h"
+#include "metadata/ui/ScanProgressWindow.h"
 #include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -37,6 +41,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QSlider>
 #include <QMenu>
 #include <QScreen>
@@ -87,6 +92,7 @@ void Application::start()
     m_errorWindow = std::make_unique<ErrorWindow>(m_mainWindow.get());
     createSettingsWindow();
     bindTransport();
+    bindPlaylistServices();
     bindVideo();
     bindVideoWindows();
     bindSubtitles();
@@ -100,6 +106,86 @@ void Application::start()
     if (!m_arguments.isEmpty())
         m_receiver->handle(handOverFor(m_arguments, true));
     m_instance.listen();
+}
+
+void Application::bindPlaylistServices()
+{
+    m_scanProgress = std::make_unique<ScanProgressWindow>(m_adder->scanner(), m_mainWindow.get());
+    m_sizes = std::make_unique<SizeCalculator>();
+    MainWindow &w = *m_mainWindow;
+    connect(m_sizes.get(), &SizeCalculator::playlistReady, &w, &MainWindow::setTotalText);
+    connect(m_sizes.get(), &SizeCalculator::selectionReady, &w, &MainWindow::setSelectionText);
+
+    // The totals follow the displayed playlist; bursts of changes (a scan
+    // adding hundreds of files) start one calculation.
+    auto *totalsSoon = new QTimer(this);
+    totalsSoon->setSingleShot(true);
+    totalsSoon->setInterval(200);
+    connect(totalsSoon, &QTimer::timeout, this, [this] {
+        const Playlist *p = m_playlists->currentPlaylist();
+        if (!p || p->isEmpty()) {
+            m_sizes->cancel();
+            m_mainWindow->setTotalText(QString());
+            return;
+        }
+        QStringList paths, durations;
+        for (int i = 0; i < p->entryCount(); ++i) {
+            paths << p->field(i, Field::Path);
+            durations << p->field(i, Field::Duration);
+        }
+        m_sizes->startPlaylist(paths, durations);
+    });
+    auto later = [totalsSoon] { totalsSoon->start(); };
+    connect(m_playlists.get(), &PlaylistSet::currentChanged, this, later);
+    connect(m_playlists.get(), &PlaylistSet::playlistsReset, this, later);
+    connect(m_playlists.get(), &PlaylistSet::entriesInserted, this,
+            [this, later](int playlist) { if (playlist == m_playlists->current()) later(); });
+    connect(m_playlists.get(), &PlaylistSet::entriesRemoved, this,
+            [this, later](int playlist) { if (playlist == m_playlists->current()) later(); });
+    connect(&w, &MainWindow::selectionChangedByMouse, this, [this] {
+        const Playlist *p = m_playlists->currentPlaylist();
+        if (!p)
+            return;
+        QStringList paths;
+        for (int row : m_mainWindow->selectedRows())
+            paths << p->field(row, Field::Path);
+        m_sizes->startSelection(paths);
+    });
+
+    w.bindCommand(Command::RescanTags, [this] { rescanSelectedTags(); });
+    w.bindCommand(Command::RescanAllTags, [this] {
+        m_mainWindow->selectAllRows();
+        rescanSelectedTags();
+    });
+    w.bindCommand(Command::MissingTags, [this] {
+        if (collectMissingTags(*m_playlists, m_playlists->current()) >= 0)
+            m_playlists->selectPlaylist(m_playlists->count() - 1);
+    });
+}
+
+void Application::rescanSelectedTags()
+{
+    const QList<int> rows = m_mainWindow->selectedRows();
+    const int playlist = m_playlists->current();
+    if (rows.isEmpty() || playlist < 0)
+        return;
+    std::unique_ptr<QProgressDialog> progress;
+    // Long lists show how far the rescan got, and can be stopped.
+    if (m_playlists->entryCount(playlist) > 500) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("Rescanning tags"), QStringLiteral("Cancel"), 0,
+                                                     int(rows.size()), m_mainWindow.get());
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+    }
+    TrackInfoReader reader(ExtensionLists::from(*m_options));
+    rescanTags(*m_playlists, playlist, rows, reader, [&](int done) {
+        if (!progress)
+            return true;
+        progress->setValue(done);
+        QCoreApplication::processEvents();
+        return !progress->wasCanceled();
+    });
+    m_mainWindow->clearSelection();
 }
 
 void Application::createSettingsWindow()

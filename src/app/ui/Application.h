@@ -18,7 +18,9 @@ class ErrorWindow;
 class FreeVideoWindow;
 class FullscreenWindow;
 class ImageAdjustmentWindow;
+class ScanProgressWindow;
 class ScreenSaverInhibitor;
+class SizeCalculator;
 class SeekBarPreview;
 class SubtitleTrack;
 class SubtitleWindow;
@@ -66,6 +68,8 @@ public:
 private:
     void createSettingsWindow();
     void bindTransport();
+    void bindPlaylistServices();
+    void rescanSelectedTags();
     void showEffectEditors();
     void closeEffectEditors();
     void configureDsp(int index);
@@ -103,6 +107,8 @@ private:
     std::unique_ptr<ScreenSaverInhibitor> m_mainInhibitor;
     int m_zoomMargin = 0, m_zoomX = 0, m_zoomY = 0;
     std::unique_ptr<SeekBarPreview> m_seekPreview;
+    std::unique_ptr<ScanProgressWindow> m_scanProgress;
+    std::unique_ptr<SizeCalculator> m_sizes;
     std::unique_ptr<SubtitleWindow> m_subtitleWindow;
     std::unique_ptr<ImageAdjustmentWindow> m_imageAdjustment;
     std::unique_ptr<SubtitleTrack> m_subtitles;

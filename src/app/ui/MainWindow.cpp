@@ -10,6 +10,7 @@
 #include "video/VideoGeometry.h"
 #include "video/ui/VideoPanel.h"
 
+#include <algorithm>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,6 +21,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGuiApplication>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -232,6 +234,8 @@ void MainWindow::buildMenus()
     QMenu *misc = playlist->addMenu(QStringLiteral("Miscellaneous"));
     misc->setObjectName(QStringLiteral("Miscellaneous1"));
     add(misc, {C::PlaylistEditor, C::RemoveDeadItems, C::RemoveDuplicates, C::Randomize});
+    misc->addSeparator();
+    add(misc, {C::RescanTags, C::RescanAllTags, C::MissingTags});
 
     QMenu *favorites = menu("F&avorites", "FavoritesBtn");
     add(favorites, {C::AddToFavorites, C::OrganizeFavorites, C::Bookmarks});
@@ -404,6 +408,12 @@ void MainWindow::buildCentral()
 
     connect(m_listStyle, &QAbstractItemView::activated, this,
             [this](const QModelIndex &i) { emit entryActivated(i.row()); });
+    // Both styles show one selection.
+    m_listStyle->setSelectionModel(m_list->selectionModel());
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+            emit selectionChangedByMouse();
+    });
 
     m_views = new QStackedWidget;
     m_views->addWidget(m_list);
@@ -701,6 +711,35 @@ void MainWindow::onPlaylistSelected(int index)
     updateCountLabel();
     m_totalLabel->clear();
     m_selectionLabel->clear();
+}
+
+QList<int> MainWindow::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex &i : m_list->selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void MainWindow::selectAllRows()
+{
+    m_list->selectAll();
+}
+
+void MainWindow::clearSelection()
+{
+    m_list->selectionModel()->clearSelection();
+}
+
+void MainWindow::setTotalText(const QString &text)
+{
+    m_totalLabel->setText(text);
+}
+
+void MainWindow::setSelectionText(const QString &text)
+{
+    m_selectionLabel->setText(text);
 }
 
 void MainWindow::updateCountLabel()

@@ -59,6 +59,14 @@ public:
     QLineEdit *renameEditor() const { return m_renameEdit; }
     VideoPanel *videoPanel() const { return m_videoPanel; }
     QSlider *seekBar() const { return m_seek; }
+
+    // The selected rows of the displayed playlist, in order.
+    QList<int> selectedRows() const;
+    void selectAllRows();
+    void clearSelection();
+    // The status line's totals: the whole playlist's, and the selection's.
+    void setTotalText(const QString &text);
+    void setSelectionText(const QString &text);
     // The tabs and the list, lent to the fullscreen window's side panel and
     // given back; visibility is restored as it was.
     QWidget *lendPlaylistArea();
@@ -81,6 +89,8 @@ signals:
     void closed();
     // A double-click or Enter on a row of the displayed playlist.
     void entryActivated(int row);
+    // The user changed the selection with the left mouse button.
+    void selectionChangedByMouse();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
