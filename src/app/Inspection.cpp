@@ -71,7 +71,7 @@ std::optional<int> runInspection(const QStringList &arguments)
             }
         }
     } else {
-        TrackInfoReader reader(ExtensionLists::from(options));
+        const ExtensionLists lists = ExtensionLists::from(options);
         int number = 0;
         for (const QString &folder : paths) {
             if (!QFileInfo(folder).isDir()) {
@@ -81,7 +81,7 @@ std::optional<int> runInspection(const QStringList &arguments)
             }
             ScanRequest request;
             request.folder = folder;
-            scanFolder(request, reader, [&](TrackInfo info) { printLine(entryFields(info, ++number)); });
+            scanFolder(request, lists, [&](TrackInfo info) { printLine(entryFields(info, ++number)); });
         }
     }
     std::fflush(stdout);

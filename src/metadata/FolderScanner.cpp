@@ -6,6 +6,11 @@
 #include "settings/Options.h"
 
 #include <QDeadlineTimer>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -21,59 +26,96 @@ bool isRecycleBin(const QString &name)
     return lower == QLatin1String("$recycle.bin") || lower == QLatin1String("recycler");
 }
 
-struct Walk {
-    const ScanRequest &request;
-    TrackInfoReader &reader;
-    const std::function<void(TrackInfo)> &found;
-    const std::function<void(const QString &)> &entered;
-    QSet<QString> *known;
-    const std::atomic_bool *abort;
-    QSet<QString> visited;
-    int added = 0;
+// The entry for one file by the request's mode; nothing when it gives none.
+std::optional<TrackInfo> readForScan(const ScanRequest &request, TrackInfoReader &reader, const QString &path)
+{
+    switch (request.mode) {
+    case ScanRequest::Video:
+        return reader.measureVideo(path);
+    case ScanRequest::Audio: {
+        TrackInfoReader::ChainResult chain = reader.readWithTagReader(path, ReadRules::Scanning);
+        return chain.matched ? chain.info : reader.measureAudio(path);
+    }
+    default: {
+        TrackInfoReader::ChainResult chain = reader.readWithTagReader(path, ReadRules::Scanning);
+        if (chain.matched)
+            return chain.info;
+        const ExtensionLists &lists = reader.lists();
+        const QString ext = extensionText(path);
+        if (extensionListContains(lists.video, ext))
+            return reader.measureVideo(path);
+        if (extensionListContains(lists.audio, ext))
+            return reader.measureAudio(path);
+        if (request.mode != ScanRequest::Custom)
+            return std::nullopt;
+        // A file of the user's own list that no reader knows: its name, nothing more.
+        TrackInfo plain = plainEntry(path);
+        plain.bitrateKbps = 0;
+        return plain;
+    }
+    }
+}
+
+// The files of one scan in walk order, filled by the walker, read by the
+// readers, handed on in order by the caller.
+struct Pipeline {
+    struct Item {
+        QString path;
+        QString folder;
+        std::optional<TrackInfo> entry;
+        bool read = false;
+    };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Item> items; // elements keep their address as the deque grows
+    size_t nextToRead = 0;
+    bool walked = false;
+    const std::atomic_bool *abort = nullptr;
 
     bool aborted() const { return abort && abort->load(std::memory_order_relaxed); }
 
-    // The entry for one file by the request's mode; nothing when it is filtered out.
-    std::optional<TrackInfo> read(const QFileInfo &file)
+    void add(QString path, QString folder)
     {
-        const QString path = file.absoluteFilePath();
-        const int mode = request.mode;
-        if (mode != ScanRequest::AllSupported && file.size() < request.minimumSize)
-            return std::nullopt;
-        switch (mode) {
-        case ScanRequest::Video:
-            return reader.measureVideo(path);
-        case ScanRequest::Audio: {
-            TrackInfoReader::ChainResult chain = reader.readWithTagReader(path, ReadRules::Scanning);
-            return chain.matched ? chain.info : reader.measureAudio(path);
+        {
+            std::lock_guard lock(mutex);
+            items.push_back({std::move(path), std::move(folder), std::nullopt, false});
         }
-        case ScanRequest::Custom: {
-            if (!extensionListContains(request.customList, extensionText(path)))
-                return std::nullopt;
-            TrackInfoReader::ChainResult chain = reader.readWithTagReader(path, ReadRules::Scanning);
-            if (chain.matched)
-                return chain.info;
-            const ExtensionLists &lists = reader.lists();
-            const QString ext = extensionText(path);
-            if (extensionListContains(lists.video, ext))
-                return reader.measureVideo(path);
-            if (extensionListContains(lists.audio, ext))
-                return reader.measureAudio(path);
-            TrackInfo plain = plainEntry(path);
-            plain.bitrateKbps = 0;
-            return plain;
-        }
-        default: {
-            TrackInfoReader::ChainResult chain = reader.readWithTagReader(path, ReadRules::Scanning);
-            if (chain.matched)
-                return chain.info;
-            const QString ext = extensionText(path);
-            if (extensionListContains(reader.lists().video, ext))
-                return reader.measureVideo(path);
-            return reader.measureAudio(path);
-        }
-        }
+        changed.notify_all();
     }
+    void finishWalk()
+    {
+        {
+            std::lock_guard lock(mutex);
+            walked = true;
+        }
+        changed.notify_all();
+    }
+    // The next file to read, or null when there is none left.
+    Item *take()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return nextToRead < items.size() || walked || aborted(); });
+        if (aborted() || nextToRead >= items.size())
+            return nullptr;
+        return &items[nextToRead++];
+    }
+    void done(Item *item, std::optional<TrackInfo> entry)
+    {
+        {
+            std::lock_guard lock(mutex);
+            item->entry = std::move(entry);
+            item->read = true;
+        }
+        changed.notify_all();
+    }
+};
+
+struct Walker {
+    const ScanRequest &request;
+    Pipeline &pipeline;
+    QSet<QString> *known;
+    QSet<QString> visited;
 
     void folder(const QString &path, int depth)
     {
@@ -85,45 +127,92 @@ struct Walk {
         const QDir dir(path);
         const QFileInfoList items = dir.entryInfoList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        const QString here = dir.absolutePath();
         for (const QFileInfo &item : items) {
-            if (aborted())
+            if (pipeline.aborted())
                 return;
             if (item.isDir()) {
-                if (isRecycleBin(item.fileName()))
-                    continue;
-                if (entered)
-                    entered(item.absoluteFilePath());
-                if (request.includeSubfolders)
+                if (request.includeSubfolders && !isRecycleBin(item.fileName()))
                     folder(item.absoluteFilePath(), depth + 1);
                 continue;
             }
             if (!item.isFile())
                 continue;
-            const QString filePath = item.absoluteFilePath();
+            QString filePath = item.absoluteFilePath();
             if (known && known->contains(filePath))
                 continue;
-            std::optional<TrackInfo> info = read(item);
-            if (!info)
+            if (request.mode != ScanRequest::AllSupported && item.size() < request.minimumSize)
+                continue;
+            if (request.mode == ScanRequest::Custom &&
+                !extensionListContains(request.customList, extensionText(filePath)))
                 continue;
             if (known)
                 known->insert(filePath);
-            ++added;
-            found(std::move(*info));
+            pipeline.add(std::move(filePath), here);
         }
     }
 };
 
 } // namespace
 
-int scanFolder(const ScanRequest &request, TrackInfoReader &reader, const std::function<void(TrackInfo)> &found,
-               const std::function<void(const QString &)> &entered, QSet<QString> *known,
-               const std::atomic_bool *abort)
+int defaultScanReaders()
 {
-    Walk walk{request, reader, found, entered, known, abort, {}, 0};
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+}
+
+int scanFolder(const ScanRequest &request, const ExtensionLists &lists, const std::function<void(TrackInfo)> &found,
+               const std::function<void(const QString &)> &entered, QSet<QString> *known,
+               const std::atomic_bool *abort, int readers)
+{
+    Pipeline pipeline;
+    pipeline.abort = abort;
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        Walker{request, pipeline, known, {}}.folder(request.folder, 0);
+        pipeline.finishWalk();
+    });
+    for (int i = 0; i < std::max(1, readers); ++i) {
+        threads.emplace_back([&] {
+            TrackInfoReader reader(lists);
+            while (Pipeline::Item *item = pipeline.take())
+                pipeline.done(item, readForScan(request, reader, item->path));
+        });
+    }
+
+    int added = 0;
+    size_t next = 0;
+    QString lastFolder;
     if (entered)
         entered(QFileInfo(request.folder).absoluteFilePath());
-    walk.folder(request.folder, 0);
-    return walk.added;
+    for (;;) {
+        std::optional<TrackInfo> entry;
+        QString folder;
+        {
+            std::unique_lock lock(pipeline.mutex);
+            pipeline.changed.wait(lock, [&] {
+                return pipeline.aborted() || (next < pipeline.items.size() && pipeline.items[next].read) ||
+                       (pipeline.walked && next >= pipeline.items.size());
+            });
+            if (pipeline.aborted() || next >= pipeline.items.size())
+                break;
+            Pipeline::Item &item = pipeline.items[next++];
+            entry = std::move(item.entry);
+            folder = item.folder;
+            item.path.clear(); // done with: long scans keep no more than they must
+        }
+        if (entered && folder != lastFolder) {
+            lastFolder = folder;
+            entered(folder);
+        }
+        if (entry) {
+            ++added;
+            found(std::move(*entry));
+        }
+    }
+    pipeline.changed.notify_all();
+    for (std::thread &t : threads)
+        t.join();
+    return added;
 }
 
 FolderScanner::FolderScanner(PlaylistSet &playlists, const Options &options, QObject *parent)
@@ -205,7 +294,6 @@ void FolderScanner::runNext()
         known->unite(m_playlists.at(m_target).pathSet());
     const ExtensionLists lists = ExtensionLists::from(m_options);
     m_worker = std::thread([this, scan, request = job.request, lists, known, abort = m_abort] {
-        TrackInfoReader reader(lists);
         std::vector<TrackInfo> batch;
         QDeadlineTimer flushAt(50);
         // Entries reach the window in small batches: one repaint for many files.
@@ -217,7 +305,7 @@ void FolderScanner::runNext()
             flushAt.setRemainingTime(50);
         };
         scanFolder(
-            request, reader,
+            request, lists,
             [&](TrackInfo info) {
                 batch.push_back(std::move(info));
                 if (flushAt.hasExpired() || batch.size() >= 256)

@@ -17,7 +17,7 @@ namespace tavlo {
 
 class Options;
 class PlaylistSet;
-class TrackInfoReader;
+struct ExtensionLists;
 
 // What a folder scan adds.
 struct ScanRequest {
@@ -32,15 +32,20 @@ struct ScanRequest {
     bool skipKnownFiles = false;
 };
 
-// Walks one folder and reads each file that passes the request's filters,
-// in name order, each subfolder where it comes. Stops after the current file
-// once `abort` is set. `entered` hears each folder as it is entered, `found`
-// each entry; `known` holds the paths to leave out and gains what is found.
-// Returns the number of entries found.
-int scanFolder(const ScanRequest &request, TrackInfoReader &reader, const std::function<void(TrackInfo)> &found,
-               const std::function<void(const QString &)> &entered = {}, QSet<QString> *known = nullptr,
-               const std::atomic_bool *abort = nullptr);
+// As many readers as the machine has cores, up to four: reading is part
+// waiting for the disk, part parsing.
+int defaultScanReaders();
 
+// Walks one folder and reads each file that passes the request's filters,
+// in name order, each subfolder where it comes. The walk and the reading run
+// on threads of their own (`readers` of them read files at once); `found`
+// hears each entry, in walk order, on the calling thread, and `entered` the
+// folder of each entry as the entries move on to a new one. Stops soon after
+// `abort` is set. `known` holds the paths to leave out and gains what is
+// found. Returns the number of entries found.
+int scanFolder(const ScanRequest &request, const ExtensionLists &lists, const std::function<void(TrackInfo)> &found,
+               const std::function<void(const QString &)> &entered = {}, QSet<QString> *known = nullptr,
+               const std::atomic_bool *abort = nullptr, int readers = defaultScanReaders());
 // Runs folder scans one after another on a thread of their own and appends
 // what they find, in order, to the playlist each was started for, while the
 // window stays live. The playlists are marked busy meanwhile, so none can be

@@ -146,7 +146,7 @@ bool readPage(Source &src, qint64 offset, Page &page)
     return true;
 }
 
-enum class Codec { None, Vorbis, Opus };
+enum class Codec { None, Vorbis, Opus, Flac };
 
 Codec codecOfFirstPacket(const QByteArray &packet)
 {
@@ -154,11 +154,13 @@ Codec codecOfFirstPacket(const QByteArray &packet)
         return Codec::Vorbis;
     if (packet.startsWith("OpusHead"))
         return Codec::Opus;
+    if (packet.startsWith("\x7F" "FLAC"))
+        return Codec::Flac;
     return Codec::None;
 }
 
-// The first two packets (identification and comments) of the first Vorbis or
-// Opus stream, and that stream's serial number.
+// The first two packets (identification and comments) of the first Vorbis,
+// Opus or FLAC stream, and that stream's serial number.
 struct Headers {
     Codec codec = Codec::None;
     quint32 serial = 0;
@@ -167,8 +169,10 @@ struct Headers {
 
 qint64 firstPageOffset(Source &src)
 {
-    const QByteArray lead = src.read(0, kLeadingJunkLimit + 4);
     Page page;
+    if (readPage(src, 0, page))
+        return 0;
+    const QByteArray lead = src.read(0, kLeadingJunkLimit + 4);
     for (qsizetype at = lead.indexOf("OggS"); at >= 0; at = lead.indexOf("OggS", at + 1)) {
         if (readPage(src, at, page))
             return at;
@@ -216,8 +220,8 @@ Headers readHeaders(Source &src)
         if (page.flags & kFlagContinued) {
             if (!inPacket) {
                 // The tail of a packet whose start we never saw.
-                while (seg < page.lacing.size() && quint8(page.lacing[seg]) == 255)
-                    pos += 255, ++seg;
+                for (; seg < page.lacing.size() && quint8(page.lacing[seg]) == 255; ++seg)
+                    pos += 255;
                 if (seg < page.lacing.size())
                     pos += quint8(page.lacing[seg++]);
             }
@@ -270,6 +274,15 @@ bool parseIdentification(Codec codec, const QByteArray &p, StreamFigures &f)
         f.preSkip = quint8(p[10]) | quint8(p[11]) << 8;
         f.sampleRate = 48000; // Opus always decodes at 48 kHz; granules count in it
         return true;
+    }
+    if (codec == Codec::Flac) {
+        // Mapping header, "fLaC", then the stream information block with its header.
+        if (p.size() < 51 || quint8(p[5]) != 1 || !QByteArrayView(p).sliced(9).startsWith("fLaC") || (p[13] & 0x7F) != 0)
+            return false;
+        const quint8 *info = reinterpret_cast<const quint8 *>(p.constData()) + 17;
+        f.sampleRate = info[10] << 12 | info[11] << 4 | info[12] >> 4;
+        f.channels = ((info[12] >> 1) & 0x07) + 1;
+        return f.sampleRate > 0;
     }
     return false;
 }
@@ -384,6 +397,8 @@ OggInfo readFrom(Source &src)
             parseComments(c, 7, info);
         else if (h.codec == Codec::Opus && c.startsWith("OpusTags"))
             parseComments(c, 8, info);
+        else if (h.codec == Codec::Flac && !c.isEmpty() && (c[0] & 0x7F) == 4)
+            parseComments(c, 4, info); // a FLAC comment block after its 4-byte header
     }
 
     const qint64 granule = lastGranule(src, h.serial);

@@ -234,6 +234,25 @@ TEST(OggVorbis, BuiltStreamIsReadAcrossPagesAndStreams)
     EXPECT_FLOAT_EQ(fromFile.duration, 10.0f);
 }
 
+TEST(OggVorbis, LastPageIsSoughtWithinABoundedTail)
+{
+    const QByteArray stream = builtStream(vorbisIdentification(44100, 2), vorbisComments(kEntries, kEntries.size()));
+    struct Case {
+        qsizetype trailer; // bytes of another stream after ours
+        float duration;
+    } cases[] = {{0, 10}, {300 * 1024, 10}, {1200 * 1024, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.trailer);
+        quint32 seq = 0;
+        const QByteArray data =
+            stream + (c.trailer ? paginate(0x7777, seq, {QByteArray(c.trailer, 't')}, 255, true, 1) : QByteArray());
+        const OggInfo info = readOggData(data);
+        EXPECT_FLOAT_EQ(info.duration, c.duration);
+        EXPECT_EQ(info.bitrateKbps, c.duration > 0 ? int(double(data.size()) / (125.0 * c.duration) + 0.5) : 0);
+        EXPECT_EQ(info.title, "Built");
+    }
+}
+
 TEST(OggVorbis, DamagedInputGivesEmptyResults)
 {
     const QByteArray comments = vorbisComments(kEntries, kEntries.size());
