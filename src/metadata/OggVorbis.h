@@ -5,7 +5,7 @@
 
 namespace tavlo {
 
-// Figures and comments of an Ogg Vorbis (or Ogg Opus) file. A file that cannot
+// Figures and comments of an Ogg Vorbis (or Opus, or FLAC in Ogg) file. A file that cannot
 // be read as one gives empty texts and zero figures.
 struct OggInfo {
     float duration = 0; // seconds

@@ -160,24 +160,35 @@ TEST(OggVorbis, ReadsCommentsAsTheyAreWritten)
 
 TEST(OggVorbis, FiguresAgreeWithFfprobe)
 {
+    enum Maker { GStreamer, Oggenc, FfmpegFlac };
     struct Case {
         int rate, channels;
         double seconds;
-        bool oggenc; // encoded by oggenc from a WAV instead of GStreamer
+        Maker maker;
     } cases[] = {
-        {44100, 2, 3.0, false},
-        {32000, 1, 1.5, false},
-        {48000, 2, 2.0, true},
+        {44100, 2, 3.0, GStreamer},
+        {32000, 1, 1.5, GStreamer},
+        {48000, 2, 2.0, Oggenc},
+        {44100, 1, 1.5, FfmpegFlac}, // FLAC in Ogg, as .oga files often hold
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.rate);
+        SCOPED_TRACE(c.maker);
         const QString dir = test::freshDir("ogg-figures");
         const QString path = dir + "/tone.ogg";
-        if (c.oggenc) {
+        switch (c.maker) {
+        case GStreamer:
+            ASSERT_TRUE(test::makeTone(path, c.seconds, 440, c.rate, c.channels));
+            break;
+        case Oggenc:
             ASSERT_TRUE(test::makeTone(dir + "/tone.wav", c.seconds, 440, c.rate, c.channels));
             ASSERT_TRUE(test::runTool("oggenc", {"-Q", "-t", "Song", "-a", "Singer", "-o", path, dir + "/tone.wav"}));
-        } else {
-            ASSERT_TRUE(test::makeTone(path, c.seconds, 440, c.rate, c.channels));
+            break;
+        case FfmpegFlac:
+            ASSERT_TRUE(test::runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                                                 QString("sine=duration=%1:sample_rate=%2").arg(c.seconds).arg(c.rate),
+                                                 "-c:a", "flac", "-f", "ogg", "-metadata", "title=Song", "-metadata",
+                                                 "ARTIST=Singer", path}));
+            break;
         }
         const double peer = ffprobeDuration(path);
         const OggInfo info = readOgg(path);
@@ -186,7 +197,7 @@ TEST(OggVorbis, FiguresAgreeWithFfprobe)
         EXPECT_EQ(info.bitrateKbps, expectedKbps(path, peer));
         EXPECT_EQ(info.sampleRate, c.rate);
         EXPECT_EQ(info.channels, c.channels);
-        if (c.oggenc) {
+        if (c.maker != GStreamer) {
             EXPECT_EQ(info.title, "Song");
             EXPECT_EQ(info.artist, "Singer");
         }

@@ -1,0 +1,583 @@
+// What adding a file puts into a playlist: the track info read from real files
+// of every format, and the file adder that expands playlist files and cue sheets.
+#include "metadata/FileAdder.h"
+#include "metadata/TrackInfoReader.h"
+#include "playlists/PlaylistSet.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+
+namespace {
+
+// The lists the settings window starts with on a new installation.
+const char *kLongVideoList = "*.asf; *.avi; *.divx; *.dv; *.flv; *.gxf; *.m1v; *.m2v; *.m2ts; *.m4v; *.mkv; *.mov; "
+                             "*.mp2; *.mp4; *.mpeg; *.mpeg1; *.mpeg2; *.mpeg4; *.mpg; *.mts; *.mxf; *.ogg; *.ogm; "
+                             "*.ps; *.ts; *.vob; *.wmv";
+const char *kLongAudioList = "*.mp1; *.mp2; *.mp3; *.mpc; *.mp+; *.mpp; *.ogg; *.oga; *.aac; *.spx; *.wav; *.wave; "
+                             "*.wv; *.wma; *.aif; *.aiff; *.aifc; *.afc; *.au; *.tta; *.snd; *.cda; *.flac; *.fla; "
+                             "*.mp4; *.mp4a; *.mid; *.midi; *.rmi; *.asf; *.a52; *.ac3; *.m4a; *.mka; *.mod; *.oma; "
+                             "*.xm; *.ape; *.mpl";
+
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+// Runs a tool and returns what it printed; empty when it failed.
+QString output(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, arguments);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The playing time as mutagen measures it (encoder delay and padding left out).
+double mutagenLength(const QString &path)
+{
+    return output(kPython, {"-c", "import sys, mutagen; print(mutagen.File(sys.argv[1]).info.length)", path})
+        .toDouble();
+}
+
+bool tagMp3(const QString &path, const QStringList &frames)
+{
+    // frames: "TIT2=text", ...
+    return test::runTool(kPython, QStringList{"-c", R"(import sys
+from mutagen import id3
+t = id3.ID3()
+for spec in sys.argv[2:]:
+    name, text = spec.split('=', 1)
+    t.add(getattr(id3, name)(encoding=3, text=text))
+t.save(sys.argv[1], v1=0)
+)",
+                                              path} +
+                                      frames);
+}
+
+QByteArray fixed(const QByteArray &text, int width)
+{
+    return text.left(width) + QByteArray(std::max<qsizetype>(0, width - text.size()), '\0');
+}
+
+// A version 1.1 tag: the track number in the last byte of the comment.
+QByteArray id3v1(const QByteArray &title, const QByteArray &artist, const QByteArray &album, const QByteArray &year,
+                 int track, int genre)
+{
+    QByteArray r = "TAG" + fixed(title, 30) + fixed(artist, 30) + fixed(album, 30) + fixed(year, 4) + fixed("", 28);
+    r += '\0';
+    r += char(track);
+    r += char(genre);
+    return r;
+}
+
+// An ID3v2.3 tag that holds nothing but `total` bytes in all (header included).
+QByteArray paddingTag(int total)
+{
+    const int size = total - 10;
+    QByteArray t("ID3\x03\x00\x00", 6);
+    t += char((size >> 21) & 0x7f);
+    t += char((size >> 14) & 0x7f);
+    t += char((size >> 7) & 0x7f);
+    t += char(size & 0x7f);
+    return t + QByteArray(size, '\0');
+}
+
+void append(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(bytes);
+}
+
+// Files every test here reads; made once per run.
+struct Media {
+    QString dir;
+    QString wav;      // 10.5 s, 44.1 kHz stereo
+    QString mp3;      // ID3v2 tagged, 10.5 s CBR 128
+    QString plainMp3; // untagged copy
+    QString ogg, flac, wv, mp4, mkv, ts;
+    bool ok = false;
+};
+
+const Media &media()
+{
+    static const Media m = [] {
+        Media m;
+        m.dir = test::freshDir("media");
+        m.wav = m.dir + "/tone.wav";
+        m.mp3 = m.dir + "/tagged.mp3";
+        m.plainMp3 = m.dir + "/plain.mp3";
+        m.ogg = m.dir + "/tone.ogg";
+        m.flac = m.dir + "/tone.flac";
+        m.wv = m.dir + "/tone.wv";
+        m.mp4 = m.dir + "/tone.mp4";
+        m.mkv = m.dir + "/clip.mkv";
+        m.ts = m.dir + "/clip.ts";
+        const QString ff = QStringLiteral("ffmpeg");
+        const QStringList quiet{"-v", "error", "-y"};
+        const QStringList video{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3.5", "-f", "lavfi",
+                                "-i", "sine=duration=3.5", "-c:v", "mpeg2video", "-b:v", "400k", "-c:a", "mp2"};
+        m.ok = test::makeTone(m.wav, 10.5, 440) && test::runTool("lame", {"--quiet", "-b", "128", m.wav, m.plainMp3}) &&
+               QFile::copy(m.plainMp3, m.mp3) &&
+               tagMp3(m.mp3, {QString::fromUtf8("TIT2=Déjà vu ♪"), "TPE1=Mp3 Artist", "TALB=Mp3 Album", "TRCK=3",
+                              "TDRC=2001", "TCON=Rock"}) &&
+               test::makeTone(m.ogg, 10.5, 440) &&
+               test::runTool("vorbiscomment", {"-w", m.ogg, "-t", "TITLE=Ogg Title", "-t", "ARTIST=Ogg Artist", "-t",
+                                               "ALBUM=Ogg Album", "-t", "TRACKNUMBER=6", "-t", "DATE=2006", "-t",
+                                               "GENRE=Ambient"}) &&
+               test::makeTone(m.flac, 10.5, 440) &&
+               test::runTool("metaflac", {"--set-tag=TITLE=Flac Title", "--set-tag=ARTIST=Flac Artist",
+                                          "--set-tag=ALBUM=Flac Album", "--set-tag=TRACKNUMBER=7",
+                                          "--set-tag=DATE=2007", "--set-tag=GENRE=Folk", m.flac}) &&
+               test::runTool("wavpack", {"-q", "-y", m.wav, "-o", m.wv, "-w", "Title=Wv Title", "-w",
+                                         "Artist=Wv Artist", "-w", "Album=Wv Album", "-w", "Track=5", "-w",
+                                         "Year=2005", "-w", "Genre=Blues"}) &&
+               test::runTool(ff, quiet + QStringList{"-f", "lavfi", "-i", "sine=frequency=440:duration=5.5", "-c:a",
+                                                     "aac", "-b:a", "128k", "-metadata", "title=Aac Title",
+                                                     "-metadata", "artist=Aac Artist", "-metadata",
+                                                     "album=Aac Album", "-metadata", "track=4", "-metadata",
+                                                     "date=2004", "-metadata", "genre=Jazz", m.mp4}) &&
+               test::runTool(ff, quiet + video + QStringList{m.mkv}) &&
+               test::runTool(ff, quiet + video + QStringList{m.ts});
+        if (m.ok) {
+            // A free box at the end makes size ÷ (125 × 5 s) odd: the rate must stay odd.
+            const qint64 size = QFileInfo(m.mp4).size();
+            const int pad = (size / 625) % 2 ? 0 : 700;
+            if (pad) {
+                QByteArray box(pad, '\0');
+                qToBigEndian<quint32>(quint32(pad), box.data());
+                box.replace(4, 4, "free");
+                append(m.mp4, box);
+            }
+        }
+        return m;
+    }();
+    return m;
+}
+
+// The twelve texts an entry shows, numbered 1.
+QStringList shown(const std::optional<TrackInfo> &info)
+{
+    return info ? entryFields(*info, 1) : QStringList{"(no entry)"};
+}
+
+QStringList row(const QString &title, const QString &artist, const QString &album, const QString &track,
+                const QString &year, const QString &duration, const QString &genre, const QString &bitrate,
+                const QString &path)
+{
+    return {title, "1", artist, album, track, year, duration, genre, bitrate, QFileInfo(path).fileName(), path,
+            extensionText(path)};
+}
+
+QString kbps(qint64 rate)
+{
+    return QString::number(rate) + " kbps";
+}
+
+// What mediainfo's own command line says of a stream: "BitRate|Duration".
+std::pair<qint64, qint64> mediaInfoFigures(const QString &path, const char *kind)
+{
+    const QStringList parts =
+        output("mediainfo", {QString("--Inform=%1;%BitRate%|%Duration%").arg(kind), path}).split('|');
+    if (parts.size() != 2)
+        return {-1, -1};
+    return {qint64(parts[0].toDouble() / 1000), qint64(parts[1].toDouble() / 1000)};
+}
+
+// RIFF header, a PCM format chunk of `formatSize` bytes (zeros past the first
+// 16), and the header of a data chunk.
+QByteArray wavHeader(quint32 riffSize, quint32 formatSize, quint32 byteRate, quint16 blockAlign, quint32 dataSize)
+{
+    QByteArray format(int(formatSize), '\0');
+    char *f = format.data();
+    qToLittleEndian<quint16>(1, f);
+    qToLittleEndian<quint16>(2, f + 2);
+    qToLittleEndian<quint32>(44100, f + 4);
+    qToLittleEndian<quint32>(byteRate, f + 8);
+    qToLittleEndian<quint16>(blockAlign, f + 12);
+    qToLittleEndian<quint16>(16, f + 14);
+    QByteArray le(4, '\0');
+    QByteArray h = "RIFF";
+    qToLittleEndian<quint32>(riffSize, le.data());
+    h += le + "WAVEfmt ";
+    qToLittleEndian<quint32>(formatSize, le.data());
+    h += le + format + "data";
+    qToLittleEndian<quint32>(dataSize, le.data());
+    return h + le;
+}
+
+const ExtensionLists kDefaultLists{"*.avi; *.mkv", "*.mp3; *.flac"};
+
+} // namespace
+
+TEST(TrackInfoReader, ReadsTagsLengthAndRateOfEachFormat)
+{
+    const Media &m = media();
+    ASSERT_TRUE(m.ok);
+    const double oggLength = mutagenLength(m.ogg);
+    ASSERT_GT(oggLength, 10.4);
+    const qint64 mp3Size = QFileInfo(m.mp3).size();
+    const qint64 flacSize = QFileInfo(m.flac).size();
+    const qint64 mp4Size = QFileInfo(m.mp4).size();
+    ASSERT_EQ(mp4Size / 625 % 2, 1) << "fixture: the AAC quotient should be odd";
+    const auto [tsRate, tsSeconds] = mediaInfoFigures(m.ts, "Video");
+    const auto [mkvRate, mkvSeconds] = mediaInfoFigures(m.mkv, "Video");
+    ASSERT_GT(tsRate, 0);
+    ASSERT_GT(mkvRate, 0);
+
+    struct Row {
+        QString path;
+        QStringList expected;
+    };
+    const Row rows[] = {
+        {m.mp3, row(QString::fromUtf8("Déjà vu ♪"), "Mp3 Artist", "Mp3 Album", "3", "2001", "00:10", "Rock",
+                    kbps((mp3Size / 1250) & ~1), m.mp3)},
+        {m.flac, row("Flac Title", "Flac Artist", "Flac Album", "7", "2007", "00:10", "Folk",
+                     kbps(flacSize * 8 / 10 / 1000), m.flac)},
+        {m.mp4, row("Aac Title", "Aac Artist", "Aac Album", "4", "2004", "00:05", "Jazz", kbps(mp4Size / 625), m.mp4)},
+        // WAV carries no tags the player reads: its name, "-" elsewhere.
+        {m.wav, row("tone.wav", "-", "-", "-", "-", "00:10", "-", "1411 kbps", m.wav)},
+        // Videos are measured by MediaInfo's video stream.
+        {m.ts, row("clip.ts", "-", "-", "-", "-", QString("00:0%1").arg(tsSeconds), "-", kbps(tsRate), m.ts)},
+        {m.mkv, row("clip.mkv", "-", "-", "-", "-", QString("00:0%1").arg(mkvSeconds), "-", kbps(mkvRate), m.mkv)},
+    };
+    TrackInfoReader reader({kLongVideoList, kLongAudioList});
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.path.toStdString());
+        EXPECT_EQ(shown(reader.read(r.path)), r.expected);
+    }
+
+    // Readers whose rate is their own measure: tags exact, rate near size ÷ length.
+    const auto ogg = reader.read(m.ogg);
+    ASSERT_TRUE(ogg);
+    EXPECT_EQ(shown(ogg).mid(0, 8), row("Ogg Title", "Ogg Artist", "Ogg Album", "6", "2006", "00:10", "Ambient", "",
+                                        m.ogg)
+                                        .mid(0, 8));
+    EXPECT_NEAR(ogg->bitrateKbps, QFileInfo(m.ogg).size() / (125 * oggLength), 1.0);
+    const auto wv = reader.read(m.wv);
+    ASSERT_TRUE(wv);
+    EXPECT_EQ(shown(wv).mid(0, 8),
+              row("Wv Title", "Wv Artist", "Wv Album", "5", "2005", "00:10", "Blues", "", m.wv).mid(0, 8));
+    EXPECT_NEAR(wv->bitrateKbps, QFileInfo(m.wv).size() * 8 / 10.5 / 1000, 1.0);
+    EXPECT_EQ(wv->ext, "wv");
+}
+
+TEST(TrackInfoReader, WavLengthFromTheHeader)
+{
+    struct Row {
+        const char *name;
+        QByteArray header;
+        QString duration, bitrate;
+    };
+    const Row rows[] = {
+        {"canonical 44-byte header", wavHeader(1764036, 16, 176400, 4, 1764000), "00:10", "1411 kbps"},
+        {"block align 0", wavHeader(1764036, 16, 176400, 0, 1764000), "-", "1411 kbps"},
+        {"data size not whole blocks", wavHeader(1764036, 16, 176400, 4, 1764001), "-", "1411 kbps"},
+        {"no byte rate", wavHeader(1764036, 16, 0, 4, 1764000), "-", "0 kbps"},
+        {"RIFF size shorter than the header", wavHeader(20, 16, 176400, 4, 1764000), "-", "1411 kbps"},
+        {"18-byte format chunk", wavHeader(1764038, 18, 176400, 4, 1764000), "00:10", "1411 kbps"},
+        {"cut off inside the header", wavHeader(1764036, 16, 176400, 4, 1764000).left(30), "-", "0 kbps"},
+    };
+    const QString dir = test::freshDir("wav");
+    TrackInfoReader reader(kDefaultLists);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString path = dir + "/" + r.name + ".wav";
+        test::writeAll(path, r.header);
+        EXPECT_EQ(shown(reader.read(path)), row(r.name + QString(".wav"), "-", "-", "-", "-", r.duration, "-",
+                                                r.bitrate, path));
+    }
+}
+
+TEST(TrackInfoReader, OlderId3TagFillsWhatTheNewerLeavesOut)
+{
+    const Media &m = media();
+    ASSERT_TRUE(m.ok);
+    const QString dir = test::freshDir("id3v1");
+    const QString both = dir + "/both.mp3", onlyV1 = dir + "/v1.mp3";
+    ASSERT_TRUE(QFile::copy(m.plainMp3, both) && QFile::copy(m.plainMp3, onlyV1));
+    ASSERT_TRUE(tagMp3(both, {"TIT2=New Title", "TPE1=New Artist"}));
+    for (const QString &p : {both, onlyV1})
+        append(p, id3v1("Old Title", "Old Artist", "Old Album", "1999", 9, 17));
+
+    TrackInfoReader reader(kDefaultLists);
+    const QStringList a = shown(reader.read(both));
+    EXPECT_EQ((QStringList{a[0], a[2], a[3], a[4], a[5], a[7]}),
+              (QStringList{"New Title", "New Artist", "Old Album", "9", "1999", "Rock"}));
+    const QStringList b = shown(reader.read(onlyV1));
+    EXPECT_EQ((QStringList{b[0], b[2], b[3], b[4], b[5], b[7]}),
+              (QStringList{"Old Title", "Old Artist", "Old Album", "9", "1999", "Rock"}));
+    EXPECT_EQ(b[6], "00:10");
+}
+
+TEST(TrackInfoReader, MpegRateRules)
+{
+    const Media &m = media();
+    ASSERT_TRUE(m.ok);
+    const QString dir = test::freshDir("rate");
+    // A leading tag of padding sets the file size: size ÷ (125 × 10 s) is odd.
+    const QByteArray audio = test::readAll(m.plainMp3);
+    int quotient = int((audio.size() + 200) / 1250) + 1;
+    quotient |= 1;
+    const qint64 size = qint64(quotient) * 1250 + 600;
+    const QString padded = dir + "/padded.mp3";
+    test::writeAll(padded, paddingTag(int(size - audio.size())) + audio);
+    ASSERT_EQ(QFileInfo(padded).size(), size);
+    const double length = mutagenLength(padded);
+    ASSERT_NEAR(length, 10.5, 0.05);
+
+    TrackInfoReader reader(kDefaultLists);
+    // Adding: whole seconds, then down to an even rate.
+    const auto added = reader.read(padded);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->durationSeconds, 10);
+    EXPECT_EQ(added->bitrateKbps, quotient - 1);
+    // Scanning: the nearest rate over the exact length.
+    const auto scanned = reader.readWithTagReader(padded, ReadRules::Scanning);
+    ASSERT_TRUE(scanned.matched && scanned.info);
+    EXPECT_EQ(scanned.info->bitrateKbps, qRound(double(size) / (125.0 * length)));
+    EXPECT_EQ(scanned.info->durationSeconds, 10);
+
+    // Half a second has no whole second to divide by.
+    const QString shortWav = dir + "/short.wav", shortMp3 = dir + "/short.mp3";
+    ASSERT_TRUE(test::makeTone(shortWav, 0.5, 440));
+    ASSERT_TRUE(test::runTool("lame", {"--quiet", "-b", "128", shortWav, shortMp3}));
+    const QStringList s = shown(reader.read(shortMp3));
+    EXPECT_EQ(s[int(Field::Duration)], "-");
+    EXPECT_EQ(s[int(Field::Bitrate)], "0 kbps");
+}
+
+TEST(TrackInfoReader, DispatchByTheFileNamesOwnExtension)
+{
+    const Media &m = media();
+    ASSERT_TRUE(m.ok);
+    const QString dir = test::freshDir("dispatch");
+    const QString loud = dir + "/LOUD.MP3", clip = dir + "/CLIP.MKV", inDotted = dir + "/album.v2/song.mp3";
+    const QString noExt = dir + "/music.mp3/file", unknown = dir + "/notes.txt", ts = dir + "/clip.ts";
+    QDir().mkpath(dir + "/album.v2");
+    QDir().mkpath(dir + "/music.mp3");
+    ASSERT_TRUE(QFile::copy(m.mp3, loud) && QFile::copy(m.mkv, clip) && QFile::copy(m.mp3, inDotted) &&
+                QFile::copy(m.mp3, noExt) && QFile::copy(m.ts, ts));
+    test::writeAll(unknown, "words");
+
+    TrackInfoReader reader(kDefaultLists);
+    const auto a = reader.read(loud);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->title, QString::fromUtf8("Déjà vu ♪"));
+    EXPECT_EQ(a->ext, "mp3");
+    EXPECT_EQ(a->fileName, "LOUD.MP3");
+    const auto b = reader.read(clip);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->title, "CLIP.MKV");
+    EXPECT_GT(b->bitrateKbps, 0);
+    const auto c = reader.read(inDotted);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->ext, "mp3");
+    EXPECT_EQ(c->artist, "Mp3 Artist");
+    EXPECT_FALSE(reader.read(noExt)) << "a dot in a folder name is no extension";
+    EXPECT_FALSE(reader.read(unknown));
+
+    // The lists match whole extensions: "*.m2ts" is no "ts".
+    EXPECT_FALSE(TrackInfoReader({"*.m2ts; *.mkv", "*.mp3"}).read(ts));
+    EXPECT_TRUE(TrackInfoReader({"*.m2ts; *.ts", "*.mp3"}).read(ts));
+    EXPECT_FALSE(TrackInfoReader({"*.mkvx", "*.mp3"}).read(clip));
+}
+
+TEST(TrackInfoReader, UnreadableFilesByBranch)
+{
+    const QString dir = test::freshDir("unreadable");
+    test::writeAll(dir + "/noise.mp3", QByteArray(5000, '\x11'));
+    test::writeAll(dir + "/noise.mp4", QByteArray(5000, '\x11'));
+    test::writeAll(dir + "/noise.mkv", QByteArray(5000, '\x11'));
+    TrackInfoReader reader(kDefaultLists);
+    // The MPEG reader's entry stands without tags or length...
+    EXPECT_EQ(shown(reader.read(dir + "/noise.mp3")),
+              row("", "", "", "", "", "-", "", "0 kbps", dir + "/noise.mp3"));
+    // ...while demuxed and measured files that cannot be opened add nothing.
+    EXPECT_FALSE(reader.read(dir + "/noise.mp4"));
+    EXPECT_FALSE(reader.read(dir + "/missing.aac"));
+    EXPECT_FALSE(reader.read(dir + "/noise.mkv"));
+    EXPECT_FALSE(reader.read(dir + "/missing.mkv"));
+}
+
+TEST(TrackInfoReader, CdTrackFiles)
+{
+    const QString path = test::freshDir("cda") + "/Track03.cda";
+    QByteArray bytes(44, '\0');
+    memcpy(bytes.data(), "RIFF", 4);
+    memcpy(bytes.data() + 8, "CDDAfmt ", 8);
+    qToLittleEndian<quint16>(3, bytes.data() + 22);
+    qToLittleEndian<quint32>(75 * 200 + 74, bytes.data() + 32); // 3:20 and 74 frames
+    test::writeAll(path, bytes);
+    // Without "cda" in the lists the track record is read...
+    EXPECT_EQ(shown(TrackInfoReader(kDefaultLists).read(path)),
+              row("Track03.cda", "", "", "3", "-", "03:20", "-", "1411 kbps", path));
+    // ...with it, MediaInfo measures the file (and cannot).
+    EXPECT_FALSE(TrackInfoReader({kLongVideoList, kLongAudioList}).read(path));
+}
+
+// ---------------------------------------------------------------------------
+// Adding files to the displayed playlist
+
+namespace {
+
+struct Adder {
+    QString dir = test::freshDir("adder");
+    Options options{dir + "/options.ini", {}};
+    PlaylistSet set;
+    FileAdder adder{set, options};
+    Adder() { set.createPlaylist(); }
+
+    QStringList column(Field f, int playlist = 0) const
+    {
+        QStringList out;
+        for (int i = 0; i < set.entryCount(playlist); ++i)
+            out << set.field(playlist, i, f);
+        return out;
+    }
+    // Paths relative to the test's folder.
+    QStringList paths(int playlist = 0) const
+    {
+        QStringList out;
+        for (const QString &p : column(Field::Path, playlist))
+            out << (p.startsWith(dir + "/") ? p.mid(dir.size() + 1) : p);
+        return out;
+    }
+    // Small files that pass as MPEG audio: the reader gives them an entry.
+    void touch(const QStringList &names)
+    {
+        for (const QString &n : names)
+            test::writeAll(dir + "/" + n, QByteArray(2000, '\x11'));
+    }
+};
+
+} // namespace
+
+TEST(FileAdder, DuplicateOptionComparesExactPaths)
+{
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "option on" : "option off");
+        Adder a;
+        a.options.setFlag(opt::Playlist_DotAD, on);
+        a.touch({"song.mp3", "Song.mp3"});
+        EXPECT_EQ(a.adder.addFile(a.dir + "/song.mp3"), 1);
+        EXPECT_EQ(a.adder.addFile(a.dir + "/song.mp3"), on ? 0 : 1);
+        // Another file whose name differs only in letter case.
+        EXPECT_EQ(a.adder.addFile(a.dir + "/Song.mp3"), 1);
+        EXPECT_EQ(a.paths(), on ? QStringList({"song.mp3", "Song.mp3"})
+                                : QStringList({"song.mp3", "song.mp3", "Song.mp3"}));
+    }
+}
+
+TEST(FileAdder, AddToStartPutsLaterFilesFirstAndMovesThePlayingMark)
+{
+    Adder a;
+    a.touch({"A.mp3", "B.mp3", "C.mp3"});
+    a.adder.addFile(a.dir + "/A.mp3");
+    a.set.setPlaying(0, 0);
+    a.set.setAddToStart(true);
+    a.adder.addFile(a.dir + "/B.mp3");
+    a.adder.addFile(a.dir + "/C.mp3");
+    EXPECT_EQ(a.paths(), QStringList({"C.mp3", "B.mp3", "A.mp3"}));
+    EXPECT_EQ(a.set.at(0).playingIndex, 2) << "A still plays";
+}
+
+TEST(FileAdder, ExpandsPlaylistFiles)
+{
+    Adder a;
+    a.touch({"one.mp3", "sub/two.mp3", "sub/deeper/three.mp3", "four.mp3", "five.mp3"});
+    const QByteArray m3u = "#EXTM3U\r\n"
+                           "#EXTINF:10,Band - One\r\n"
+                           "one.mp3\r\n"
+                           "#EXTINF:-1,Missing\r\n"
+                           "gone.mp3\r\n"
+                           "sub\\deeper\\three.mp3\r\n"
+                           "\r\n" +
+                           (a.dir + "/sub/two.mp3").toUtf8() + "\r\n";
+    test::writeAll(a.dir + "/list.m3u", m3u);
+    test::writeAll(a.dir + "/lists/list.pls", "[PLAYLIST]\nfile2=../four.mp3\nTitle2=Four\nNumberOfEntries=3\n"
+                                              "File1=../five.mp3\nFile3=../nowhere.mp3\nVersion=2\n");
+    EXPECT_EQ(a.adder.addFile(a.dir + "/list.m3u"), 3);
+    EXPECT_EQ(a.paths(), QStringList({"one.mp3", "sub/deeper/three.mp3", "sub/two.mp3"}));
+    EXPECT_EQ(a.adder.addFile(a.dir + "/lists/list.pls"), 2);
+    EXPECT_EQ(a.paths().mid(3), QStringList({"four.mp3", "five.mp3"}));
+    // The playlist files themselves are no entries.
+    EXPECT_FALSE(a.column(Field::Ext).contains("m3u"));
+}
+
+TEST(FileAdder, NativePlaylistAddsTheFilesThatExist)
+{
+    Adder a;
+    a.touch({"x.mp3", "z.mp3"});
+    QByteArray tvl;
+    for (const char *name : {"x.mp3", "y.mp3", "z.mp3"}) {
+        const QString path = a.dir + "/" + name;
+        const QStringList fields{name, "1", "Artist", "Album", "1", "2000", "00:01", "Genre", "128 kbps", name,
+                                 path, "mp3"};
+        tvl += fields.join("\r\n").toUtf8() + "\r\n";
+    }
+    test::writeAll(a.dir + "/saved.tvl", tvl);
+    EXPECT_EQ(a.adder.addFile(a.dir + "/saved.tvl"), 2);
+    EXPECT_EQ(a.paths(), QStringList({"x.mp3", "z.mp3"}));
+    // The files are read again, not copied from the list.
+    EXPECT_EQ(a.column(Field::Artist), QStringList({"", ""}));
+}
+
+TEST(FileAdder, PlaylistsThatListThemselvesEnd)
+{
+    Adder a;
+    a.touch({"a.mp3", "b.mp3", "c.mp3"});
+    test::writeAll(a.dir + "/self.m3u", "a.mp3\nself.m3u\n");
+    test::writeAll(a.dir + "/x.m3u", "b.mp3\ny.pls\n");
+    test::writeAll(a.dir + "/y.pls", "[playlist]\nFile1=c.mp3\nFile2=x.m3u\n");
+    EXPECT_EQ(a.adder.addFile(a.dir + "/self.m3u"), 1);
+    EXPECT_EQ(a.adder.addFile(a.dir + "/x.m3u"), 2);
+    EXPECT_EQ(a.adder.addFile(a.dir + "/y.pls"), 2);
+    EXPECT_EQ(a.paths(), QStringList({"a.mp3", "b.mp3", "c.mp3", "c.mp3", "b.mp3"}));
+}
+
+TEST(FileAdder, CueSheetAddsItsTracks)
+{
+    Adder a;
+    ASSERT_TRUE(test::makeTone(a.dir + "/album.wav", 20.2, 440));
+    const QString sheet = a.dir + "/album.cue";
+    test::writeAll(sheet, "REM GENRE Art Rock\nREM DATE 1983\nPERFORMER \"The Band\"\nTITLE \"The Album\"\n"
+                          "FILE \"album.wav\" WAVE\n"
+                          "  TRACK 01 AUDIO\n    TITLE \"First\"\n    PERFORMER \"Singer\"\n    INDEX 01 00:00:00\n"
+                          "  TRACK 02 AUDIO\n    TITLE \"Second\"\n    INDEX 00 00:04:00\n    INDEX 01 00:05:00\n"
+                          "  TRACK 03 AUDIO\n    TITLE \"Third\"\n    PERFORMER \"Guest\"\n    INDEX 01 00:12:30\n");
+    EXPECT_EQ(a.adder.addFile(sheet), 3);
+    ASSERT_EQ(a.set.entryCount(0), 3);
+    EXPECT_EQ(a.column(Field::Title), QStringList({"First", "Second", "Third"}));
+    EXPECT_EQ(a.column(Field::Artist), QStringList({"Singer", "Singer", "Guest"}));
+    EXPECT_EQ(a.column(Field::Album), QStringList({"The Album", "The Album", "The Album"}));
+    EXPECT_EQ(a.column(Field::Track), QStringList({"01", "02", "03"}));
+    EXPECT_EQ(a.column(Field::Duration), QStringList({"00:05", "00:07", "00:08"}));
+    EXPECT_EQ(a.column(Field::Genre), QStringList({"Art Rock", "Art Rock", "Art Rock"}));
+    EXPECT_EQ(a.column(Field::Year), QStringList({"1983", "1983", "1983"}));
+    EXPECT_EQ(a.column(Field::Bitrate), QStringList({"-", "-", "-"}));
+    EXPECT_EQ(a.column(Field::Path), QStringList({sheet, sheet, sheet}));
+    EXPECT_EQ(a.column(Field::Ext), QStringList({"cue", "cue", "cue"}));
+    EXPECT_EQ(a.column(Field::FileName), QStringList({"album.wav", "album.wav", "album.wav"}));
+}
+
+TEST(FileAdder, CueSheetWithoutTracksIsOneEntryForTheWholeFile)
+{
+    Adder a;
+    ASSERT_TRUE(test::makeTone(a.dir + "/whole.wav", 20.2, 440));
+    const QString sheet = a.dir + "/whole.cue";
+    test::writeAll(sheet, "PERFORMER \"The Band\"\nTITLE \"The Album\"\nFILE \"whole.wav\" WAVE\n");
+    EXPECT_EQ(a.adder.addFile(sheet), 1);
+    ASSERT_EQ(a.set.entryCount(0), 1);
+    EXPECT_EQ(a.set.at(0).lines.mid(0, FieldCount),
+              QStringList({"", "1", "The Band", "The Album", "", "-", "00:20", "-", "-", "whole.wav", sheet, "cue"}));
+}
