@@ -233,16 +233,12 @@ bool syncDirectory(const QString &dir)
 
 } // namespace
 
-FlacTag readFlacTags(const QString &path)
+namespace {
+
+FlacTag tagFromBlock(const FLAC__StreamMetadata &block)
 {
     FlacTag tag;
-    if (!hasFlacMarker(path))
-        return tag;
-    FLAC__StreamMetadata *raw = nullptr;
-    if (!FLAC__metadata_get_tags(QFile::encodeName(path).constData(), &raw) || !raw)
-        return tag;
-    const BlockPtr block(raw);
-    if (block->type != FLAC__METADATA_TYPE_VORBIS_COMMENT)
+    if (block.type != FLAC__METADATA_TYPE_VORBIS_COMMENT)
         return tag;
 
     const struct {
@@ -253,7 +249,7 @@ FlacTag readFlacTags(const QString &path)
         {"date", &FlacTag::date},     {"genre", &FlacTag::genre},   {"title", &FlacTag::title},
         {"tracknumber", &FlacTag::trackNumber},
     };
-    const FLAC__StreamMetadata_VorbisComment &vc = block->data.vorbis_comment;
+    const FLAC__StreamMetadata_VorbisComment &vc = block.data.vorbis_comment;
     for (uint32_t i = 0; i < vc.num_comments; ++i) {
         const FLAC__StreamMetadata_VorbisComment_Entry &e = vc.comments[i];
         if (!e.entry || e.length == 0)
@@ -273,14 +269,9 @@ FlacTag readFlacTags(const QString &path)
     return tag;
 }
 
-FlacStreamInfo readFlacInfo(const QString &path)
+FlacStreamInfo infoFromBlock(const FLAC__StreamMetadata &block)
 {
     FlacStreamInfo info;
-    if (!isRegularFile(path))
-        return info;
-    FLAC__StreamMetadata block;
-    if (!FLAC__metadata_get_streaminfo(QFile::encodeName(path).constData(), &block))
-        return info;
     const FLAC__StreamMetadata_StreamInfo &si = block.data.stream_info;
     info.sampleRate = int(si.sample_rate);
     info.channels = int(si.channels);
@@ -289,6 +280,64 @@ FlacStreamInfo readFlacInfo(const QString &path)
     if (si.sample_rate != 0)
         info.durationSeconds = qint64(si.total_samples / si.sample_rate);
     return info;
+}
+
+} // namespace
+
+FlacTag readFlacTags(const QString &path)
+{
+    if (!hasFlacMarker(path))
+        return {};
+    FLAC__StreamMetadata *raw = nullptr;
+    if (!FLAC__metadata_get_tags(QFile::encodeName(path).constData(), &raw) || !raw)
+        return {};
+    const BlockPtr block(raw);
+    return tagFromBlock(*block);
+}
+
+FlacRead readFlac(const QString &path)
+{
+    // One walk over the metadata blocks, reading only the two we need: a
+    // scan of many files must not start a decoder twice for each.
+    FlacRead out;
+    if (!isRegularFile(path))
+        return out;
+    const bool marked = hasFlacMarker(path);
+    IteratorPtr it(FLAC__metadata_simple_iterator_new());
+    if (!it || !FLAC__metadata_simple_iterator_init(it.get(), QFile::encodeName(path).constData(), true, false)) {
+        out.info = readFlacInfo(path);
+        if (marked)
+            out.tag = readFlacTags(path);
+        return out;
+    }
+    bool haveInfo = false, haveTag = !marked;
+    for (int blocks = 0; blocks < 1024 && !(haveInfo && haveTag); ++blocks) {
+        const FLAC__MetadataType type = FLAC__metadata_simple_iterator_get_block_type(it.get());
+        if ((type == FLAC__METADATA_TYPE_STREAMINFO && !haveInfo) ||
+            (type == FLAC__METADATA_TYPE_VORBIS_COMMENT && !haveTag)) {
+            const BlockPtr block(FLAC__metadata_simple_iterator_get_block(it.get()));
+            if (block && type == FLAC__METADATA_TYPE_STREAMINFO) {
+                out.info = infoFromBlock(*block);
+                haveInfo = true;
+            } else if (block) {
+                out.tag = tagFromBlock(*block);
+                haveTag = true;
+            }
+        }
+        if (!FLAC__metadata_simple_iterator_next(it.get()))
+            break;
+    }
+    return out;
+}
+
+FlacStreamInfo readFlacInfo(const QString &path)
+{
+    if (!isRegularFile(path))
+        return {};
+    FLAC__StreamMetadata block;
+    if (!FLAC__metadata_get_streaminfo(QFile::encodeName(path).constData(), &block))
+        return {};
+    return infoFromBlock(block);
 }
 
 bool writeFlacFields(const QString &path, const QList<QPair<QString, QString>> &fields)

@@ -23,6 +23,13 @@ FlacTag readFlacTags(const QString &path);
 // The stream information block; zeros when there is none.
 FlacStreamInfo readFlacInfo(const QString &path);
 
+// Both of the above from one pass over the file's metadata.
+struct FlacRead {
+    FlacTag tag;
+    FlacStreamInfo info;
+};
+FlacRead readFlac(const QString &path);
+
 // Stores comments (upper-case names such as TITLE, ARTIST, TRACKNUMBER) in one
 // pass: each replaces every comment of the same name, or is appended. A file
 // without a comment block gets one. The file is rewritten through a copy in the

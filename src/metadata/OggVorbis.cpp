@@ -27,23 +27,37 @@ constexpr qint64 kTailWindows[] = {128 * 1024, 1024 * 1024};
 constexpr quint8 kFlagContinued = 0x01;
 constexpr quint8 kFlagFirst = 0x02;
 
-constexpr std::array<quint32, 256> makeCrcTable()
+// Eight tables let the checksum take eight bytes a step: a scan checks every
+// header page of thousands of files.
+using CrcTables = std::array<std::array<quint32, 256>, 8>;
+
+constexpr CrcTables makeCrcTables()
 {
-    std::array<quint32, 256> table{};
+    CrcTables t{};
     for (quint32 i = 0; i < 256; ++i) {
         quint32 r = i << 24;
         for (int k = 0; k < 8; ++k)
             r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : (r << 1);
-        table[i] = r;
+        t[0][i] = r;
     }
-    return table;
+    for (size_t k = 1; k < 8; ++k)
+        for (quint32 i = 0; i < 256; ++i)
+            t[k][i] = (t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 24];
+    return t;
 }
-constexpr std::array<quint32, 256> kCrcTable = makeCrcTable();
+constexpr CrcTables kCrc = makeCrcTables();
 
 quint32 crcUpdate(quint32 crc, QByteArrayView bytes)
 {
-    for (const char c : bytes)
-        crc = (crc << 8) ^ kCrcTable[((crc >> 24) ^ quint8(c)) & 0xFF];
+    const auto *p = reinterpret_cast<const quint8 *>(bytes.data());
+    qsizetype n = bytes.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        const quint32 a = crc ^ (quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]);
+        crc = kCrc[7][a >> 24] ^ kCrc[6][(a >> 16) & 0xFF] ^ kCrc[5][(a >> 8) & 0xFF] ^ kCrc[4][a & 0xFF] ^
+              kCrc[3][p[4]] ^ kCrc[2][p[5]] ^ kCrc[1][p[6]] ^ kCrc[0][p[7]];
+    }
+    for (; n > 0; --n, ++p)
+        crc = (crc << 8) ^ kCrc[0][((crc >> 24) ^ *p) & 0xFF];
     return crc;
 }
 

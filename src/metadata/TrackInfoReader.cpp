@@ -176,14 +176,15 @@ TrackInfo readApeFile(const QString &path)
 TrackInfo readFlacFile(const QString &path)
 {
     TrackInfo t = taggedEntry(path);
-    const FlacTag tag = readFlacTags(path);
+    const FlacRead flac = readFlac(path);
+    const FlacTag &tag = flac.tag;
     t.title = tag.title;
     t.artist = tag.artist;
     t.album = tag.album;
     t.track = tag.trackNumber;
     t.year = tag.date;
     t.genre = tag.genre;
-    const FlacStreamInfo info = readFlacInfo(path);
+    const FlacStreamInfo &info = flac.info;
     t.durationSeconds = info.durationSeconds;
     if (info.durationSeconds > 0)
         t.bitrateKbps = int(QFileInfo(path).size() * 8 / info.durationSeconds / 1000);

@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         f.write(reinterpret_cast<const char *>(data), qint64(size));
     }
     tavlo::readFlacTags(path);
+    tavlo::readFlac(path);
     const tavlo::FlacStreamInfo info = tavlo::readFlacInfo(path);
     if (info.durationSeconds < 0 || info.totalSamples < 0)
         __builtin_trap();

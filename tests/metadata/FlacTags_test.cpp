@@ -130,6 +130,14 @@ TEST(FlacTags, ReadsCommentsSetByMetaflac)
     EXPECT_EQ(tag.genre, "Jazz");
     EXPECT_EQ(tag.trackNumber, "07");
     EXPECT_EQ(tag.comment, "note");
+
+    // The one-pass read that scans use sees the same.
+    const FlacRead both = readFlac(path);
+    for (auto field : {&FlacTag::title, &FlacTag::artist, &FlacTag::album, &FlacTag::date, &FlacTag::genre,
+                       &FlacTag::trackNumber, &FlacTag::comment})
+        EXPECT_EQ(both.tag.*field, tag.*field);
+    EXPECT_EQ(both.info.totalSamples, readFlacInfo(path).totalSamples);
+    EXPECT_GT(both.info.totalSamples, 0);
 }
 
 TEST(FlacTags, StreamInfoGivesWholeSeconds)
@@ -351,6 +359,11 @@ TEST(FlacTags, DamagedMetadataGivesEmptyResults)
         const FlacStreamInfo info = readFlacInfo(path);
         EXPECT_EQ(info.sampleRate, c.streamInfoReadable ? 44100 : 0);
         EXPECT_EQ(info.durationSeconds, c.streamInfoReadable ? 10 : 0);
+        const FlacRead both = readFlac(path);
+        if (c.title == "ok")
+            EXPECT_EQ(both.tag.title, "ok");
+        if (c.streamInfoReadable)
+            EXPECT_EQ(both.info.durationSeconds, 10);
 
         const bool saved = writeFlacField(path, "TITLE", "x");
         EXPECT_EQ(saved, c.saveMends);

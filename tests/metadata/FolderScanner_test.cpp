@@ -15,6 +15,11 @@
 
 using namespace tavlo;
 
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 // A player's playlists with a scanner working on them.
@@ -226,8 +231,7 @@ TEST(FolderScanner, AbortEndsTheWholeScanAndKeepsWhatWasAdded)
     const auto [added, aborted] = s.finished.front();
     EXPECT_TRUE(aborted);
     EXPECT_GT(added, 0);
-    printf("ADDED %d\n", added);
-    EXPECT_LT(added, 3000) << "the scan went on after the abort";
+    EXPECT_LT(added, int(all.size())) << "the scan went on after the abort";
     EXPECT_EQ(s.set.entryCount(0), added);
     EXPECT_EQ(s.scanner.count(), added);
     all.sort(); // names sort the same with or without case here

@@ -17,6 +17,11 @@
 
 using namespace tavlo;
 
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 // The lists the settings window starts with on a new installation.
