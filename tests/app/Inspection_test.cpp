@@ -10,9 +10,18 @@
 
 using namespace tavlo;
 
-static void PrintTo(const QString &s, std::ostream *os)
+// Texts compared as standard strings, so a failure prints them readably.
+static std::string texts(const QString &s)
 {
-    *os << '"' << s.toStdString() << '"';
+    return s.toStdString();
+}
+
+static std::vector<std::string> texts(const QStringList &list)
+{
+    std::vector<std::string> out;
+    for (const QString &s : list)
+        out.push_back(s.toStdString());
+    return out;
 }
 
 namespace {
@@ -107,12 +116,12 @@ TEST(Inspection, PrintInfoPrintsTheEntriesOfEachPath)
     Inspector inspector;
     const Result r = inspector.run({"--print-info", "song.mp3", "list.m3u", QString::fromUtf8("Żółw.mkv")}, dir);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(texts(r.errors), texts(""));
     QStringList listed = songFields;
     listed[1] = "2";
     QStringList listedClip = clipFields;
     listedClip[1] = "3";
-    EXPECT_EQ(r.lines, QStringList({line(songFields), line(listed), line(listedClip), line(clipFields)}));
+    EXPECT_EQ(texts(r.lines), texts(QStringList({line(songFields), line(listed), line(listedClip), line(clipFields)})));
 }
 
 TEST(Inspection, ScanPrintsEverySupportedFileInScanOrder)
@@ -137,11 +146,12 @@ TEST(Inspection, ScanPrintsEverySupportedFileInScanOrder)
         numbers << fields[1];
         paths << fields[10];
     }
-    EXPECT_EQ(paths, QStringList({one + "/A.wav", one + "/b.mp3", one + "/sub/c.flac", one + "/sub/deeper/d.ogg",
-                                  two + "/e.mp3"}));
-    EXPECT_EQ(numbers, QStringList({"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(texts(paths), texts(QStringList({one + "/A.wav", one + "/b.mp3", one + "/sub/c.flac",
+                                               one + "/sub/deeper/d.ogg", two + "/e.mp3"})));
+    EXPECT_EQ(texts(numbers), texts(QStringList({"1", "2", "3", "4", "5"})));
     ASSERT_EQ(r.lines.size(), 5);
-    EXPECT_EQ(r.lines[0], line({"A.wav", "1", "-", "-", "-", "-", "00:10", "-", "1411 kbps", "A.wav", one + "/A.wav", "wav"}));
+    EXPECT_EQ(texts(r.lines[0]), texts(line({"A.wav", "1", "-", "-", "-", "-", "00:10", "-", "1411 kbps", "A.wav",
+                                             one + "/A.wav", "wav"})));
 }
 
 TEST(Inspection, MissingPathsFailWithAMessage)
@@ -165,4 +175,24 @@ TEST(Inspection, MissingPathsFailWithAMessage)
     EXPECT_NE(bare.code, 0);
     EXPECT_FALSE(bare.errors.isEmpty());
     EXPECT_TRUE(bare.lines.isEmpty());
+}
+
+TEST(Inspection, PrintInfoOfAFolderPrintsWhatAddingItAdds)
+{
+    // Adding a folder, or a cue sheet over several files, scans the folder.
+    const QString dir = test::freshDir("folder");
+    test::writeAll(dir + "/a.mp3", QByteArray(100, '\x11'));
+    test::writeAll(dir + "/sub/b.flac", QByteArray(100, '\x11'));
+    test::writeAll(dir + "/disc.cue", "FILE \"a.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                      "FILE \"sub/b.flac\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    Inspector inspector;
+    for (const QString &path : {dir, dir + "/disc.cue"}) {
+        SCOPED_TRACE(path.toStdString());
+        const Result r = inspector.run({"--print-info", path}, dir);
+        EXPECT_EQ(r.code, 0);
+        QStringList paths;
+        for (const QString &l : r.lines)
+            paths << l.section('\t', 10, 10);
+        EXPECT_EQ(texts(paths), texts(QStringList({dir + "/a.mp3", dir + "/sub/b.flac"})));
+    }
 }

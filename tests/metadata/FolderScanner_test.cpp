@@ -15,9 +15,18 @@
 
 using namespace tavlo;
 
-static void PrintTo(const QString &s, std::ostream *os)
+// Texts compared as standard strings, so a failure prints them readably.
+static std::string texts(const QString &s)
 {
-    *os << '"' << s.toStdString() << '"';
+    return s.toStdString();
+}
+
+static std::vector<std::string> texts(const QStringList &list)
+{
+    std::vector<std::string> out;
+    for (const QString &s : list)
+        out.push_back(s.toStdString());
+    return out;
 }
 
 namespace {
@@ -87,8 +96,8 @@ TEST(FolderScanner, WalksTheTreeInNameOrder)
     EXPECT_TRUE(s.set.isBusy());
     ASSERT_TRUE(s.waitIdle());
     EXPECT_FALSE(s.set.isBusy());
-    EXPECT_EQ(s.paths(), QStringList({".hidden.mp3", "a.wav", "B.mp3", "c/y/x.flac", "c/z.ogg", "D.flac",
-                                      "e/f/g/deep.mp3", "F.MP3"}));
+    EXPECT_EQ(texts(s.paths()), texts(QStringList({".hidden.mp3", "a.wav", "B.mp3", "c/y/x.flac", "c/z.ogg", "D.flac",
+                                      "e/f/g/deep.mp3", "F.MP3"})));
     ASSERT_EQ(s.finished, (std::vector<std::pair<int, bool>>{{8, false}}));
     EXPECT_EQ(s.scanner.count(), 8);
 
@@ -98,7 +107,7 @@ TEST(FolderScanner, WalksTheTreeInNameOrder)
     top.includeSubfolders = false;
     s.scanner.start(top);
     ASSERT_TRUE(s.waitIdle());
-    EXPECT_EQ(s.paths().mid(8), QStringList({".hidden.mp3", "a.wav", "B.mp3", "D.flac", "F.MP3"}));
+    EXPECT_EQ(texts(s.paths().mid(8)), texts(QStringList({".hidden.mp3", "a.wav", "B.mp3", "D.flac", "F.MP3"})));
 }
 
 TEST(FolderScanner, ModesFilterByKindSizeAndList)
@@ -147,7 +156,7 @@ TEST(FolderScanner, ModesFilterByKindSizeAndList)
         request.customList = r.list;
         s.scanner.start(request);
         ASSERT_TRUE(s.waitIdle());
-        EXPECT_EQ(s.paths().mid(before), r.expected);
+        EXPECT_EQ(texts(s.paths().mid(before)), texts(r.expected));
         before = s.set.entryCount(0);
     }
 
@@ -159,12 +168,31 @@ TEST(FolderScanner, ModesFilterByKindSizeAndList)
                 return p.lines.mid(qsizetype(i) * FieldCount, FieldCount);
         return QStringList();
     };
-    EXPECT_EQ(entry("notes.txt"),
-              QStringList({"notes.txt", entry("notes.txt").value(1), "-", "-", "-", "-", "-", "-", "0 kbps",
-                           "notes.txt", s.dir + "/notes.txt", "txt"}));
-    EXPECT_EQ(entry("big.mp3").value(int(Field::Title)), "big");
-    EXPECT_EQ(entry("clip.mkv").value(int(Field::Title)), "clip.mkv");
+    EXPECT_EQ(texts(entry("notes.txt")),
+              texts(QStringList({"notes.txt", entry("notes.txt").value(1), "-", "-", "-", "-", "-", "-", "0 kbps",
+                                 "notes.txt", s.dir + "/notes.txt", "txt"})));
+    EXPECT_EQ(texts(entry("big.mp3").value(int(Field::Title))), texts("big"));
+    EXPECT_EQ(texts(entry("clip.mkv").value(int(Field::Title))), texts("clip.mkv"));
     EXPECT_NE(entry("clip.mkv").value(int(Field::Bitrate)), "0 kbps");
+}
+
+TEST(FolderScanner, FileOnBothListsWithoutPictureIsMeasuredAsAudio)
+{
+    // "asf" is on the video and the audio list; this one holds sound alone.
+    Scans s;
+    s.options.setText(opt::Associations_vExt, "*.asf; *.avi; *.mkv");
+    s.options.setText(opt::Associations_aExt, "*.asf; *.mp3; *.flac");
+    const QString path = s.dir + "/sound.asf";
+    ASSERT_TRUE(test::runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=5.5", "-c:a", "wmav2",
+                                         "-b:a", "128k", path}));
+    ScanRequest request;
+    request.folder = s.dir;
+    s.scanner.start(request);
+    ASSERT_TRUE(s.waitIdle());
+    ASSERT_EQ(s.set.entryCount(0), 1);
+    EXPECT_EQ(texts(s.set.field(0, 0, Field::Title)), texts("sound.asf"));
+    EXPECT_EQ(texts(s.set.field(0, 0, Field::Duration)), texts("00:05"));
+    EXPECT_EQ(texts(s.set.field(0, 0, Field::Bitrate)), texts("128 kbps"));
 }
 
 TEST(FolderScanner, KnownFilesAreLeftOut)
@@ -179,7 +207,7 @@ TEST(FolderScanner, KnownFilesAreLeftOut)
     s.scanner.start(request);
     ASSERT_TRUE(s.waitIdle());
     ASSERT_TRUE(test::waitFor([&] { return s.finished.size() == 2 && !s.scanner.isRunning(); }));
-    EXPECT_EQ(s.paths(), QStringList({"a.mp3", "b.mp3", "sub/c.mp3"}));
+    EXPECT_EQ(texts(s.paths()), texts(QStringList({"a.mp3", "b.mp3", "sub/c.mp3"})));
     EXPECT_EQ(s.finished, (std::vector<std::pair<int, bool>>{{3, false}, {0, false}}));
 
     // Without the option a second scan adds everything again.
@@ -197,7 +225,7 @@ TEST(FolderScanner, KnownFilesAreLeftOut)
     ASSERT_TRUE(t.waitIdle());
     t.adder.addFolder(t.dir);
     ASSERT_TRUE(t.waitIdle());
-    EXPECT_EQ(t.paths(), QStringList({"b.mp3", "a.mp3", "sub/c.mp3"}));
+    EXPECT_EQ(texts(t.paths()), texts(QStringList({"b.mp3", "a.mp3", "sub/c.mp3"})));
 }
 
 TEST(FolderScanner, AbortEndsTheWholeScanAndKeepsWhatWasAdded)
@@ -235,7 +263,7 @@ TEST(FolderScanner, AbortEndsTheWholeScanAndKeepsWhatWasAdded)
     EXPECT_EQ(s.set.entryCount(0), added);
     EXPECT_EQ(s.scanner.count(), added);
     all.sort(); // names sort the same with or without case here
-    EXPECT_EQ(s.paths(), all.mid(0, added)) << "the entries found before the abort stay, in order";
+    EXPECT_EQ(texts(s.paths()), texts(all.mid(0, added))) << "the entries found before the abort stay, in order";
     EXPECT_FALSE(s.set.isBusy());
 }
 
@@ -252,12 +280,12 @@ TEST(FolderScanner, EntriesGoToThePlaylistTheScanStartedFor)
     // Meanwhile the user looks at another tab and moves the scanned one.
     s.set.selectPlaylist(2);
     ASSERT_TRUE(s.set.moveRight(0));
-    ASSERT_EQ(s.set.at(1).name, "One");
+    ASSERT_EQ(texts(s.set.at(1).name), texts("One"));
     EXPECT_TRUE(s.set.isBusy());
     EXPECT_EQ(s.set.deletePlaylist(2), EditResult::Busy);
     ASSERT_TRUE(s.waitIdle());
 
-    EXPECT_EQ(s.paths(1), QStringList({"a.mp3", "b.mp3"}));
+    EXPECT_EQ(texts(s.paths(1)), texts(QStringList({"a.mp3", "b.mp3"})));
     EXPECT_EQ(s.set.entryCount(0), 0);
     EXPECT_EQ(s.set.entryCount(2), 0);
     EXPECT_EQ(s.set.current(), 2);

@@ -17,14 +17,23 @@
 
 using namespace tavlo;
 
-static void PrintTo(const QString &s, std::ostream *os)
+// Texts compared as standard strings, so a failure prints them readably.
+static std::string texts(const QString &s)
 {
-    *os << '"' << s.toStdString() << '"';
+    return s.toStdString();
+}
+
+static std::vector<std::string> texts(const QStringList &list)
+{
+    std::vector<std::string> out;
+    for (const QString &s : list)
+        out.push_back(s.toStdString());
+    return out;
 }
 
 namespace {
 
-// The lists the settings window starts with on a new installation.
+// Full extension lists of the file dialogs, as the settings window offers them.
 const char *kLongVideoList = "*.asf; *.avi; *.divx; *.dv; *.flv; *.gxf; *.m1v; *.m2v; *.m2ts; *.m4v; *.mkv; *.mov; "
                              "*.mp2; *.mp4; *.mpeg; *.mpeg1; *.mpeg2; *.mpeg4; *.mpg; *.mts; *.mxf; *.ogg; *.ogm; "
                              "*.ps; *.ts; *.vob; *.wmv";
@@ -109,7 +118,7 @@ struct Media {
     QString wav;      // 10.5 s, 44.1 kHz stereo
     QString mp3;      // ID3v2 tagged, 10.5 s CBR 128
     QString plainMp3; // untagged copy
-    QString ogg, flac, wv, mp4, mkv, ts;
+    QString ogg, flac, wv, mp4, wma, mkv, ts;
     bool ok = false;
 };
 
@@ -125,6 +134,7 @@ const Media &media()
         m.flac = m.dir + "/tone.flac";
         m.wv = m.dir + "/tone.wv";
         m.mp4 = m.dir + "/tone.mp4";
+        m.wma = m.dir + "/tone.wma";
         m.mkv = m.dir + "/clip.mkv";
         m.ts = m.dir + "/clip.ts";
         const QString ff = QStringLiteral("ffmpeg");
@@ -151,18 +161,30 @@ const Media &media()
                                                      "-metadata", "artist=Aac Artist", "-metadata",
                                                      "album=Aac Album", "-metadata", "track=4", "-metadata",
                                                      "date=2004", "-metadata", "genre=Jazz", m.mp4}) &&
+               test::runTool(ff, quiet + QStringList{"-f", "lavfi", "-i", "sine=frequency=440:duration=5.5", "-c:a",
+                                                     "wmav2", m.wma}) &&
+               test::runTool(kPython, {"-c", R"(import sys
+from mutagen.asf import ASF
+f = ASF(sys.argv[1])
+for k, v in [('Title', 'Wma Title'), ('Author', 'Wma Artist'), ('WM/AlbumTitle', 'Wma Album'),
+             ('WM/TrackNumber', '8'), ('WM/Year', '2008'), ('WM/Genre', 'Swing')]:
+    f[k] = [v]
+f.save()
+)",
+                                       m.wma}) &&
                test::runTool(ff, quiet + video + QStringList{m.mkv}) &&
                test::runTool(ff, quiet + video + QStringList{m.ts});
         if (m.ok) {
             // A free box at the end makes size ÷ (125 × 5 s) odd: the rate must stay odd.
-            const qint64 size = QFileInfo(m.mp4).size();
-            const int pad = (size / 625) % 2 ? 0 : 700;
-            if (pad) {
-                QByteArray box(pad, '\0');
-                qToBigEndian<quint32>(quint32(pad), box.data());
+            if (QFileInfo(m.mp4).size() / 625 % 2 == 0) {
+                QByteArray box(700, '\0');
+                qToBigEndian<quint32>(700, box.data());
                 box.replace(4, 4, "free");
                 append(m.mp4, box);
             }
+            // Bytes past the data make the WMA quotient odd too: its rate must come out even.
+            if (QFileInfo(m.wma).size() / 625 % 2 == 0)
+                append(m.wma, QByteArray(700, '\0'));
         }
         return m;
     }();
@@ -234,6 +256,8 @@ TEST(TrackInfoReader, ReadsTagsLengthAndRateOfEachFormat)
     const qint64 flacSize = QFileInfo(m.flac).size();
     const qint64 mp4Size = QFileInfo(m.mp4).size();
     ASSERT_EQ(mp4Size / 625 % 2, 1) << "fixture: the AAC quotient should be odd";
+    const qint64 wmaSize = QFileInfo(m.wma).size();
+    ASSERT_EQ(wmaSize / 625 % 2, 1) << "fixture: the WMA quotient should be odd";
     const auto [tsRate, tsSeconds] = mediaInfoFigures(m.ts, "Video");
     const auto [mkvRate, mkvSeconds] = mediaInfoFigures(m.mkv, "Video");
     ASSERT_GT(tsRate, 0);
@@ -248,6 +272,8 @@ TEST(TrackInfoReader, ReadsTagsLengthAndRateOfEachFormat)
                     kbps((mp3Size / 1250) & ~1), m.mp3)},
         {m.flac, row("Flac Title", "Flac Artist", "Flac Album", "7", "2007", "00:10", "Folk",
                      kbps(flacSize * 8 / 10 / 1000), m.flac)},
+        {m.wma, row("Wma Title", "Wma Artist", "Wma Album", "8", "2008", "00:05", "Swing",
+                    kbps((wmaSize / 625) & ~1), m.wma)},
         {m.mp4, row("Aac Title", "Aac Artist", "Aac Album", "4", "2004", "00:05", "Jazz", kbps(mp4Size / 625), m.mp4)},
         // WAV carries no tags the player reads: its name, "-" elsewhere.
         {m.wav, row("tone.wav", "-", "-", "-", "-", "00:10", "-", "1411 kbps", m.wav)},
@@ -258,22 +284,21 @@ TEST(TrackInfoReader, ReadsTagsLengthAndRateOfEachFormat)
     TrackInfoReader reader({kLongVideoList, kLongAudioList});
     for (const Row &r : rows) {
         SCOPED_TRACE(r.path.toStdString());
-        EXPECT_EQ(shown(reader.read(r.path)), r.expected);
+        EXPECT_EQ(texts(shown(reader.read(r.path))), texts(r.expected));
     }
 
     // Readers whose rate is their own measure: tags exact, rate near size ÷ length.
     const auto ogg = reader.read(m.ogg);
     ASSERT_TRUE(ogg);
-    EXPECT_EQ(shown(ogg).mid(0, 8), row("Ogg Title", "Ogg Artist", "Ogg Album", "6", "2006", "00:10", "Ambient", "",
-                                        m.ogg)
-                                        .mid(0, 8));
+    EXPECT_EQ(texts(shown(ogg).mid(0, 8)),
+              texts(row("Ogg Title", "Ogg Artist", "Ogg Album", "6", "2006", "00:10", "Ambient", "", m.ogg).mid(0, 8)));
     EXPECT_NEAR(ogg->bitrateKbps, QFileInfo(m.ogg).size() / (125 * oggLength), 1.0);
     const auto wv = reader.read(m.wv);
     ASSERT_TRUE(wv);
-    EXPECT_EQ(shown(wv).mid(0, 8),
-              row("Wv Title", "Wv Artist", "Wv Album", "5", "2005", "00:10", "Blues", "", m.wv).mid(0, 8));
+    EXPECT_EQ(texts(shown(wv).mid(0, 8)),
+              texts(row("Wv Title", "Wv Artist", "Wv Album", "5", "2005", "00:10", "Blues", "", m.wv).mid(0, 8)));
     EXPECT_NEAR(wv->bitrateKbps, QFileInfo(m.wv).size() * 8 / 10.5 / 1000, 1.0);
-    EXPECT_EQ(wv->ext, "wv");
+    EXPECT_EQ(texts(wv->ext), texts("wv"));
 }
 
 TEST(TrackInfoReader, WavLengthFromTheHeader)
@@ -298,9 +323,20 @@ TEST(TrackInfoReader, WavLengthFromTheHeader)
         SCOPED_TRACE(r.name);
         const QString path = dir + "/" + r.name + ".wav";
         test::writeAll(path, r.header);
-        EXPECT_EQ(shown(reader.read(path)), row(r.name + QString(".wav"), "-", "-", "-", "-", r.duration, "-",
-                                                r.bitrate, path));
+        EXPECT_EQ(texts(shown(reader.read(path))),
+                  texts(row(r.name + QString(".wav"), "-", "-", "-", "-", r.duration, "-", r.bitrate, path)));
     }
+}
+
+TEST(TrackInfoReader, WavWithAChunkBeforeTheDataShowsItsLength)
+{
+    // FFmpeg (like many editors) puts a LIST chunk between the format and the data.
+    const QString path = test::freshDir("wav-list") + "/list.wav";
+    ASSERT_TRUE(test::runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=10.5:sample_rate=44100",
+                                         "-ac", "2", "-c:a", "pcm_s16le", path}));
+    ASSERT_EQ(test::readAll(path).mid(36, 4), "LIST");
+    EXPECT_EQ(texts(shown(TrackInfoReader(kDefaultLists).read(path))),
+              texts(row("list.wav", "-", "-", "-", "-", "00:10", "-", "1411 kbps", path)));
 }
 
 TEST(TrackInfoReader, OlderId3TagFillsWhatTheNewerLeavesOut)
@@ -316,12 +352,12 @@ TEST(TrackInfoReader, OlderId3TagFillsWhatTheNewerLeavesOut)
 
     TrackInfoReader reader(kDefaultLists);
     const QStringList a = shown(reader.read(both));
-    EXPECT_EQ((QStringList{a[0], a[2], a[3], a[4], a[5], a[7]}),
-              (QStringList{"New Title", "New Artist", "Old Album", "9", "1999", "Rock"}));
+    EXPECT_EQ(texts((QStringList{a[0], a[2], a[3], a[4], a[5], a[7]})),
+              texts((QStringList{"New Title", "New Artist", "Old Album", "9", "1999", "Rock"})));
     const QStringList b = shown(reader.read(onlyV1));
-    EXPECT_EQ((QStringList{b[0], b[2], b[3], b[4], b[5], b[7]}),
-              (QStringList{"Old Title", "Old Artist", "Old Album", "9", "1999", "Rock"}));
-    EXPECT_EQ(b[6], "00:10");
+    EXPECT_EQ(texts((QStringList{b[0], b[2], b[3], b[4], b[5], b[7]})),
+              texts((QStringList{"Old Title", "Old Artist", "Old Album", "9", "1999", "Rock"})));
+    EXPECT_EQ(texts(b[6]), texts("00:10"));
 }
 
 TEST(TrackInfoReader, MpegRateRules)
@@ -357,8 +393,8 @@ TEST(TrackInfoReader, MpegRateRules)
     ASSERT_TRUE(test::makeTone(shortWav, 0.5, 440));
     ASSERT_TRUE(test::runTool("lame", {"--quiet", "-b", "128", shortWav, shortMp3}));
     const QStringList s = shown(reader.read(shortMp3));
-    EXPECT_EQ(s[int(Field::Duration)], "-");
-    EXPECT_EQ(s[int(Field::Bitrate)], "0 kbps");
+    EXPECT_EQ(texts(s[int(Field::Duration)]), texts("-"));
+    EXPECT_EQ(texts(s[int(Field::Bitrate)]), texts("0 kbps"));
 }
 
 TEST(TrackInfoReader, DispatchByTheFileNamesOwnExtension)
@@ -377,17 +413,17 @@ TEST(TrackInfoReader, DispatchByTheFileNamesOwnExtension)
     TrackInfoReader reader(kDefaultLists);
     const auto a = reader.read(loud);
     ASSERT_TRUE(a);
-    EXPECT_EQ(a->title, QString::fromUtf8("Déjà vu ♪"));
-    EXPECT_EQ(a->ext, "mp3");
-    EXPECT_EQ(a->fileName, "LOUD.MP3");
+    EXPECT_EQ(texts(a->title), texts(QString::fromUtf8("Déjà vu ♪")));
+    EXPECT_EQ(texts(a->ext), texts("mp3"));
+    EXPECT_EQ(texts(a->fileName), texts("LOUD.MP3"));
     const auto b = reader.read(clip);
     ASSERT_TRUE(b);
-    EXPECT_EQ(b->title, "CLIP.MKV");
+    EXPECT_EQ(texts(b->title), texts("CLIP.MKV"));
     EXPECT_GT(b->bitrateKbps, 0);
     const auto c = reader.read(inDotted);
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->ext, "mp3");
-    EXPECT_EQ(c->artist, "Mp3 Artist");
+    EXPECT_EQ(texts(c->ext), texts("mp3"));
+    EXPECT_EQ(texts(c->artist), texts("Mp3 Artist"));
     EXPECT_FALSE(reader.read(noExt)) << "a dot in a folder name is no extension";
     EXPECT_FALSE(reader.read(unknown));
 
@@ -405,8 +441,8 @@ TEST(TrackInfoReader, UnreadableFilesByBranch)
     test::writeAll(dir + "/noise.mkv", QByteArray(5000, '\x11'));
     TrackInfoReader reader(kDefaultLists);
     // The MPEG reader's entry stands without tags or length...
-    EXPECT_EQ(shown(reader.read(dir + "/noise.mp3")),
-              row("", "", "", "", "", "-", "", "0 kbps", dir + "/noise.mp3"));
+    EXPECT_EQ(texts(shown(reader.read(dir + "/noise.mp3"))),
+              texts(row("", "", "", "", "", "-", "", "0 kbps", dir + "/noise.mp3")));
     // ...while demuxed and measured files that cannot be opened add nothing.
     EXPECT_FALSE(reader.read(dir + "/noise.mp4"));
     EXPECT_FALSE(reader.read(dir + "/missing.aac"));
@@ -424,8 +460,8 @@ TEST(TrackInfoReader, CdTrackFiles)
     qToLittleEndian<quint32>(75 * 200 + 74, bytes.data() + 32); // 3:20 and 74 frames
     test::writeAll(path, bytes);
     // Without "cda" in the lists the track record is read...
-    EXPECT_EQ(shown(TrackInfoReader(kDefaultLists).read(path)),
-              row("Track03.cda", "", "", "3", "-", "03:20", "-", "1411 kbps", path));
+    EXPECT_EQ(texts(shown(TrackInfoReader(kDefaultLists).read(path))),
+              texts(row("Track03.cda", "", "", "3", "-", "03:20", "-", "1411 kbps", path)));
     // ...with it, MediaInfo measures the file (and cannot).
     EXPECT_FALSE(TrackInfoReader({kLongVideoList, kLongAudioList}).read(path));
 }
@@ -478,9 +514,21 @@ TEST(FileAdder, DuplicateOptionComparesExactPaths)
         EXPECT_EQ(a.adder.addFile(a.dir + "/song.mp3"), on ? 0 : 1);
         // Another file whose name differs only in letter case.
         EXPECT_EQ(a.adder.addFile(a.dir + "/Song.mp3"), 1);
-        EXPECT_EQ(a.paths(), on ? QStringList({"song.mp3", "Song.mp3"})
-                                : QStringList({"song.mp3", "song.mp3", "Song.mp3"}));
+        EXPECT_EQ(texts(a.paths()), texts(on ? QStringList({"song.mp3", "Song.mp3"})
+                                : QStringList({"song.mp3", "song.mp3", "Song.mp3"})));
     }
+}
+
+TEST(FileAdder, PathsAreKeptInOneForm)
+{
+    // The same file named three ways is one path, as scans and playlist files write it.
+    Adder a;
+    a.options.setFlag(opt::Playlist_DotAD, true);
+    a.touch({"song.mp3", "sub/x"});
+    EXPECT_EQ(a.adder.addFile(a.dir + "/sub/../song.mp3"), 1);
+    EXPECT_EQ(a.adder.addFile(a.dir + "//song.mp3"), 0);
+    EXPECT_EQ(a.adder.addFile(a.dir + "/./song.mp3"), 0);
+    EXPECT_EQ(texts(a.column(Field::Path)), texts(QStringList({a.dir + "/song.mp3"})));
 }
 
 TEST(FileAdder, AddToStartPutsLaterFilesFirstAndMovesThePlayingMark)
@@ -492,7 +540,7 @@ TEST(FileAdder, AddToStartPutsLaterFilesFirstAndMovesThePlayingMark)
     a.set.setAddToStart(true);
     a.adder.addFile(a.dir + "/B.mp3");
     a.adder.addFile(a.dir + "/C.mp3");
-    EXPECT_EQ(a.paths(), QStringList({"C.mp3", "B.mp3", "A.mp3"}));
+    EXPECT_EQ(texts(a.paths()), texts(QStringList({"C.mp3", "B.mp3", "A.mp3"})));
     EXPECT_EQ(a.set.at(0).playingIndex, 2) << "A still plays";
 }
 
@@ -512,9 +560,9 @@ TEST(FileAdder, ExpandsPlaylistFiles)
     test::writeAll(a.dir + "/lists/list.pls", "[PLAYLIST]\nfile2=../four.mp3\nTitle2=Four\nNumberOfEntries=3\n"
                                               "File1=../five.mp3\nFile3=../nowhere.mp3\nVersion=2\n");
     EXPECT_EQ(a.adder.addFile(a.dir + "/list.m3u"), 3);
-    EXPECT_EQ(a.paths(), QStringList({"one.mp3", "sub/deeper/three.mp3", "sub/two.mp3"}));
+    EXPECT_EQ(texts(a.paths()), texts(QStringList({"one.mp3", "sub/deeper/three.mp3", "sub/two.mp3"})));
     EXPECT_EQ(a.adder.addFile(a.dir + "/lists/list.pls"), 2);
-    EXPECT_EQ(a.paths().mid(3), QStringList({"four.mp3", "five.mp3"}));
+    EXPECT_EQ(texts(a.paths().mid(3)), texts(QStringList({"four.mp3", "five.mp3"})));
     // The playlist files themselves are no entries.
     EXPECT_FALSE(a.column(Field::Ext).contains("m3u"));
 }
@@ -532,9 +580,9 @@ TEST(FileAdder, NativePlaylistAddsTheFilesThatExist)
     }
     test::writeAll(a.dir + "/saved.tvl", tvl);
     EXPECT_EQ(a.adder.addFile(a.dir + "/saved.tvl"), 2);
-    EXPECT_EQ(a.paths(), QStringList({"x.mp3", "z.mp3"}));
+    EXPECT_EQ(texts(a.paths()), texts(QStringList({"x.mp3", "z.mp3"})));
     // The files are read again, not copied from the list.
-    EXPECT_EQ(a.column(Field::Artist), QStringList({"", ""}));
+    EXPECT_EQ(texts(a.column(Field::Artist)), texts(QStringList({"", ""})));
 }
 
 TEST(FileAdder, PlaylistsThatListThemselvesEnd)
@@ -547,7 +595,7 @@ TEST(FileAdder, PlaylistsThatListThemselvesEnd)
     EXPECT_EQ(a.adder.addFile(a.dir + "/self.m3u"), 1);
     EXPECT_EQ(a.adder.addFile(a.dir + "/x.m3u"), 2);
     EXPECT_EQ(a.adder.addFile(a.dir + "/y.pls"), 2);
-    EXPECT_EQ(a.paths(), QStringList({"a.mp3", "b.mp3", "c.mp3", "c.mp3", "b.mp3"}));
+    EXPECT_EQ(texts(a.paths()), texts(QStringList({"a.mp3", "b.mp3", "c.mp3", "c.mp3", "b.mp3"})));
 }
 
 TEST(FileAdder, CueSheetAddsItsTracks)
@@ -562,17 +610,17 @@ TEST(FileAdder, CueSheetAddsItsTracks)
                           "  TRACK 03 AUDIO\n    TITLE \"Third\"\n    PERFORMER \"Guest\"\n    INDEX 01 00:12:30\n");
     EXPECT_EQ(a.adder.addFile(sheet), 3);
     ASSERT_EQ(a.set.entryCount(0), 3);
-    EXPECT_EQ(a.column(Field::Title), QStringList({"First", "Second", "Third"}));
-    EXPECT_EQ(a.column(Field::Artist), QStringList({"Singer", "Singer", "Guest"}));
-    EXPECT_EQ(a.column(Field::Album), QStringList({"The Album", "The Album", "The Album"}));
-    EXPECT_EQ(a.column(Field::Track), QStringList({"01", "02", "03"}));
-    EXPECT_EQ(a.column(Field::Duration), QStringList({"00:05", "00:07", "00:08"}));
-    EXPECT_EQ(a.column(Field::Genre), QStringList({"Art Rock", "Art Rock", "Art Rock"}));
-    EXPECT_EQ(a.column(Field::Year), QStringList({"1983", "1983", "1983"}));
-    EXPECT_EQ(a.column(Field::Bitrate), QStringList({"-", "-", "-"}));
-    EXPECT_EQ(a.column(Field::Path), QStringList({sheet, sheet, sheet}));
-    EXPECT_EQ(a.column(Field::Ext), QStringList({"cue", "cue", "cue"}));
-    EXPECT_EQ(a.column(Field::FileName), QStringList({"album.wav", "album.wav", "album.wav"}));
+    EXPECT_EQ(texts(a.column(Field::Title)), texts(QStringList({"First", "Second", "Third"})));
+    EXPECT_EQ(texts(a.column(Field::Artist)), texts(QStringList({"Singer", "Singer", "Guest"})));
+    EXPECT_EQ(texts(a.column(Field::Album)), texts(QStringList({"The Album", "The Album", "The Album"})));
+    EXPECT_EQ(texts(a.column(Field::Track)), texts(QStringList({"01", "02", "03"})));
+    EXPECT_EQ(texts(a.column(Field::Duration)), texts(QStringList({"00:05", "00:07", "00:08"})));
+    EXPECT_EQ(texts(a.column(Field::Genre)), texts(QStringList({"Art Rock", "Art Rock", "Art Rock"})));
+    EXPECT_EQ(texts(a.column(Field::Year)), texts(QStringList({"1983", "1983", "1983"})));
+    EXPECT_EQ(texts(a.column(Field::Bitrate)), texts(QStringList({"-", "-", "-"})));
+    EXPECT_EQ(texts(a.column(Field::Path)), texts(QStringList({sheet, sheet, sheet})));
+    EXPECT_EQ(texts(a.column(Field::Ext)), texts(QStringList({"cue", "cue", "cue"})));
+    EXPECT_EQ(texts(a.column(Field::FileName)), texts(QStringList({"album.wav", "album.wav", "album.wav"})));
 }
 
 TEST(FileAdder, CueSheetWithoutTracksIsOneEntryForTheWholeFile)
@@ -583,6 +631,7 @@ TEST(FileAdder, CueSheetWithoutTracksIsOneEntryForTheWholeFile)
     test::writeAll(sheet, "PERFORMER \"The Band\"\nTITLE \"The Album\"\nFILE \"whole.wav\" WAVE\n");
     EXPECT_EQ(a.adder.addFile(sheet), 1);
     ASSERT_EQ(a.set.entryCount(0), 1);
-    EXPECT_EQ(a.set.at(0).lines.mid(0, FieldCount),
-              QStringList({"", "1", "The Band", "The Album", "", "-", "00:20", "-", "-", "whole.wav", sheet, "cue"}));
+    EXPECT_EQ(
+        texts(a.set.at(0).lines.mid(0, FieldCount)),
+        texts(QStringList({"", "1", "The Band", "The Album", "", "-", "00:20", "-", "-", "whole.wav", sheet, "cue"})));
 }

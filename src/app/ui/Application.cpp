@@ -3,6 +3,9 @@
 #include "MainWindow.h"
 #include "MessageBoxes.h"
 #include "app/HandOverReceiver.h"
+#include "app/PlaybackClock.h"
+#include "app/Sequencer.h"
+#include "audio/AudioStream.h"
 #include "audio/EqualizerSettings.h"
 #include "audio/Player.h"
 #include "audio/PluginRack.h"
@@ -42,6 +45,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QRandomGenerator>
 #include <QSlider>
 #include <QMenu>
 #include <QScreen>
@@ -273,12 +277,7 @@ void Application::bindVideo()
         });
     connect(m_player.get(), &Player::renderFailed, this,
             [this] { m_errorWindow->report(m_options->flag(opt::Playback_FailedToP)); });
-    // Until the sequencer exists, "next" after a failure is the row after the one that failed.
-    connect(m_errorWindow.get(), &ErrorWindow::nextRequested, this, [this] {
-        const int playlist = m_playlists->current();
-        if (playlist >= 0)
-            playRow(m_mainWindow->currentRow() + 1);
-    });
+    connect(m_errorWindow.get(), &ErrorWindow::nextRequested, this, [this] { m_mainWindow->perform(Command::Next); });
     connect(m_errorWindow.get(), &ErrorWindow::codecsRequested, this, [this] {
         messages::refusal(m_errorWindow.get(),
                           QStringLiteral("Most formats play once these packages are installed:\n"
@@ -571,28 +570,58 @@ void Application::bindSubtitles()
 
 bool Application::playRow(int row)
 {
-    const int playlist = m_playlists->current();
-    if (playlist < 0 || row < 0 || row >= m_playlists->entryCount(playlist))
-        return false;
-    const Playlist &p = m_playlists->at(playlist);
-    const Player::CueEntry cue{p.field(row, Field::Track), p.field(row, Field::Duration)};
-    if (!m_player->playFile(p.field(row, Field::Path), &cue))
-        return false;
-    m_playlists->setPlaying(playlist, row);
-    return true;
+    return playEntry(m_playlists->current(), row);
 }
 
 void Application::bindTransport()
 {
     MainWindow &w = *m_mainWindow;
-    w.bindCommand(Command::Play, [this] { playRow(m_mainWindow->currentRow()); });
+    Sequencer::Hooks hooks;
+    hooks.playPath = [this](const QString &path) { return m_player->playFile(path); };
+    hooks.playEntry = [this](int playlist, int entry) { return playEntry(playlist, entry); };
+    hooks.selectedRow = [this] {
+        const QList<int> rows = m_mainWindow->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first();
+    };
+    hooks.selectRow = [this](int row) { m_mainWindow->selectRow(row); };
+    hooks.random = [](int n) { return n > 0 ? int(QRandomGenerator::global()->bounded(n)) : 0; };
+    m_sequencer = std::make_unique<Sequencer>(*m_playlists, *m_options, hooks);
+    connect(m_sequencer.get(), &Sequencer::finished, this, [this] { m_player->stop(); });
+
+    PlaybackClock::Hooks clockHooks;
+    clockHooks.nextTrack = [this] { return m_sequencer->next(false); };
+    clockHooks.stopPlayback = [this] { m_player->stop(); };
+    clockHooks.historyFile = [] { return paths::dataFolder() + QStringLiteral("/playbackhistory.txt"); };
+    m_clock = std::make_unique<PlaybackClock>(*m_player, *m_playlists, *m_options, clockHooks);
+
+    auto syncMode = [this] { m_sequencer->setMode(m_mainWindow->playMode()); };
+    for (Command c : {Command::RepeatTrack, Command::RepeatAll, Command::ShuffleTracks, Command::ShufflePlaylists})
+        w.bindCommand(c, syncMode);
+    syncMode();
+
+    w.bindCommand(Command::Play, [this] { m_sequencer->play(); });
+    w.bindCommand(Command::Next, [this] {
+        m_clock->stop();
+        m_mainWindow->resetClock();
+        m_sequencer->next(true);
+    });
+    w.bindCommand(Command::Previous, [this] {
+        m_clock->stop();
+        m_mainWindow->resetClock();
+        m_sequencer->previous();
+    });
     w.bindCommand(Command::Stop, [this] { m_player->stop(); });
     w.bindCommand(Command::Pause, [this] {
         if (m_player->isActive())
             m_player->pause();
         else
-            playRow(m_mainWindow->currentRow()); // the pause button plays when nothing plays
+            m_sequencer->play(); // the pause button plays when nothing plays
         m_mainWindow->action(Command::Pause)->setChecked(m_player->isPaused());
+    });
+    w.bindCommand(Command::TimeElapsed, [this] { m_clock->setShowsRemaining(false); });
+    w.bindCommand(Command::TimeRemaining, [this] { m_clock->setShowsRemaining(true); });
+    connect(&w, &MainWindow::timeLabelClicked, this, [this] {
+        m_mainWindow->perform(m_clock->showsRemaining() ? Command::TimeElapsed : Command::TimeRemaining);
     });
     w.bindCommand(Command::Equalizer, [this] {
         m_equalizerWindow->show();
@@ -602,20 +631,61 @@ void Application::bindTransport()
         m_settingsWindow->show();
         m_settingsWindow->raise();
     });
-    connect(&w, &MainWindow::entryActivated, this, &Application::playRow);
+    // A double click selects the row; Play then plays the selection.
+    connect(&w, &MainWindow::entryActivated, this, [this] { m_sequencer->play(); });
+
+    connect(m_clock.get(), &PlaybackClock::ticked, this, [this](const PlaybackClock::Reading &r) {
+        m_mainWindow->showClock(r.text, PlaybackClock::timeText(r.length), r.fraction);
+    });
+    connect(m_clock.get(), &PlaybackClock::itemEnded, &w, &MainWindow::resetClock);
+    connect(&w, &MainWindow::seekDragging, this, [this](bool on) { m_clock->setDragging(on); });
+    connect(&w, &MainWindow::seekRequested, this, [this](double fraction) { seekToFraction(fraction); });
+
     connect(m_player.get(), &Player::started, this, [this] {
         if (m_plugins->effectsEnabled())
             showEffectEditors();
+        if (m_player->trackLength() != 0)
+            m_clock->start();
     });
     connect(m_player.get(), &Player::stopped, this, [this] {
+        m_clock->stop();
+        m_mainWindow->resetClock();
+        m_mainWindow->setSeekEnabled(false);
         closeEffectEditors();
         m_mainWindow->action(Command::Pause)->setChecked(false);
         m_mainWindow->listModel()->setPaused(false);
     });
     connect(m_player.get(), &Player::pausedChanged, &w, [this](bool paused) {
+        paused ? m_clock->stop() : m_clock->start();
         m_mainWindow->action(Command::Pause)->setChecked(paused);
         m_mainWindow->listModel()->setPaused(paused);
     });
+}
+
+bool Application::playEntry(int playlist, int entry)
+{
+    if (playlist < 0 || playlist >= m_playlists->count() || entry < 0 || entry >= m_playlists->entryCount(playlist))
+        return false;
+    const Playlist &p = m_playlists->at(playlist);
+    const Player::CueEntry cue{p.field(entry, Field::Track), p.field(entry, Field::Duration)};
+    if (!m_player->playFile(p.field(entry, Field::Path), &cue))
+        return false;
+    m_playlists->setPlaying(playlist, entry);
+    return true;
+}
+
+void Application::seekToFraction(double fraction)
+{
+    const qint64 length = m_player->trackLength();
+    if (length <= 0)
+        return;
+    const qint64 offset = qint64(double(length) * qBound(0.0, fraction, 1.0));
+    if (Playercore *video = m_player->videoEngine()) {
+        video->setPosition(offset + (m_player->isCueTrack() ? m_player->cueStart() * 10'000'000 : 0));
+    } else if (AudioStream *stream = m_player->audioStream()) {
+        const double seconds = double(length) * qBound(0.0, fraction, 1.0);
+        stream->setPosition(stream->secondsToBytes(seconds + (m_player->isCueTrack() ? double(m_player->cueStart()) : 0)));
+    }
 }
 
 bool Application::shutdown()

@@ -35,6 +35,8 @@ class MainWindow;
 class Options;
 class PlaylistSet;
 class PlaylistStore;
+class PlaybackClock;
+class Sequencer;
 class SingleInstance;
 class TerminationSignals;
 
@@ -64,12 +66,17 @@ public:
 
     // Plays `row` of the displayed playlist; false when it could not start.
     bool playRow(int row);
+    // Plays an entry of any playlist and marks it playing.
+    bool playEntry(int playlist, int entry);
+    PlaybackClock &clock() { return *m_clock; }
+    Sequencer &sequencer() { return *m_sequencer; }
 
 private:
     void createSettingsWindow();
     void bindTransport();
     void bindPlaylistServices();
     void rescanSelectedTags();
+    void seekToFraction(double fraction);
     void showEffectEditors();
     void closeEffectEditors();
     void configureDsp(int index);
@@ -96,6 +103,8 @@ private:
     std::unique_ptr<HandOverReceiver> m_receiver;
     std::unique_ptr<EqualizerSettings> m_equalizer;
     std::unique_ptr<Player> m_player;
+    std::unique_ptr<Sequencer> m_sequencer;
+    std::unique_ptr<PlaybackClock> m_clock;
     std::unique_ptr<PluginRack> m_plugins;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<EqualizerWindow> m_equalizerWindow;

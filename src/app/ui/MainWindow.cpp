@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QGuiApplication>
 #include <QListView>
+#include <QProxyStyle>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -39,6 +40,25 @@
 #include <QVBoxLayout>
 
 namespace tavlo {
+
+namespace {
+
+constexpr int kSeekSteps = 10000;
+
+// A click on the seek bar's groove puts the thumb there at once (and starts a drag).
+class AbsoluteSliderStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *ret) const override
+    {
+        if (hint == SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+} // namespace
 
 namespace {
 using C = Command;
@@ -125,6 +145,11 @@ void MainWindow::buildActions()
     exclusive({C::ViewReport, C::ViewList});
     exclusive({C::LayoutSingle, C::LayoutVDual, C::LayoutLDual, C::LayoutRDual, C::LayoutTLeft, C::LayoutTRight});
     exclusive({C::TimeElapsed, C::TimeRemaining});
+    // At most one play mode; none is plain sequential play.
+    auto *modes = new QActionGroup(this);
+    modes->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (C c : {C::RepeatTrack, C::RepeatAll, C::ShuffleTracks, C::ShufflePlaylists})
+        modes->addAction(action(c));
     action(C::ViewReport)->setChecked(true);
     action(C::TimeElapsed)->setChecked(true);
 
@@ -287,6 +312,14 @@ QWidget *MainWindow::buildControlBar()
     m_seek = new QSlider(Qt::Horizontal, bar);
     m_seek->setObjectName(QStringLiteral("SeekBar"));
     m_seek->setEnabled(false);
+    m_seek->setRange(0, kSeekSteps);
+    m_seek->setStyle(new AbsoluteSliderStyle(m_seek->style()));
+    connect(m_seek, &QSlider::sliderPressed, this, [this] { emit seekDragging(true); });
+    connect(m_seek, &QSlider::sliderReleased, this, [this] {
+        emit seekDragging(false);
+        emit seekRequested(double(m_seek->value()) / kSeekSteps);
+    });
+    m_elapsed->installEventFilter(this);
     m_remaining = new QLabel(QStringLiteral("00:00"), bar);
     m_remaining->setObjectName(QStringLiteral("Length"));
     QFont mono = m_elapsed->font();
@@ -727,6 +760,13 @@ void MainWindow::selectAllRows()
     m_list->selectAll();
 }
 
+void MainWindow::selectRow(int row)
+{
+    const QModelIndex index = m_model->index(row, 0);
+    m_list->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void MainWindow::clearSelection()
 {
     m_list->selectionModel()->clearSelection();
@@ -740,6 +780,40 @@ void MainWindow::setTotalText(const QString &text)
 void MainWindow::setSelectionText(const QString &text)
 {
     m_selectionLabel->setText(text);
+}
+
+void MainWindow::showClock(const QString &time, const QString &length, double fraction)
+{
+    m_elapsed->setText(time);
+    m_remaining->setText(length);
+    m_seek->setEnabled(true);
+    if (!m_seek->isSliderDown())
+        m_seek->setValue(int(fraction * kSeekSteps + 0.5));
+}
+
+void MainWindow::resetClock()
+{
+    m_elapsed->setText(QStringLiteral("00:00"));
+    m_remaining->setText(QStringLiteral("00:00"));
+    m_seek->setValue(0);
+}
+
+void MainWindow::setSeekEnabled(bool on)
+{
+    m_seek->setEnabled(on);
+}
+
+PlayMode MainWindow::playMode() const
+{
+    if (action(C::RepeatTrack)->isChecked())
+        return PlayMode::RepeatTrack;
+    if (action(C::RepeatAll)->isChecked())
+        return PlayMode::RepeatAll;
+    if (action(C::ShuffleTracks)->isChecked())
+        return PlayMode::ShuffleTracks;
+    if (action(C::ShufflePlaylists)->isChecked())
+        return PlayMode::ShufflePlaylists;
+    return PlayMode::Sequential;
 }
 
 void MainWindow::updateCountLabel()
@@ -1005,6 +1079,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         auto *w = qobject_cast<QWidget *>(watched);
         if (!w || !m_renameEdit->isAncestorOf(w))
             commitRename();
+    }
+    if (watched == m_elapsed && event->type() == QEvent::MouseButtonPress) {
+        emit timeLabelClicked();
+        return true;
     }
     if (watched == m_tabs) {
         if (event->type() == QEvent::MouseButtonDblClick) {

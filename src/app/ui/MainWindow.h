@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Commands.h"
+#include "app/PlayMode.h"
 #include "playlists/PlaylistSet.h"
 
 #include <QMainWindow>
@@ -63,10 +64,20 @@ public:
     // The selected rows of the displayed playlist, in order.
     QList<int> selectedRows() const;
     void selectAllRows();
+    // Makes `row` the one selected (and current) row.
+    void selectRow(int row);
     void clearSelection();
     // The status line's totals: the whole playlist's, and the selection's.
     void setTotalText(const QString &text);
     void setSelectionText(const QString &text);
+
+    // The playback clock's display: the time text, the item's length and how
+    // far into it playback is (0..1). The seek bar holds still while dragged.
+    void showClock(const QString &time, const QString &length, double fraction);
+    void resetClock();
+    void setSeekEnabled(bool on);
+    // The checked item of the Play menu's modes.
+    PlayMode playMode() const;
     // The tabs and the list, lent to the fullscreen window's side panel and
     // given back; visibility is restored as it was.
     QWidget *lendPlaylistArea();
@@ -91,6 +102,10 @@ signals:
     void entryActivated(int row);
     // The user changed the selection with the left mouse button.
     void selectionChangedByMouse();
+    // The seek thumb was let go (or the groove clicked) at `fraction` of the item.
+    void seekRequested(double fraction);
+    void seekDragging(bool dragging);
+    void timeLabelClicked();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,0 +1,208 @@
+#include "app/PlaybackClock.h"
+
+#include "audio/AudioStream.h"
+#include "audio/Player.h"
+#include "playlists/PlaylistSet.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+#include "video/Playercore.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+
+namespace tavlo {
+
+namespace {
+constexpr qint64 kUnitsPerSecond = 10'000'000; // the video engine's 100-ns units
+} // namespace
+
+PlaybackClock::PlaybackClock(Player &player, PlaylistSet &playlists, Options &options, Hooks hooks, QObject *parent)
+    : QObject(parent), m_player(player), m_playlists(playlists), m_options(options), m_hooks(std::move(hooks))
+{
+    m_timer.setInterval(IntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &PlaybackClock::tick);
+}
+
+void PlaybackClock::start()
+{
+    m_timer.start();
+}
+
+void PlaybackClock::stop()
+{
+    m_timer.stop();
+}
+
+QString PlaybackClock::timeText(qint64 seconds)
+{
+    seconds = qMax<qint64>(0, seconds);
+    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString PlaybackClock::historyLine(const QString &when, const QString &artist, const QString &album,
+                                   const QString &title, const QString &duration)
+{
+    return QStringLiteral("[%1] %2 - [%3] - %4 [%5]").arg(when, artist, album, title, duration);
+}
+
+PlaybackClock::Reading PlaybackClock::read() const
+{
+    Reading r;
+    double fine = 0, fineLength = 0;
+    if (Playercore *video = m_player.videoEngine()) {
+        qint64 pos = video->position();
+        if (m_player.isCueTrack())
+            pos -= m_player.cueStart() * kUnitsPerSecond;
+        pos = qMax<qint64>(0, pos);
+        r.position = pos / kUnitsPerSecond;
+        r.length = m_player.trackLength() / kUnitsPerSecond;
+        fine = double(pos);
+        fineLength = double(m_player.trackLength());
+    } else if (AudioStream *stream = m_player.audioStream()) {
+        const double seconds = stream->bytesToSeconds(stream->position());
+        double relative = seconds - (m_player.isCueTrack() ? double(m_player.cueStart()) : 0.0);
+        relative = qMax(0.0, relative);
+        r.position = qint64(relative);
+        r.length = m_player.trackLength();
+        fine = relative;
+        fineLength = double(r.length);
+    }
+    const qint64 shown = m_remaining ? r.length - r.position : r.position;
+    r.text = timeText(shown);
+    r.fraction = fineLength > 0 ? qBound(0.0, fine / fineLength, 1.0) : 0.0;
+    return r;
+}
+
+void PlaybackClock::seekTo(qint64 seconds)
+{
+    const qint64 base = m_player.isCueTrack() ? m_player.cueStart() : 0;
+    if (Playercore *video = m_player.videoEngine())
+        video->setPosition((base + seconds) * kUnitsPerSecond);
+    else if (AudioStream *stream = m_player.audioStream())
+        stream->setPosition(stream->secondsToBytes(double(base + seconds)));
+}
+
+bool PlaybackClock::itemHasEnded(const Reading &reading)
+{
+    if (Playercore *video = m_player.videoEngine()) {
+        if (video->pollEndOfMedia())
+            return true;
+    } else if (AudioStream *stream = m_player.audioStream()) {
+        // Paused and stalled streams are still playing.
+        if (stream->activity() == AudioStream::Activity::Stopped)
+            return true;
+    } else {
+        return false;
+    }
+    return m_player.isCueTrack() && reading.length > 0 && reading.position >= reading.length;
+}
+
+void PlaybackClock::tick()
+{
+    if (!m_player.isActive()) {
+        stop();
+        return;
+    }
+    const Reading reading = read();
+    if (!m_dragging) {
+        const qint64 played = m_options.text(opt::Playback_PlayedTime).toLongLong();
+        m_options.setText(opt::Playback_PlayedTime, QString::number(played + IntervalMs));
+        // Once B is reached the loop goes back to A (also when a tick missed B's exact second).
+        if (m_loopActive && m_loopA < reading.length && reading.position >= m_loopB && m_loopB > m_loopA)
+            seekTo(m_loopA);
+        emit ticked(reading);
+    }
+    if (itemHasEnded(reading)) {
+        endOfItem();
+        return;
+    }
+    if (m_intro > 0 && reading.position > m_intro) {
+        // An intro skip is not a played track: no history line.
+        emit itemEnded();
+        stop();
+        if (m_hooks.nextTrack)
+            m_hooks.nextTrack();
+    }
+}
+
+void PlaybackClock::endOfItem()
+{
+    emit itemEnded();
+    if (m_after != AfterPlayback::DoNothing) {
+        const AfterPlayback action = m_after;
+        if (action == AfterPlayback::Hibernate)
+            m_after = AfterPlayback::DoNothing; // the next end must not hibernate again
+        if (action == AfterPlayback::Lock && m_hooks.stopPlayback)
+            m_hooks.stopPlayback();
+        stop();
+        emit afterPlaybackRequested(action);
+        return;
+    }
+    writeHistory();
+    stop();
+
+    const int p = m_playlists.playingPlaylist();
+    const bool playlistExists = p >= 0 && p < m_playlists.count();
+    if (m_stopAfterCurrent) {
+        if (playlistExists)
+            m_playlists.setPlayingIndex(p, -1);
+        m_stopAfterCurrent = false;
+        emit stopAfterCurrentChanged(false);
+        if (m_hooks.stopPlayback)
+            m_hooks.stopPlayback();
+        return;
+    }
+    if (playlistExists && m_hooks.timerWaitsForPlaylistEnd && m_hooks.timerWaitsForPlaylistEnd() &&
+        m_playlists.at(p).playingIndex == m_playlists.entryCount(p) - 1) {
+        m_playlists.setPlayingIndex(p, -1);
+        if (m_hooks.stopPlayback)
+            m_hooks.stopPlayback();
+        if (m_hooks.playlistFinished)
+            m_hooks.playlistFinished();
+        return;
+    }
+    if (!playlistExists) {
+        if (m_hooks.stopPlayback)
+            m_hooks.stopPlayback();
+        return;
+    }
+    const bool timerStops = m_hooks.timerStopsAfterItem && m_hooks.timerStopsAfterItem();
+    if (m_options.flag(opt::Playback_C) || timerStops) {
+        m_playlists.setPlayingIndex(p, -1);
+        if (timerStops && m_hooks.clearTimerStopRequest)
+            m_hooks.clearTimerStopRequest();
+        if (m_hooks.stopPlayback)
+            m_hooks.stopPlayback();
+        return;
+    }
+    if (m_hooks.nextTrack)
+        m_hooks.nextTrack();
+    if (m_hooks.trackAdvanced)
+        m_hooks.trackAdvanced();
+}
+
+void PlaybackClock::writeHistory()
+{
+    if (!m_options.flag(opt::System_pLog) || !m_hooks.historyFile)
+        return;
+    const int p = m_playlists.playingPlaylist();
+    if (p < 0 || p >= m_playlists.count())
+        return;
+    const int entry = m_playlists.at(p).playingIndex;
+    if (entry < 0 || entry >= m_playlists.entryCount(p))
+        return;
+    const QLocale locale;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString when = locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
+                         locale.toString(now.time(), QLocale::LongFormat);
+    const QString line = historyLine(when, m_playlists.field(p, entry, Field::Artist),
+                                     m_playlists.field(p, entry, Field::Album), m_playlists.field(p, entry, Field::Title),
+                                     m_playlists.field(p, entry, Field::Duration));
+    // One line appended: the history is never read back and rewritten.
+    QFile file(m_hooks.historyFile());
+    if (file.open(QIODevice::Append | QIODevice::WriteOnly))
+        file.write((line + QStringLiteral("\r\n")).toUtf8());
+}
+
+} // namespace tavlo

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/PlayMode.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tavlo {
+
+class Options;
+class PlaylistSet;
+
+// Chooses what plays next: Play, Next, Previous and the advance at the end
+// of a track, with the queue first, then the repeat and shuffle modes,
+// "Playback Follows Cursor" and "On end of playlist". It moves the playing
+// mark and asks the player, through its hooks, to play the chosen entry.
+class Sequencer : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // The queue's first item, taken out of it; nothing when the queue is
+        // empty or suspended.
+        std::function<std::optional<QString>()> takeQueued;
+        // Plays a file that is not (necessarily) a playlist entry.
+        std::function<bool(const QString &path)> playPath;
+        // Plays entry `entry` of `playlist` and marks it playing on success.
+        std::function<bool(int playlist, int entry)> playEntry;
+        // The displayed playlist's selected row (the first one), -1 for none.
+        std::function<int()> selectedRow;
+        std::function<void(int row)> selectRow;
+        // 0 .. n-1 (0 when n is 0).
+        std::function<int(int n)> random;
+    };
+
+    Sequencer(PlaylistSet &playlists, const Options &options, Hooks hooks, QObject *parent = nullptr);
+
+    PlayMode mode() const { return m_mode; }
+    void setMode(PlayMode mode) { m_mode = mode; }
+    bool followsCursor() const { return m_followCursor; }
+    void setFollowsCursor(bool on) { m_followCursor = on; }
+
+    // The Play command. True when something started.
+    bool play();
+    // Next track: `manual` for the Next command, false for the advance at a
+    // natural end (where Repeat Track plays the same entry again).
+    bool next(bool manual);
+    bool previous();
+
+signals:
+    // Sequential play ran past the end: nothing plays any more.
+    void finished();
+
+private:
+    bool playFromQueue();
+    // Draws an entry of `playlist` other than `avoid` (when there is another).
+    int drawOther(int playlist, int avoid) const;
+    int drawPlaylist(bool skipExcluded) const;
+    int drawByGroup(int playlist, QString &last, bool byAlbum) const;
+    bool start(int playlist, int entry);
+    void runOut(int playlist);
+
+    PlaylistSet &m_playlists;
+    const Options &m_options;
+    Hooks m_hooks;
+    PlayMode m_mode = PlayMode::Sequential;
+    bool m_followCursor = false;
+    QString m_lastAlbum;
+    QString m_lastFolder;
+};
+
+} // namespace tavlo
