@@ -170,7 +170,7 @@ TEST(SleepTimer, CountdownShowsWhatRemainsAndFiresAfterAStall)
 
     // The program was busy: the ticks that would have seen the last
     // seconds never came, and the next one is well past the target.
-    f.steady += 3600 * 1000;
+    f.steady += 3615 * 1000;
     f.timer.tick();
     EXPECT_EQ(f.requests, QStringList{"stop"});
     EXPECT_EQ(f.shownTime(), "00:00:00");

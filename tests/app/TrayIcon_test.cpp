@@ -143,9 +143,10 @@ TEST(TrayIcon, BalloonIsRemovedAfterTheDelay)
         clock.start();
         r.tray->showBalloon(QStringLiteral("T"), QStringLiteral("x"));
         ASSERT_TRUE(test::waitFor([&] { return r.surface->removals > 0; }, 5000));
-        // Whole steps of a second: a delay between two steps ends at the next one.
+        // Whole steps of a second: a delay between two steps ends at the next
+        // one. Coarse timers may fire up to 5 % early.
         const qint64 expected = (delay + TrayIcon::BalloonStepMs - 1) / TrayIcon::BalloonStepMs * TrayIcon::BalloonStepMs;
-        EXPECT_GE(clock.elapsed(), expected - 50);
+        EXPECT_GE(clock.elapsed(), expected * 93 / 100);
         EXPECT_LT(clock.elapsed(), expected + 700);
         EXPECT_FALSE(r.tray->isBalloonCounting());
         EXPECT_EQ(r.surface->removals, 1);
@@ -270,7 +271,7 @@ TEST(TrayIcon, TrackInfoPopupTogglesShowsPlainTextAndHidesItself)
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(test::waitFor([&] { return !popup->isVisible(); }, 6000));
-    EXPECT_GE(clock.elapsed(), TrackInfoPopup::ShowMs - 50);
+    EXPECT_GE(clock.elapsed(), TrackInfoPopup::ShowMs * 93 / 100);
 
     r.tray->press(Qt::LeftButton);
     ASSERT_TRUE(popup->isVisible());

@@ -65,6 +65,7 @@ struct Fixture {
     }
     void doubleClick(int row)
     {
+        click(row); // the first click of the pair
         const QRect r = list()->visualItemRect(list()->topLevelItem(row));
         QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, r.center());
     }
@@ -128,6 +129,7 @@ TEST(PlaylistEditorWindow, RenameFiltersTheTypedNameAndIgnoresTheBlock)
         QTest::keyClick(editor, Qt::Key_Delete);
         QTest::keyClicks(editor, c.typed);
         QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(test::waitFor([&] { return f.names() == c.names; }));
         EXPECT_EQ(f.names(), c.names);
         EXPECT_EQ(f.list()->topLevelItem(c.row)->text(0), c.names[c.row]);
     }
@@ -144,6 +146,8 @@ TEST(PlaylistEditorWindow, DeleteRemovesSelectedPlaylistsButNotBlockedOnes)
     EXPECT_EQ(boxes.seen(), QStringList{"Playlist is blocked|"});
     EXPECT_EQ(f.names(), QStringList{"#Live"});
     EXPECT_EQ(f.rows(), QStringList{"#Live=1"});
+    ASSERT_EQ(f.list()->selectedItems().size(), 1); // the refused one is still selected
+    EXPECT_EQ(f.list()->selectedItems().first()->text(0), "#Live");
 
     // While a scan or a load runs, nothing is deleted.
     Fixture busy;
@@ -229,9 +233,17 @@ TEST(PlaylistEditorWindow, AddPlaylistAsksTheApplicationAndRowsFollowTheTabs)
     // Tabs moved or deleted in the main window: each row still names the tab at its position.
     f.set.moveRight(0);
     EXPECT_EQ(f.rows(), (QStringList{"#Live=1", "Rock=3", "Jazz=2", "Playlist 4=0"}));
+    f.click(3);
     f.set.deletePlaylist(2);
     EXPECT_EQ(f.rows(), (QStringList{"#Live=1", "Rock=3", "Playlist 4=0"}));
+    ASSERT_EQ(f.list()->selectedItems().size(), 1); // the selection stays on its playlist
+    EXPECT_EQ(f.list()->selectedItems().first()->text(0), "Playlist 4");
+    f.set.reset({}, 0);
+    EXPECT_EQ(f.list()->topLevelItemCount(), 0);
+    f.set.createPlaylist(QStringLiteral("One"));
+    f.set.createPlaylist(QStringLiteral("Two"));
     f.click(1);
     f.window.deleteAction()->trigger();
-    EXPECT_EQ(f.names(), (QStringList{"#Live", "Playlist 4"}));
+    EXPECT_EQ(f.names(), QStringList{"One"});
+    EXPECT_EQ(f.rows(), QStringList{"One=0"});
 }

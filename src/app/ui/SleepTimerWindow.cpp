@@ -78,14 +78,8 @@ public:
     std::function<void(const QString &)> onDropped;
 
 protected:
-    void dragEnterEvent(QDragEnterEvent *event) override
-    {
-        if (droppedPath(event->mimeData()).isEmpty())
-            event->ignore();
-        else
-            event->acceptProposedAction();
-    }
-    void dragMoveEvent(QDragMoveEvent *event) override { dragEnterEvent(event); }
+    void dragEnterEvent(QDragEnterEvent *event) override { judge(event); }
+    void dragMoveEvent(QDragMoveEvent *event) override { judge(event); }
     void dropEvent(QDropEvent *event) override
     {
         const QString path = droppedPath(event->mimeData());
@@ -97,6 +91,15 @@ protected:
         if (onDropped)
             onDropped(path);
         event->acceptProposedAction();
+    }
+
+private:
+    static void judge(QDragMoveEvent *event)
+    {
+        if (droppedPath(event->mimeData()).isEmpty())
+            event->ignore();
+        else
+            event->acceptProposedAction();
     }
 };
 
@@ -142,6 +145,12 @@ void TimeDigitsEdit::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        // Paste, cut and undo would change the value behind the digit rules;
+        // other shortcuts are the window's.
+        QWidget::keyPressEvent(event);
+        return;
+    }
     const QString typed = event->text();
     if (typed.size() == 1 && typed[0] >= u'0' && typed[0] <= u'9') {
         typeDigit(typed[0].unicode() - u'0');
@@ -149,7 +158,7 @@ void TimeDigitsEdit::keyPressEvent(QKeyEvent *event)
     }
     if (!typed.isEmpty() && typed[0].isPrint())
         return;
-    // Tab, Return, Escape and shortcuts are the window's.
+    // Tab, Return and Escape are the window's.
     QWidget::keyPressEvent(event);
 }
 

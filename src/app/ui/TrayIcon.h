@@ -3,6 +3,7 @@
 #include "app/NowPlaying.h"
 
 #include <QIcon>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -12,8 +13,6 @@
 #include <memory>
 #include <optional>
 
-class QAction;
-class QMenu;
 
 namespace tavlo {
 

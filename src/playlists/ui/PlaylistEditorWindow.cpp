@@ -26,6 +26,7 @@ PlaylistEditorWindow::PlaylistEditorWindow(PlaylistSet &set, QWidget *parent)
     m_list->setHeaderLabels({QStringLiteral("Playlist"), QStringLiteral("Items")});
     m_list->setColumnWidth(0, 400);
     m_list->setColumnWidth(1, 100);
+    m_list->header()->setStretchLastSection(false);
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -63,9 +64,25 @@ PlaylistEditorWindow::PlaylistEditorWindow(PlaylistSet &set, QWidget *parent)
     // A row stands for the tab at its position, so the rows follow every change
     // of the tabs: an operation on a row must never reach another playlist.
     connect(&m_set, &PlaylistSet::playlistsReset, this, &PlaylistEditorWindow::rebuild);
-    connect(&m_set, &PlaylistSet::playlistInserted, this, &PlaylistEditorWindow::rebuild);
-    connect(&m_set, &PlaylistSet::playlistRemoved, this, &PlaylistEditorWindow::rebuild);
-    connect(&m_set, &PlaylistSet::playlistsSwapped, this, &PlaylistEditorWindow::rebuild);
+    connect(&m_set, &PlaylistSet::playlistInserted, this, [this](int i) {
+        const QScopedValueRollback guard(m_updating, true);
+        m_list->insertTopLevelItem(i, makeRow(i));
+        paintCurrent();
+    });
+    connect(&m_set, &PlaylistSet::playlistRemoved, this, [this](int i) {
+        const QScopedValueRollback guard(m_updating, true);
+        delete m_list->takeTopLevelItem(i);
+        paintCurrent();
+    });
+    connect(&m_set, &PlaylistSet::playlistsSwapped, this, [this](int a, int b) {
+        const QScopedValueRollback guard(m_updating, true);
+        for (int i : {a, b})
+            if (QTreeWidgetItem *item = m_list->topLevelItem(i)) {
+                item->setText(0, m_set.at(i).name);
+                item->setText(1, QString::number(m_set.entryCount(i)));
+            }
+        paintCurrent();
+    });
     connect(&m_set, &PlaylistSet::playlistRenamed, this, [this](int i) {
         if (QTreeWidgetItem *item = m_list->topLevelItem(i)) {
             const QScopedValueRollback guard(m_updating, true);
@@ -80,6 +97,12 @@ PlaylistEditorWindow::PlaylistEditorWindow(PlaylistSet &set, QWidget *parent)
     rebuild();
 }
 
+PlaylistEditorWindow::~PlaylistEditorWindow()
+{
+    // An open rename editor commits while the list is torn down; this window is gone by then.
+    disconnect(m_list, nullptr, this, nullptr);
+}
+
 void PlaylistEditorWindow::open()
 {
     rebuild();
@@ -88,21 +111,21 @@ void PlaylistEditorWindow::open()
     activateWindow();
 }
 
+QTreeWidgetItem *PlaylistEditorWindow::makeRow(int playlist) const
+{
+    auto *item = new QTreeWidgetItem({m_set.at(playlist).name, QString::number(m_set.entryCount(playlist))});
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    return item;
+}
+
 void PlaylistEditorWindow::rebuild()
 {
-    const QList<int> selected = selectedRows();
     const QScopedValueRollback guard(m_updating, true);
     m_list->clear();
     QList<QTreeWidgetItem *> items;
-    for (int i = 0; i < m_set.count(); ++i) {
-        auto *item = new QTreeWidgetItem({m_set.at(i).name, QString::number(m_set.entryCount(i))});
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-        items << item;
-    }
+    for (int i = 0; i < m_set.count(); ++i)
+        items << makeRow(i);
     m_list->addTopLevelItems(items);
-    for (int row : selected)
-        if (QTreeWidgetItem *item = m_list->topLevelItem(row))
-            item->setSelected(true);
     paintCurrent();
 }
 

@@ -21,6 +21,7 @@ class PlaylistEditorWindow : public QWidget {
     Q_OBJECT
 public:
     explicit PlaylistEditorWindow(PlaylistSet &set, QWidget *parent = nullptr);
+    ~PlaylistEditorWindow() override;
 
     // Rebuilds the rows and shows the window.
     void open();
@@ -46,6 +47,7 @@ protected:
 
 private:
     void rebuild();
+    QTreeWidgetItem *makeRow(int playlist) const;
     void paintCurrent();
     void setCount(int playlist);
     QList<int> selectedRows() const;

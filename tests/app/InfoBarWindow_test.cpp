@@ -1,0 +1,199 @@
+#include "app/ui/InfoBarWindow.h"
+#include "app/ui/CompactWindow.h"
+#include "app/ui/NowPlayingViews.h"
+#include "app/ui/TrayIcon.h"
+
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+#include "support/TestUtil.h"
+
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// The bar hides when the pointer is over it: keep the pointer off the top of the screen.
+std::unique_ptr<Options> freshOptions(const QString &name)
+{
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
+    auto o = std::make_unique<Options>(test::freshDir(name) + QStringLiteral("/options.ini"),
+                                       OptionsContext{QStringLiteral("/opt/tavlo"), test::sandbox(), 1920, 1080});
+    o->load();
+    return o;
+}
+
+} // namespace
+
+TEST(InfoBarWindow, ShowsPlainTextAcrossTheTopOfTheScreen)
+{
+    auto options = freshOptions(QStringLiteral("infobar-show"));
+    InfoBarWindow bar(*options);
+    EXPECT_EQ(bar.objectName(), QStringLiteral("TForm15"));
+    EXPECT_TRUE(bar.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(bar.windowFlags().testFlag(Qt::FramelessWindowHint));
+    // Never takes the focus from the window the user works in.
+    EXPECT_TRUE(bar.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(bar.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(bar.palette().color(QPalette::Window), QColor(0, 0, 0x80));
+    EXPECT_EQ(bar.palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_TRUE(bar.label()->font().bold());
+
+    const QString tagged = QStringLiteral("<b>Artist</b> :: <img src=\"x\"> & Title");
+    bar.showText(tagged);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    EXPECT_EQ(bar.label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(bar.text(), tagged);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(bar.geometry().topLeft(), screen.topLeft());
+    EXPECT_EQ(bar.width(), screen.width());
+    EXPECT_GE(bar.height(), bar.label()->fontMetrics().height());
+    EXPECT_LT(bar.height(), screen.height() / 2);
+}
+
+TEST(InfoBarWindow, TextAlignmentFollowsTheOption)
+{
+    auto options = freshOptions(QStringLiteral("infobar-align"));
+    InfoBarWindow bar(*options);
+    const QList<QPair<int, Qt::Alignment>> cases = {
+        {0, Qt::AlignHCenter}, {1, Qt::AlignRight}, {2, Qt::AlignLeft}};
+    for (const auto &[item, expected] : cases) {
+        options->setInteger(opt::InfoBar_tAlign, item);
+        bar.showText(QStringLiteral("x"));
+        EXPECT_EQ(bar.label()->alignment() & Qt::AlignHorizontal_Mask, expected) << item;
+    }
+}
+
+TEST(InfoBarWindow, FadesInToTheConfiguredTransparency)
+{
+    auto options = freshOptions(QStringLiteral("infobar-fade"));
+    options->setInteger(opt::InfoBar_Trans, 62);
+    InfoBarWindow bar(*options);
+    bar.showText(QStringLiteral("fading"));
+    EXPECT_EQ(bar.alpha(), InfoBarWindow::StartAlpha);
+    EXPECT_NEAR(bar.windowOpacity() * 255, 10, 1);
+    EXPECT_TRUE(bar.isFading());
+
+    QElapsedTimer clock;
+    clock.start();
+    QList<int> seen;
+    ASSERT_TRUE(test::waitFor([&] {
+        if (seen.isEmpty() || seen.last() != bar.alpha())
+            seen << bar.alpha();
+        return !bar.isFading();
+    }, 3000));
+    // 10 → 62 in steps of 5 every 20 ms: eleven steps, the last one cut to 62.
+    EXPECT_EQ(bar.alpha(), 62);
+    EXPECT_NEAR(bar.windowOpacity() * 255, 62, 1);
+    EXPECT_GE(clock.elapsed(), 10 * InfoBarWindow::FadeStepMs * 9 / 10);
+    for (qsizetype i = 1; i < seen.size(); ++i) {
+        EXPECT_GT(seen[i], seen[i - 1]);
+        EXPECT_LE(seen[i] - seen[i - 1], 5 * 3) << "no jump beyond a few steps";
+    }
+    EXPECT_TRUE(bar.isVisible());
+
+    // A transparency below the starting alpha is used as it is.
+    options->setInteger(opt::InfoBar_Trans, 4);
+    bar.showText(QStringLiteral("faint"));
+    EXPECT_EQ(bar.alpha(), 4);
+    EXPECT_FALSE(bar.isFading());
+}
+
+TEST(InfoBarWindow, HidesAfterTheDelayAndRestartsOnANewText)
+{
+    auto options = freshOptions(QStringLiteral("infobar-delay"));
+    options->setInteger(opt::InfoBar_Delay, 400);
+    InfoBarWindow bar(*options);
+    bar.showText(QStringLiteral("first"));
+    QTest::qWait(250);
+    ASSERT_TRUE(bar.isVisible());
+
+    // A new item restarts the bar: its delay and its fade start over.
+    QElapsedTimer clock;
+    clock.start();
+    bar.showText(QStringLiteral("second"));
+    EXPECT_EQ(bar.alpha(), InfoBarWindow::StartAlpha);
+    EXPECT_EQ(bar.text(), QStringLiteral("second"));
+    QTest::qWait(250);
+    EXPECT_TRUE(bar.isVisible()) << "the first delay no longer counts";
+    ASSERT_TRUE(test::waitFor([&] { return !bar.isVisible(); }, 3000));
+    EXPECT_GE(clock.elapsed(), 400 * 93 / 100);
+    EXPECT_FALSE(bar.isFading());
+    EXPECT_FALSE(bar.isCounting());
+}
+
+TEST(InfoBarWindow, HidesWhenThePointerEnters)
+{
+    auto options = freshOptions(QStringLiteral("infobar-enter"));
+    InfoBarWindow bar(*options);
+    bar.showText(QStringLiteral("touch me"));
+    ASSERT_TRUE(bar.isVisible());
+    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), bar.label()->mapToGlobal(QPointF(3, 3)));
+    QCoreApplication::sendEvent(bar.label(), &enter);
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_FALSE(bar.isCounting());
+}
+
+TEST(InfoBarWindow, AnnouncementReachesEveryView)
+{
+    auto options = freshOptions(QStringLiteral("infobar-views"));
+    InfoBarWindow bar(*options);
+    CompactWindow compact;
+    StatusLineScroller status;
+
+    struct Surface : TraySurface {
+        QString hint;
+        int balloons = 0;
+        void setHint(const QString &t) override { hint = t; }
+        void showBalloon(const QString &, const QString &, int) override { ++balloons; }
+        void removeBalloon() override {}
+        void setVisible(bool) override {}
+        bool isVisible() const override { return true; }
+        void setIcon(const QIcon &) override {}
+    };
+    auto surface = std::make_unique<Surface>();
+    Surface *seen = surface.get();
+    TrayIcon tray(*options, std::move(surface));
+    int topBarHidden = 0;
+    NowPlayingViews views{&status, &bar, &compact, &tray, [&] { ++topBarHidden; }};
+
+    NowPlayingTrack t;
+    t.artist = QStringLiteral("A");
+    t.title = QStringLiteral("T");
+    t.album = QStringLiteral("L");
+    NowPlayingSettings s;
+    s.statusLine = true;
+    s.infoBar = true;
+    views.present(announce(t, s, false));
+    EXPECT_EQ(status.shown(), QStringLiteral(" A :: T :: L "));
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.text(), QStringLiteral("A :: T :: L"));
+    EXPECT_EQ(topBarHidden, 1);
+    EXPECT_EQ(compact.windowTitle(), QStringLiteral("A - T"));
+    EXPECT_EQ(seen->hint, QStringLiteral("A :: T :: L"));
+    EXPECT_EQ(seen->balloons, 0);
+
+    // Kept out of fullscreen: the text is there for the top bar, the bar stays hidden.
+    bar.hide();
+    s.notInFullscreen = true;
+    s.balloon = true;
+    t.title = QStringLiteral("U");
+    views.present(announce(t, s, true));
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_EQ(bar.text(), QStringLiteral("A :: U :: L"));
+    EXPECT_EQ(topBarHidden, 1);
+    EXPECT_EQ(seen->hint, QStringLiteral("A - U"));
+    EXPECT_EQ(seen->balloons, 1);
+}

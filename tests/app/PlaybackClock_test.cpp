@@ -1,0 +1,182 @@
+#include "app/PlaybackClock.h"
+#include "app/Sequencer.h"
+#include "audio/AudioStream.h"
+#include "audio/Player.h"
+#include "playlists/PlaylistSet.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+#include "support/TestUtil.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// The player, the sequencer and the clock as the application joins them,
+// without windows; sound goes nowhere, in real time.
+struct Rig {
+    Options options{test::freshDir("clock") + "/options.ini", {}};
+    PlaylistSet set;
+    Player player{options, set};
+    QStringList started;
+    QString history = test::freshDir("clock-data") + "/playbackhistory.txt";
+    std::unique_ptr<Sequencer> seq;
+    std::unique_ptr<PlaybackClock> clock;
+
+    explicit Rig(bool audioEngine)
+    {
+        player.setFallbackDevice(0); // "No sound": a real-time clock without a device
+        player.setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
+        if (audioEngine)
+            player.setAudioEngineEnabled(true);
+        set.createPlaylist();
+        Sequencer::Hooks h;
+        h.playPath = [this](const QString &path) { return player.playFile(path); };
+        h.playEntry = [this](int p, int e) {
+            if (!player.playFile(set.field(p, e, Field::Path)))
+                return false;
+            set.setPlaying(p, e);
+            started << set.field(p, e, Field::FileName);
+            return true;
+        };
+        h.selectedRow = [] { return -1; };
+        h.selectRow = [](int) {};
+        h.random = [](int) { return 0; };
+        seq = std::make_unique<Sequencer>(set, options, h);
+        QObject::connect(seq.get(), &Sequencer::finished, &player, &Player::stop);
+        PlaybackClock::Hooks ch;
+        ch.nextTrack = [this] { return seq->next(false); };
+        ch.stopPlayback = [this] { player.stop(); };
+        ch.historyFile = [this] { return history; };
+        clock = std::make_unique<PlaybackClock>(player, set, options, ch);
+        QObject::connect(&player, &Player::started, clock.get(), [this] {
+            if (player.trackLength() != 0)
+                clock->start();
+        });
+        QObject::connect(&player, &Player::stopped, clock.get(), &PlaybackClock::stop);
+    }
+    void add(const QStringList &paths, const QString &artist = "Artist")
+    {
+        std::vector<TrackInfo> infos;
+        for (const QString &p : paths) {
+            TrackInfo t = TrackInfo::forFile(p);
+            t.artist = artist;
+            t.album = "Album";
+            t.durationSeconds = 1;
+            infos.push_back(t);
+        }
+        set.addEntries(0, infos);
+    }
+};
+
+QString tone(const QString &name, double seconds)
+{
+    static const QString dir = test::freshDir("clock-media");
+    const QString path = dir + "/" + name;
+    if (!QFileInfo::exists(path))
+        EXPECT_TRUE(test::makeTone(path, seconds, 440));
+    return path;
+}
+
+} // namespace
+
+TEST(PlaybackClock, TimeTextHasNoHours)
+{
+    const QList<QPair<qint64, QString>> cases = {{0, "00:00"}, {605, "10:05"}, {4503, "75:03"}, {6000, "100:00"}, {-3, "00:00"}};
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(PlaybackClock::timeText(seconds), text);
+    EXPECT_EQ(PlaybackClock::historyLine("12/12/26 20:00:00", "Band", "Record", "Song", "03:07"),
+              "[12/12/26 20:00:00] Band - [Record] - Song [03:07]");
+}
+
+TEST(PlaybackClock, ThreeFilesPlayOneAfterAnotherOnBothEngines)
+{
+    for (bool audioEngine : {true, false}) {
+        SCOPED_TRACE(audioEngine ? "audio engine" : "video engine");
+        Rig r(audioEngine);
+        r.options.setFlag(opt::System_pLog, true);
+        r.add({tone("one.wav", 1.0), tone("two.wav", 1.0), tone("three.wav", 1.0)});
+        QSignalSpy stopped(&r.player, &Player::stopped);
+        ASSERT_TRUE(r.seq->play());
+        ASSERT_TRUE(test::waitFor([&] { return !stopped.isEmpty(); }, 15000));
+        EXPECT_EQ(r.started, (QStringList{"one.wav", "two.wav", "three.wav"}));
+        EXPECT_EQ(r.set.at(0).playingIndex, -1);
+        EXPECT_FALSE(r.clock->isRunning());
+        // One history line per track that played to its end.
+        const QStringList lines = QString::fromUtf8(test::readAll(r.history)).split("\r\n", Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_TRUE(lines[1].endsWith("] Artist - [Album] - two.wav [00:01]")) << lines[1].toStdString();
+    }
+}
+
+TEST(PlaybackClock, StopAfterCurrentAndRemainingTime)
+{
+    Rig r(true);
+    r.add({tone("two-seconds.wav", 2.0), tone("one.wav", 1.0)});
+    r.clock->setShowsRemaining(true);
+    QStringList texts;
+    QObject::connect(r.clock.get(), &PlaybackClock::ticked, [&](const PlaybackClock::Reading &reading) {
+        texts << reading.text;
+    });
+    r.clock->setStopAfterCurrent(true);
+    QSignalSpy unchecked(r.clock.get(), &PlaybackClock::stopAfterCurrentChanged);
+    QSignalSpy stopped(&r.player, &Player::stopped);
+    ASSERT_TRUE(r.seq->play());
+    ASSERT_TRUE(test::waitFor([&] { return !stopped.isEmpty(); }, 15000));
+    EXPECT_EQ(r.started, QStringList{"two-seconds.wav"});
+    ASSERT_EQ(unchecked.count(), 1);
+    EXPECT_FALSE(r.clock->stopAfterCurrent());
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.first(), "00:02"); // counting down from the length
+    EXPECT_TRUE(texts.contains("00:01"));
+    // No history without the option.
+    EXPECT_FALSE(QFileInfo::exists(r.history));
+}
+
+TEST(PlaybackClock, IntroSkipsOnAndWritesNoHistory)
+{
+    Rig r(true);
+    r.options.setFlag(opt::System_pLog, true);
+    r.add({tone("four.wav", 4.0), tone("one.wav", 1.0)});
+    r.clock->setIntroSeconds(1);
+    QSignalSpy stopped(&r.player, &Player::stopped);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(r.seq->play());
+    ASSERT_TRUE(test::waitFor([&] { return !stopped.isEmpty(); }, 15000));
+    EXPECT_EQ(r.started, (QStringList{"four.wav", "one.wav"}));
+    EXPECT_LT(timer.elapsed(), 4000); // the long one was cut short
+    // Only the short one played to its end: the skipped one left no line.
+    const QStringList lines = QString::fromUtf8(test::readAll(r.history)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("one.wav"));
+}
+
+TEST(PlaybackClock, ABLoopGoesBackToA)
+{
+    Rig r(true);
+    r.add({tone("four.wav", 4.0)});
+    r.clock->setLoop(0, 1, true);
+    QList<qint64> positions;
+    QObject::connect(r.clock.get(), &PlaybackClock::ticked,
+                     [&](const PlaybackClock::Reading &reading) { positions << reading.position; });
+    ASSERT_TRUE(r.seq->play());
+    QTest::qWait(2600);
+    ASSERT_TRUE(r.player.isActive()); // still looping after the 4-second file would be half done
+    EXPECT_LE(*std::max_element(positions.begin(), positions.end()), 1);
+    EXPECT_GE(std::count(positions.begin(), positions.end(), 1), 1);
+    r.player.stop();
+}
