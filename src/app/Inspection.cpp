@@ -6,6 +6,7 @@
 #include "playlists/PlaylistSet.h"
 #include "settings/Options.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -62,7 +63,13 @@ std::optional<int> runInspection(const QStringList &arguments)
                 continue;
             }
             const int before = set.entryCount(0);
-            adder.addFile(path);
+            if (QFileInfo(path).isDir())
+                adder.addFolder(path);
+            else
+                adder.addFile(path);
+            // A folder, or a cue sheet over several files, is scanned in the background.
+            while (adder.scanner().isRunning())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             for (int i = before; i < set.entryCount(0); ++i) {
                 QStringList fields;
                 for (int f = 0; f < FieldCount; ++f)

@@ -67,8 +67,7 @@ QString expandFormat(const QString &format, const NowPlayingTrack &track)
         i += 2;
         copied = i;
     }
-    out += QStringView(format).mid(copied);
-    return out;
+        return out;
 }
 
 NowPlayingSettings NowPlayingSettings::read(const Options &options)
@@ -91,7 +90,7 @@ Announcement announce(const NowPlayingTrack &track, const NowPlayingSettings &se
         a.infoBarText = expandFormat(settings.infoBarFormat, track);
         if (settings.statusLine)
             a.nowPlaying = a.infoBarText;
-        a.showInfoBar = settings.infoBar && !(settings.notInFullscreen && fullscreenShowing);
+        a.showInfoBar = settings.infoBar;
     }
     a.compactCaption = track.artist + QStringLiteral(" - ") + track.title;
     if (!settings.balloon) {

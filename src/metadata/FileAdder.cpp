@@ -10,6 +10,7 @@
 #include "settings/Options.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace tavlo {
@@ -38,7 +39,8 @@ int FileAdder::add(const QString &path, QSet<QString> &expanding, int depth)
     if (!current)
         return 0;
     const QFileInfo info(path);
-    const QString absolute = info.isRelative() ? info.absoluteFilePath() : path;
+    // One file, one Path text: "a/../b" and "a//b" are written the way the scanner writes them.
+    const QString absolute = QDir::cleanPath(info.absoluteFilePath());
     if (!info.isFile())
         return 0;
     if (m_options.flag(opt::Playlist_DotAD) && current->containsPath(absolute))

@@ -42,11 +42,13 @@ std::optional<TrackInfo> readForScan(const ScanRequest &request, TrackInfoReader
             return chain.info;
         const ExtensionLists &lists = reader.lists();
         const QString ext = extensionText(path);
+        // A file on both lists without a picture is measured as audio.
         if (extensionListContains(lists.video, ext))
-            return reader.measureVideo(path);
+            if (auto video = reader.measureVideo(path))
+                return video;
         if (extensionListContains(lists.audio, ext))
             return reader.measureAudio(path);
-        if (request.mode != ScanRequest::Custom)
+        if (extensionListContains(lists.video, ext) || request.mode != ScanRequest::Custom)
             return std::nullopt;
         // A file of the user's own list that no reader knows: its name, nothing more.
         TrackInfo plain = plainEntry(path);

@@ -286,15 +286,37 @@ std::optional<WavFigures> readWavFigures(const QString &path)
     const quint64 formatSize = qFromLittleEndian<quint32>(h + 16);
     const quint32 byteRate = qFromLittleEndian<quint32>(h + 28);
     const quint16 blockAlign = qFromLittleEndian<quint16>(h + 32);
+    WavFigures w;
+    w.bitrateKbps = int(quint64(byteRate) * 8 / 1000);
+    if (blockAlign == 0 || byteRate == 0)
+        return w;
+
+    // The sound is the "data" chunk, wherever it is: writers often put a
+    // LIST chunk between the format and the sound.
+    const qint64 fileSize = f.size();
+    qint64 at = 12;
+    for (int chunks = 0; chunks < 64 && at + 8 <= fileSize; ++chunks) {
+        if (!f.seek(at))
+            break;
+        const QByteArray header = f.read(8);
+        if (header.size() < 8)
+            break;
+        const quint64 size = qFromLittleEndian<quint32>(header.constData() + 4);
+        if (header.startsWith("data")) {
+            if (size % blockAlign == 0)
+                w.durationSeconds = qint64(size / byteRate);
+            return w;
+        }
+        at += 8 + qint64(size) + qint64(size & 1);
+    }
+    // No data chunk found: the header's own length as the RIFF size gives it.
     quint32 nextChunkSize = 0;
-    if (formatSize + 24 < quint64(f.size()) && f.seek(qint64(formatSize + 24))) {
+    if (formatSize + 24 < quint64(fileSize) && f.seek(qint64(formatSize + 24))) {
         const QByteArray size = f.read(4);
         if (size.size() == 4)
             nextChunkSize = qFromLittleEndian<quint32>(size.constData());
     }
-    WavFigures w;
-    w.bitrateKbps = int(quint64(byteRate) * 8 / 1000);
-    if (blockAlign != 0 && nextChunkSize % blockAlign == 0 && byteRate > 0) {
+    if (nextChunkSize % blockAlign == 0) {
         const quint64 header = formatSize + 28;
         w.durationSeconds = qint64((riffEnd - std::min(riffEnd, header)) / byteRate);
     }
@@ -368,7 +390,8 @@ std::optional<TrackInfo> TrackInfoReader::read(const QString &path)
     if (chain.matched)
         return chain.info;
     if (extensionListContains(m_lists.video, ext))
-        return measureWith(path, true);
+        if (auto video = measureWith(path, true); video || !extensionListContains(m_lists.audio, ext))
+            return video;
     if (extensionListContains(m_lists.audio, ext))
         return measureWith(path, false);
     if (ext == QLatin1String("cda"))

@@ -110,6 +110,23 @@ std::vector<TrackInfo> cueEntries(const CueSheet &sheet, const QString &sheetPat
     std::vector<TrackInfo> out;
     QString title, performer;
     const QString fileName = QFileInfo(sheet.firstFile).fileName();
+    if (sheet.tracks.empty()) {
+        // A sheet without tracks stands for its whole file.
+        TrackInfo info;
+        info.title = QString();
+        info.artist = sheet.performer;
+        info.album = sheet.title;
+        info.track = QString();
+        info.year = sheet.date.isEmpty() ? QStringLiteral("-") : sheet.date;
+        info.genre = sheet.genre.isEmpty() ? QStringLiteral("-") : sheet.genre;
+        info.durationSeconds = audioLengthSeconds;
+        info.bitrateKbps = -1;
+        info.fileName = fileName;
+        info.path = sheetPath;
+        info.ext = extensionText(sheetPath);
+        out.push_back(info);
+        return out;
+    }
     for (size_t i = 0; i < sheet.tracks.size(); ++i) {
         const CueTrack &t = sheet.tracks[i];
         if (!t.title.isEmpty())

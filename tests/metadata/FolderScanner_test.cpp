@@ -96,8 +96,8 @@ TEST(FolderScanner, WalksTheTreeInNameOrder)
     EXPECT_TRUE(s.set.isBusy());
     ASSERT_TRUE(s.waitIdle());
     EXPECT_FALSE(s.set.isBusy());
-    EXPECT_EQ(texts(s.paths()), texts(QStringList({".hidden.mp3", "a.wav", "B.mp3", "c/y/x.flac", "c/z.ogg", "D.flac",
-                                      "e/f/g/deep.mp3", "F.MP3"})));
+    EXPECT_EQ(texts(s.paths()), texts(QStringList({".hidden.mp3", "a.wav", "B.mp3", "c/y/x.flac", "c/z.ogg",
+                                                   "D.flac", "e/f/g/deep.mp3", "F.MP3"})));
     ASSERT_EQ(s.finished, (std::vector<std::pair<int, bool>>{{8, false}}));
     EXPECT_EQ(s.scanner.count(), 8);
 

@@ -313,7 +313,8 @@ TEST(TrackInfoReader, WavLengthFromTheHeader)
         {"block align 0", wavHeader(1764036, 16, 176400, 0, 1764000), "-", "1411 kbps"},
         {"data size not whole blocks", wavHeader(1764036, 16, 176400, 4, 1764001), "-", "1411 kbps"},
         {"no byte rate", wavHeader(1764036, 16, 0, 4, 1764000), "-", "0 kbps"},
-        {"RIFF size shorter than the header", wavHeader(20, 16, 176400, 4, 1764000), "-", "1411 kbps"},
+        // The data chunk decides, not a RIFF size that cannot be right.
+        {"RIFF size shorter than the header", wavHeader(20, 16, 176400, 4, 1764000), "00:10", "1411 kbps"},
         {"18-byte format chunk", wavHeader(1764038, 18, 176400, 4, 1764000), "00:10", "1411 kbps"},
         {"cut off inside the header", wavHeader(1764036, 16, 176400, 4, 1764000).left(30), "-", "0 kbps"},
     };

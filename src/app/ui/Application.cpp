@@ -5,6 +5,12 @@
 #include "app/HandOverReceiver.h"
 #include "app/PlaybackClock.h"
 #include "app/Sequencer.h"
+#include "app/SleepTimer.h"
+#include "app/ui/SleepTimerWindow.h"
+#include "platform/PowerActions.h"
+#include "playlists/PlayQueue.h"
+#include "playlists/ui/PlaylistEditorWindow.h"
+#include "playlists/ui/QueueWindow.h"
 #include "audio/AudioStream.h"
 #include "audio/EqualizerSettings.h"
 #include "audio/Player.h"
@@ -44,6 +50,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QActionGroup>
+#include <QMenuBar>
 #include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QSlider>
@@ -96,6 +104,7 @@ void Application::start()
     m_errorWindow = std::make_unique<ErrorWindow>(m_mainWindow.get());
     createSettingsWindow();
     bindTransport();
+    bindPlaybackExtras();
     bindPlaylistServices();
     bindVideo();
     bindVideoWindows();
@@ -110,6 +119,124 @@ void Application::start()
     if (!m_arguments.isEmpty())
         m_receiver->handle(handOverFor(m_arguments, true));
     m_instance.listen();
+}
+
+void Application::bindPlaybackExtras()
+{
+    MainWindow &w = *m_mainWindow;
+
+    // Power actions ask logind; the player saves everything before the
+    // session or the machine goes away, and closes only once it agreed.
+    m_power = std::make_unique<PowerActions>();
+    m_power->setSaveFirst([this] { return shutdown(); });
+    connect(m_power.get(), &PowerActions::finished, this, [this](const PowerResult &result) {
+        if (!result.done)
+            messages::error(m_mainWindow.get(), result.message);
+        else if (PowerActions::endsSession(result.action))
+            m_mainWindow->close();
+    });
+    connect(m_clock.get(), &PlaybackClock::afterPlaybackRequested, this, [this](AfterPlayback action) {
+        switch (action) {
+        case AfterPlayback::Close:
+            m_mainWindow->close();
+            break;
+        case AfterPlayback::Hibernate:
+            m_power->request(PowerAction::Hibernate);
+            break;
+        case AfterPlayback::Shutdown:
+            m_power->request(PowerAction::Shutdown);
+            break;
+        case AfterPlayback::LogOff:
+            m_power->request(PowerAction::LogOff);
+            break;
+        case AfterPlayback::Lock:
+            m_power->request(PowerAction::Lock);
+            break;
+        case AfterPlayback::DoNothing:
+            break;
+        }
+    });
+
+    m_sleepWindow = std::make_unique<SleepTimerWindow>(*m_sleepTimer, m_mainWindow.get());
+    w.bindCommand(Command::Timer, [this] {
+        m_sleepWindow->show();
+        m_sleepWindow->raise();
+    });
+    connect(m_sleepTimer.get(), &SleepTimer::closeRequested, &w, &QWidget::close);
+    connect(m_sleepTimer.get(), &SleepTimer::shutdownRequested, this,
+            [this] { m_power->request(PowerAction::Shutdown); });
+    connect(m_sleepTimer.get(), &SleepTimer::playRequested, this, [this](const QString &path) { m_player->playFile(path); });
+    connect(m_sleepTimer.get(), &SleepTimer::stopRequested, m_player.get(), &Player::stop);
+
+    m_queueWindow = std::make_unique<QueueWindow>(*m_queue, m_mainWindow.get());
+    w.bindCommand(Command::Queue, [this] {
+        m_queueWindow->show();
+        m_queueWindow->raise();
+    });
+    m_playlistEditor = std::make_unique<PlaylistEditorWindow>(*m_playlists, m_mainWindow.get());
+    w.bindCommand(Command::PlaylistEditor, [this] { m_playlistEditor->open(); });
+    connect(m_playlistEditor.get(), &PlaylistEditorWindow::newPlaylistRequested, this,
+            [this] { m_mainWindow->perform(Command::NewPlaylist); });
+
+    // Play > Miscellaneous: what happens around the end of each item.
+    auto *play = w.menuBar()->findChild<QMenu *>(QStringLiteral("PlayBtn"));
+    QMenu *misc = play->addMenu(QStringLiteral("Miscellaneous"));
+    misc->setObjectName(QStringLiteral("Miscellaneous2"));
+    QAction *stopAfter = misc->addAction(QStringLiteral("Stop after current"));
+    stopAfter->setObjectName(QStringLiteral("Stopaftercurrent1"));
+    stopAfter->setCheckable(true);
+    connect(stopAfter, &QAction::toggled, this, [this](bool on) { m_clock->setStopAfterCurrent(on); });
+    connect(m_clock.get(), &PlaybackClock::stopAfterCurrentChanged, stopAfter, &QAction::setChecked);
+    QAction *follow = misc->addAction(QStringLiteral("Playback Follows Cursor"));
+    follow->setObjectName(QStringLiteral("PlaybackFollowsCursor1"));
+    follow->setCheckable(true);
+    connect(follow, &QAction::toggled, this, [this](bool on) { m_sequencer->setFollowsCursor(on); });
+
+    QMenu *demo = misc->addMenu(QStringLiteral("Demo Mode"));
+    auto *demoGroup = new QActionGroup(demo);
+    demoGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    const QList<QPair<const char *, int>> intros = {{"Play 5 Seconds", 5},  {"Play 10 Seconds", 10}, {"Play 20 Seconds", 20},
+                                                    {"Play 30 Seconds", 30}, {"Play 1 Minute", 60},  {"Play 2 Minute", 120},
+                                                    {"Play 3 Minute", 180}};
+    for (const auto &[caption, seconds] : intros) {
+        QAction *a = demo->addAction(QString::fromLatin1(caption));
+        a->setCheckable(true);
+        demoGroup->addAction(a);
+        connect(a, &QAction::toggled, this, [this, a, seconds = seconds](bool on) {
+            if (on)
+                m_clock->setIntroSeconds(seconds);
+            else if (!a->actionGroup()->checkedAction())
+                m_clock->setIntroSeconds(0);
+        });
+    }
+
+    QMenu *after = misc->addMenu(QStringLiteral("After Playback"));
+    auto *afterGroup = new QActionGroup(after);
+    const QList<QPair<const char *, AfterPlayback>> actions = {
+        {"Close", AfterPlayback::Close},     {"Hibernate", AfterPlayback::Hibernate}, {"Shutdown", AfterPlayback::Shutdown},
+        {"Log Off", AfterPlayback::LogOff},  {"Lock", AfterPlayback::Lock},           {"Do Nothing", AfterPlayback::DoNothing}};
+    for (const auto &[caption, action] : actions) {
+        QAction *a = after->addAction(QString::fromLatin1(caption));
+        a->setCheckable(true);
+        a->setChecked(action == AfterPlayback::DoNothing);
+        afterGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, action = action] { m_clock->setAfterPlayback(action); });
+        // Hibernating puts the choice back to "Do Nothing".
+        if (action == AfterPlayback::DoNothing)
+            connect(m_clock.get(), &PlaybackClock::afterPlaybackRequested, a, [this, a] {
+                if (m_clock->afterPlayback() == AfterPlayback::DoNothing)
+                    a->setChecked(true);
+            });
+    }
+
+    // Add to Queue: the selected entries of the displayed playlist.
+    auto *playlistMenu = w.menuBar()->findChild<QMenu *>(QStringLiteral("PlaylistBtn"));
+    QAction *enqueue = playlistMenu->addAction(QStringLiteral("Add to Queue"));
+    enqueue->setObjectName(QStringLiteral("AddtoQueue1"));
+    connect(enqueue, &QAction::triggered, this, [this] {
+        if (m_playlists->current() >= 0)
+            m_queue->appendEntries(*m_playlists, m_playlists->current(), m_mainWindow->selectedRows());
+    });
 }
 
 void Application::bindPlaylistServices()
@@ -576,7 +703,13 @@ bool Application::playRow(int row)
 void Application::bindTransport()
 {
     MainWindow &w = *m_mainWindow;
+    m_queue = std::make_unique<PlayQueue>();
     Sequencer::Hooks hooks;
+    hooks.takeQueued = [this]() -> std::optional<QString> {
+        if (auto item = m_queue->takeNext())
+            return item->path;
+        return std::nullopt;
+    };
     hooks.playPath = [this](const QString &path) { return m_player->playFile(path); };
     hooks.playEntry = [this](int playlist, int entry) { return playEntry(playlist, entry); };
     hooks.selectedRow = [this] {
@@ -592,6 +725,13 @@ void Application::bindTransport()
     clockHooks.nextTrack = [this] { return m_sequencer->next(false); };
     clockHooks.stopPlayback = [this] { m_player->stop(); };
     clockHooks.historyFile = [] { return paths::dataFolder() + QStringLiteral("/playbackhistory.txt"); };
+    m_sleepTimer = std::make_unique<SleepTimer>(*m_playlists);
+    m_sleepTimer->setVideoPlaying([this] { return m_player->videoEngine() != nullptr; });
+    clockHooks.timerWaitsForPlaylistEnd = [this] { return m_sleepTimer->waitsForPlaylistEnd(); };
+    clockHooks.timerStopsAfterItem = [this] { return m_sleepTimer->stopsAfterItem(); };
+    clockHooks.clearTimerStopRequest = [this] { m_sleepTimer->clearStopRequest(); };
+    clockHooks.playlistFinished = [this] { m_sleepTimer->playlistFinished(); };
+    clockHooks.trackAdvanced = [this] { m_sleepTimer->trackEnded(true); };
     m_clock = std::make_unique<PlaybackClock>(*m_player, *m_playlists, *m_options, clockHooks);
 
     auto syncMode = [this] { m_sequencer->setMode(m_mainWindow->playMode()); };

@@ -37,6 +37,12 @@ class PlaylistSet;
 class PlaylistStore;
 class PlaybackClock;
 class Sequencer;
+class SleepTimer;
+class SleepTimerWindow;
+class PowerActions;
+class PlayQueue;
+class QueueWindow;
+class PlaylistEditorWindow;
 class SingleInstance;
 class TerminationSignals;
 
@@ -74,6 +80,7 @@ public:
 private:
     void createSettingsWindow();
     void bindTransport();
+    void bindPlaybackExtras();
     void bindPlaylistServices();
     void rescanSelectedTags();
     void seekToFraction(double fraction);
@@ -105,6 +112,9 @@ private:
     std::unique_ptr<Player> m_player;
     std::unique_ptr<Sequencer> m_sequencer;
     std::unique_ptr<PlaybackClock> m_clock;
+    std::unique_ptr<PlayQueue> m_queue;
+    std::unique_ptr<SleepTimer> m_sleepTimer;
+    std::unique_ptr<PowerActions> m_power;
     std::unique_ptr<PluginRack> m_plugins;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<EqualizerWindow> m_equalizerWindow;
@@ -117,6 +127,9 @@ private:
     int m_zoomMargin = 0, m_zoomX = 0, m_zoomY = 0;
     std::unique_ptr<SeekBarPreview> m_seekPreview;
     std::unique_ptr<ScanProgressWindow> m_scanProgress;
+    std::unique_ptr<SleepTimerWindow> m_sleepWindow;
+    std::unique_ptr<QueueWindow> m_queueWindow;
+    std::unique_ptr<PlaylistEditorWindow> m_playlistEditor;
     std::unique_ptr<SizeCalculator> m_sizes;
     std::unique_ptr<SubtitleWindow> m_subtitleWindow;
     std::unique_ptr<ImageAdjustmentWindow> m_imageAdjustment;
