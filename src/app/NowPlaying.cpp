@@ -67,7 +67,8 @@ QString expandFormat(const QString &format, const NowPlayingTrack &track)
         i += 2;
         copied = i;
     }
-        return out;
+    out += QStringView(format).mid(copied);
+    return out;
 }
 
 NowPlayingSettings NowPlayingSettings::read(const Options &options)
@@ -90,7 +91,7 @@ Announcement announce(const NowPlayingTrack &track, const NowPlayingSettings &se
         a.infoBarText = expandFormat(settings.infoBarFormat, track);
         if (settings.statusLine)
             a.nowPlaying = a.infoBarText;
-        a.showInfoBar = settings.infoBar;
+        a.showInfoBar = settings.infoBar && !(settings.notInFullscreen && fullscreenShowing);
     }
     a.compactCaption = track.artist + QStringLiteral(" - ") + track.title;
     if (!settings.balloon) {

@@ -1,51 +1,36 @@
+// The `tavlo` command. The inspection modes run here, in a program that loads
+// only what reading tags needs; everything else is the player itself, which
+// this process becomes.
 #include "app/Inspection.h"
-#include "app/ui/Application.h"
-#include "platform/SingleInstance.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
 
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <langinfo.h>
-
-namespace {
-// MediaInfo opens files through the C library's multibyte conversion, which
-// must be UTF-8 for names beyond ASCII; Qt has just set the locale from the
-// environment, which may be plain "C".
-void ensureUtf8Locale()
-{
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-} // namespace
+#include <string>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
     if (argc > 1 && (std::strcmp(argv[1], "--print-info") == 0 || std::strcmp(argv[1], "--scan") == 0)) {
         QCoreApplication app(argc, argv);
-        ensureUtf8Locale();
+        // MediaInfo opens files through the C library's multibyte conversion.
+        if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+            std::setlocale(LC_CTYPE, "C.UTF-8");
         return *tavlo::runInspection(QCoreApplication::arguments().mid(1));
     }
 
-    QApplication app(argc, argv);
-    ensureUtf8Locale();
-    QApplication::setApplicationName(QStringLiteral("Tavlo Media Player"));
-    QApplication::setDesktopFileName(QStringLiteral("tavlo"));
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    const QStringList arguments = QApplication::arguments().mid(1);
-    tavlo::SingleInstance instance;
-    const bool alone = instance.acquire() && !instance.isServedElsewhere();
-    if (!alone && arguments.value(0) != QLatin1String("RELOAD")) {
-        // Another player runs: it gets our arguments, and we are done.
-        if (!arguments.isEmpty())
-            instance.send(tavlo::handOverFor(arguments, false));
-        return 0;
-    }
-
-    tavlo::Application player(instance, arguments);
-    player.start();
-    const int code = QApplication::exec();
-    player.shutdown();
-    return code;
+    // The player lives beside this program; the same process carries on as it.
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string player = n > 0 ? std::string(self, size_t(n)) : std::string(argv[0]);
+    player = player.substr(0, player.find_last_of('/') + 1) + "tavlo-player";
+    argv[0] = player.data();
+    ::execv(player.c_str(), argv);
+    std::fprintf(stderr, "tavlo: cannot start %s: %s\n", player.c_str(), std::strerror(errno));
+    return 127;
 }

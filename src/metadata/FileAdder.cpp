@@ -1,6 +1,6 @@
 #include "metadata/FileAdder.h"
 
-#include "audio/AudioDecoder.h"
+#include "metadata/FfmpegProbe.h"
 #include "metadata/FolderScanner.h"
 #include "metadata/TrackInfoReader.h"
 #include "playlists/CueSheet.h"
@@ -98,7 +98,8 @@ int FileAdder::addCueSheet(const QString &path)
         scan(request);
         return 0;
     }
-    const qint64 length = qint64(measureAudio(sheet->firstFile).durationSeconds);
+    const std::optional<FfmpegTags> audio = probeWithFfmpeg(sheet->firstFile);
+    const qint64 length = audio ? qint64(audio->seconds) : 0;
     int added = 0;
     for (const TrackInfo &entry : cueEntries(*sheet, path, length))
         added += m_set.addEntry(entry) >= 0 ? 1 : 0;

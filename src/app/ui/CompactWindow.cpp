@@ -21,7 +21,7 @@ void OnTopCheckBox::nextCheckState()
 {
     switch (checkState()) {
     case Qt::Unchecked:
-        setCheckState(Qt::PartiallyChecked);
+        setCheckState(Qt::Checked);
         break;
     case Qt::Checked:
         setCheckState(Qt::PartiallyChecked);

@@ -144,7 +144,7 @@ void TrayIcon::balloonStep()
 {
     m_balloonCount += BalloonStepMs;
     // Reached or passed: a delay that is not a whole number of steps still ends.
-    if (m_balloonCount != m_options.integer(opt::Tray_Delay))
+    if (m_balloonCount < m_options.integer(opt::Tray_Delay))
         return;
     m_balloonCount = 0;
     m_balloonTimer.stop();
