@@ -56,7 +56,8 @@ TEST(SeekBarPreview, ShowsTheTimeAndTheFrameUnderTheMouse)
     b.source = {video, 4 * kSecond};
 
     b.moveTo(b.bar->width() / 2);
-    EXPECT_TRUE(b.preview.timeHint()->isVisible());
+    // On a real display the pointer's move arrives as an event of its own.
+    ASSERT_TRUE(test::waitFor([&] { return b.preview.timeHint()->isVisible(); }));
     EXPECT_EQ(b.preview.timeHint()->text(), QStringLiteral("00:00:02"));
     // The hint sits 20 pixels above the cursor, centred on it.
     b.preview.hover(b.bar->width() / 4, QPoint(400, 300));

@@ -5,6 +5,11 @@
 #include "app/HandOverReceiver.h"
 #include "app/PlaybackClock.h"
 #include "app/Sequencer.h"
+#include "app/NowPlaying.h"
+#include "app/ui/CompactWindow.h"
+#include "app/ui/InfoBarWindow.h"
+#include "app/ui/NowPlayingViews.h"
+#include "app/ui/TrayIcon.h"
 #include "app/SleepTimer.h"
 #include "app/ui/SleepTimerWindow.h"
 #include "platform/PowerActions.h"
@@ -51,6 +56,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QActionGroup>
+#include <QLabel>
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QRandomGenerator>
@@ -105,6 +111,7 @@ void Application::start()
     createSettingsWindow();
     bindTransport();
     bindPlaybackExtras();
+    bindAnnouncements();
     bindPlaylistServices();
     bindVideo();
     bindVideoWindows();
@@ -237,6 +244,75 @@ void Application::bindPlaybackExtras()
         if (m_playlists->current() >= 0)
             m_queue->appendEntries(*m_playlists, m_playlists->current(), m_mainWindow->selectedRows());
     });
+}
+
+void Application::bindAnnouncements()
+{
+    MainWindow &w = *m_mainWindow;
+    m_statusScroller = std::make_unique<StatusLineScroller>();
+    w.statusLine()->setTextFormat(Qt::PlainText);
+    connect(m_statusScroller.get(), &StatusLineScroller::textChanged, w.statusLine(), &QLabel::setText);
+    m_statusScroller->setFits(fitsLabel(w.statusLine()));
+    m_statusScroller->setEnabled(m_options->flag(opt::InfoBar_Scroll));
+    m_infoBar = std::make_unique<InfoBarWindow>(*m_options);
+    m_compact = std::make_unique<CompactWindow>();
+    m_tray = std::make_unique<TrayIcon>(*m_options);
+    m_tray->setCompactWindow(m_compact.get());
+    m_tray->setPlaylists(m_playlists.get());
+    m_tray->setTrackSource([this] { return NowPlayingTrack::playing(*m_playlists); });
+
+    // Each new item is announced wherever the options say.
+    connect(m_player.get(), &Player::started, this, [this] {
+        const std::optional<NowPlayingTrack> track = NowPlayingTrack::playing(*m_playlists);
+        if (!track)
+            return;
+        NowPlayingViews views;
+        views.statusLine = m_statusScroller.get();
+        views.infoBar = m_infoBar.get();
+        views.compact = m_compact.get();
+        views.tray = m_tray.get();
+        views.present(announce(*track, NowPlayingSettings::read(*m_options), m_fullscreen->isVisible()));
+    });
+    connect(m_sequencer.get(), &Sequencer::finished, m_statusScroller.get(),
+            [this] { m_statusScroller->setNowPlaying(QString()); });
+
+    connect(m_tray.get(), &TrayIcon::playPauseRequested, &w, [this] { m_mainWindow->perform(Command::Pause); });
+    connect(m_tray.get(), &TrayIcon::nextRequested, &w, [this] { m_mainWindow->perform(Command::Next); });
+    connect(m_tray.get(), &TrayIcon::muteRequested, &w, [this] { m_mainWindow->perform(Command::Mute); });
+    connect(m_tray.get(), &TrayIcon::smallPanelRequested, &w, [this] { m_mainWindow->perform(Command::SmallPanel); });
+    connect(m_tray.get(), &TrayIcon::playlistChosen, m_playlists.get(), &PlaylistSet::selectPlaylist);
+    connect(m_tray.get(), &TrayIcon::restoreRequested, &w, [this] {
+        m_compact->hide();
+        m_mainWindow->showNormal();
+        m_mainWindow->raise();
+        m_mainWindow->activateWindow();
+    });
+
+    // "Small Panel": the compact window in place of the main one.
+    w.bindCommand(Command::SmallPanel, [this] {
+        m_mainWindow->hide();
+        m_compact->show();
+    });
+    connect(m_compact.get(), &CompactWindow::shownChanged, m_tray.get(), &TrayIcon::setSmallPanelChecked);
+    connect(m_compact.get(), &CompactWindow::mainWindowRequested, this, [this] {
+        m_mainWindow->show();
+        m_tray->hideUnlessAlwaysShown();
+    });
+    connect(m_compact.get(), &CompactWindow::trayRequested, this, [this] { m_tray->setVisible(true); });
+    connect(m_compact.get(), &CompactWindow::exitRequested, &w, &QWidget::close);
+    connect(m_compact.get(), &CompactWindow::previousRequested, &w, [this] { m_mainWindow->perform(Command::Previous); });
+    connect(m_compact.get(), &CompactWindow::nextRequested, &w, [this] { m_mainWindow->perform(Command::Next); });
+    connect(m_compact.get(), &CompactWindow::pauseRequested, &w, [this] { m_mainWindow->perform(Command::Pause); });
+    connect(m_compact.get(), &CompactWindow::stopRequested, &w, [this] { m_mainWindow->perform(Command::Stop); });
+    connect(m_compact.get(), &CompactWindow::timeModeToggled, &w, [this] { emit m_mainWindow->timeLabelClicked(); });
+    connect(m_compact.get(), &CompactWindow::seekClicked, this,
+            [this](int x, int width) { seekToFraction(width > 0 ? double(x) / width : 0.0); });
+    connect(m_clock.get(), &PlaybackClock::ticked, m_compact.get(), [this](const PlaybackClock::Reading &r) {
+        m_compact->setTimeText(r.text);
+        m_compact->setPosition(r.position, r.length);
+    });
+    if (m_options->flag(opt::Tray_AlwaysShow))
+        m_tray->setVisible(true);
 }
 
 void Application::bindPlaylistServices()

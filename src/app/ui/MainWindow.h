@@ -60,6 +60,7 @@ public:
     QLineEdit *renameEditor() const { return m_renameEdit; }
     VideoPanel *videoPanel() const { return m_videoPanel; }
     QSlider *seekBar() const { return m_seek; }
+    QLabel *statusLine() const { return m_statusLine; }
 
     // The selected rows of the displayed playlist, in order.
     QList<int> selectedRows() const;
