@@ -45,7 +45,11 @@ void HandOverReceiver::handle(const HandOver &message)
             else
                 m_set.createPlaylist(name);
         }
-        m_adder.addFile(path);
+        // A file manager hands over every file the user opened in one go.
+        for (const QString &arg : message.arguments) {
+            const QDir base(message.workingDirectory.isEmpty() ? QDir::currentPath() : message.workingDirectory);
+            m_adder.addFile(QDir::cleanPath(base.absoluteFilePath(arg)));
+        }
         break;
     default:
         break;

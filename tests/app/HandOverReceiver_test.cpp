@@ -59,6 +59,10 @@ TEST(HandOverReceiver, AFileGoesToTheCurrentPlaylistOrANewOne)
     p.receiver.handle({26, {dir + "/missing.mp3"}, dir});
     p.receiver.handle({26, {dir}, dir});
     EXPECT_EQ(p.set.entryCount(0), 1);
+
+    // Several files opened at once all arrive, in order.
+    p.receiver.handle({26, {"a.flac", "sub.dir/c.ogg"}, dir});
+    EXPECT_EQ(p.paths(0), (QStringList{dir + "/b.mp3", dir + "/a.flac", dir + "/sub.dir/c.ogg"}));
 }
 
 TEST(HandOverReceiver, SendToNamedPlaylist)

@@ -827,6 +827,28 @@ void Application::bindTransport()
         m_sequencer->previous();
     });
     w.bindCommand(Command::Stop, [this] { m_player->stop(); });
+    // The level L runs 0 .. S x 100 for a sensitivity S; the engines take L / S percent.
+    auto setLevel = [this](int level) {
+        const int sensitivity = std::clamp(m_options->integer(opt::System_VolSens), 1, 10);
+        level = std::clamp(level, 0, sensitivity * 100);
+        m_options->setInteger(opt::Positions_Volume, level);
+        m_player->setVolume(level / sensitivity);
+    };
+    auto step = [this] { return std::clamp(m_options->integer(opt::System_VolStep), 1, 10); };
+    w.bindCommand(Command::VolumeUp, [this, setLevel, step] { setLevel(m_options->integer(opt::Positions_Volume) + step()); });
+    w.bindCommand(Command::VolumeDown,
+                  [this, setLevel, step] { setLevel(m_options->integer(opt::Positions_Volume) - step()); });
+    w.bindCommand(Command::Mute, [this] {
+        const bool muted = !m_options->flag(opt::Options_Mute);
+        m_options->setFlag(opt::Options_Mute, muted);
+        m_player->setMuted(muted);
+        if (m_mainWindow->action(Command::Mute)->isCheckable())
+            m_mainWindow->action(Command::Mute)->setChecked(muted);
+    });
+    if (m_mainWindow->action(Command::Mute)->isCheckable())
+        m_mainWindow->action(Command::Mute)->setChecked(m_options->flag(opt::Options_Mute));
+    w.bindCommand(Command::FiveSecondsBack, [this] { seekBy(-5); });
+    w.bindCommand(Command::FiveSecondsForward, [this] { seekBy(5); });
     w.bindCommand(Command::Pause, [this] {
         if (m_player->isActive())
             m_player->pause();
@@ -888,6 +910,21 @@ bool Application::playEntry(int playlist, int entry)
         return false;
     m_playlists->setPlaying(playlist, entry);
     return true;
+}
+
+void Application::seekBy(qint64 seconds)
+{
+    const PlaybackClock::Reading r = m_clock->read();
+    if (r.length <= 0)
+        return;
+    qint64 target = 0;
+    if (seconds < 0)
+        target = r.position >= -seconds ? r.position + seconds : 0;
+    else if (r.position < r.length - seconds)
+        target = r.position + seconds;
+    else
+        return; // too near the end to jump
+    seekToFraction(double(target) / double(r.length));
 }
 
 void Application::seekToFraction(double fraction)

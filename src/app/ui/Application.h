@@ -89,6 +89,8 @@ private:
     void bindPlaylistServices();
     void rescanSelectedTags();
     void seekToFraction(double fraction);
+    // A jump of `seconds` back (negative) or forward from the position now.
+    void seekBy(qint64 seconds);
     void showEffectEditors();
     void closeEffectEditors();
     void configureDsp(int index);
