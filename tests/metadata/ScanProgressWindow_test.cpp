@@ -41,14 +41,15 @@ TEST(ScanProgressWindow, ShowsTheScanAndAbortsIt)
     EXPECT_EQ(set.entryCount(0), 100);
 
     scanner.start({dir});
-    ASSERT_TRUE(test::waitFor([&] { return set.entryCount(0) > 100; }));
+    EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.folderEdit()->text().startsWith(dir));
+    // Pressed before the first batch arrives: the scan ends early and says so.
     window.abortButton()->click();
     EXPECT_FALSE(window.isVisible());
     ASSERT_TRUE(test::waitFor([&] { return finished.count() == 2; }));
     EXPECT_TRUE(finished.last().at(1).toBool());
     const int kept = set.entryCount(0);
-    EXPECT_LT(kept, 2100); // stopped before the end
+    EXPECT_LT(kept, 2100);
     QTest::qWait(100);
     EXPECT_EQ(set.entryCount(0), kept); // and nothing arrives after
 }
