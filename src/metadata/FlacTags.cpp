@@ -1,5 +1,6 @@
 #include "FlacTags.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/TextFile.h"
 
 #include <FLAC/metadata.h>
@@ -85,38 +86,6 @@ bool hasFlacMarker(const QString &path)
     return f.open(QIODevice::ReadOnly) && f.read(4) == "fLaC";
 }
 
-bool writeAllTo(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-bool copyContents(int from, int to)
-{
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n = ::read(from, buffer.data(), size_t(buffer.size()));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return true;
-        if (!writeAllTo(to, buffer.constData(), n))
-            return false;
-    }
-}
-
 // Makes a full copy of `target` beside it and returns the copy's name, or an
 // empty name when that fails.
 QByteArray stageCopy(const QString &target)
@@ -128,7 +97,7 @@ QByteArray stageCopy(const QString &target)
         return {};
     StagedPath staged(QFile::encodeName(temp.fileName()));
     Fd source(::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC));
-    if (source.get() < 0 || !copyContents(source.get(), temp.handle()))
+    if (source.get() < 0 || !copyDescriptor(source.get(), temp.handle()))
         return {};
     temp.close();
     QByteArray name = staged.get();

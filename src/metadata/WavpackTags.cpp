@@ -1,5 +1,6 @@
 #include "WavpackTags.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/TextFile.h"
 
 #include <QFile>
@@ -230,38 +231,6 @@ struct StagedPath {
     }
 };
 
-bool writeAllFd(int fd, const char *p, ssize_t left)
-{
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-bool copyContents(int from, int to)
-{
-    const auto buffer = std::make_unique_for_overwrite<char[]>(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(from, buffer.get(), 1 << 20);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return true;
-        if (!writeAllFd(to, buffer.get(), n))
-            return false;
-    }
-}
-
 struct Change {
     const char *name;
     QByteArray value; // UTF-8; empty removes the item
@@ -383,7 +352,7 @@ bool writeWavpackItems(const QString &path, const QList<QPair<int, QString>> &it
 
     const Fd source(::open(targetName.constData(), O_RDONLY | O_CLOEXEC));
     const Fd copy(::open(staged.name.constData(), O_RDWR | O_CLOEXEC));
-    if (source.fd < 0 || copy.fd < 0 || !copyContents(source.fd, copy.fd))
+    if (source.fd < 0 || copy.fd < 0 || !copyDescriptor(source.fd, copy.fd))
         return false;
 
     {

@@ -40,6 +40,38 @@ StagedFile::~StagedFile()
         QFile::remove(m_temp);
 }
 
+bool writeAllToDescriptor(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool copyDescriptor(int from, int to)
+{
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.data(), size_t(buffer.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!writeAllToDescriptor(to, buffer.constData(), n))
+            return false;
+    }
+}
+
 bool StagedFile::write(const QByteArray &data, QString *error)
 {
     const QFileInfo info(m_target);
@@ -51,18 +83,9 @@ bool StagedFile::write(const QByteArray &data, QString *error)
     }
     m_temp = temp.fileName();
     const int fd = temp.handle();
-    const char *p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            setError(error, errnoText(QStringLiteral("Cannot write"), m_target));
-            return false;
-        }
-        p += n;
-        left -= n;
+    if (!writeAllToDescriptor(fd, data.constData(), data.size())) {
+        setError(error, errnoText(QStringLiteral("Cannot write"), m_target));
+        return false;
     }
     if (::fsync(fd) != 0) {
         setError(error, errnoText(QStringLiteral("Cannot flush"), m_target));

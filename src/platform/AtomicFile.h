@@ -9,6 +9,11 @@ namespace tavlo {
 // old content or the new one, never a mix. Permissions of an existing file are kept.
 bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr);
 
+// Writes all of `size` bytes to a descriptor, across short writes and signals.
+bool writeAllToDescriptor(int fd, const char *data, qint64 size);
+// Copies everything left to read from one descriptor to another.
+bool copyDescriptor(int from, int to);
+
 // A write that is staged now and put in place later: several files can be
 // written first and renamed only when all of them succeeded.
 class StagedFile {
