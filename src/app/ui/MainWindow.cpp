@@ -9,8 +9,8 @@
 #include "settings/ui/StoredColour.h"
 #include "video/VideoGeometry.h"
 #include "video/ui/VideoPanel.h"
+#include "playlists/ui/NewPlaylistDialog.h"
 
-#include <algorithm>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,7 +18,6 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QGuiApplication>
@@ -38,6 +37,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavlo {
 
@@ -840,12 +841,9 @@ void MainWindow::newPlaylist()
         m_set.createPlaylist();
         return;
     }
-    bool ok = false;
-    const QString name = filterPlaylistName(
-        QInputDialog::getText(this, QStringLiteral("New Playlist"), QStringLiteral("Playlist name:"),
-                              QLineEdit::Normal, QString(), &ok));
-    if (ok && !name.isEmpty())
-        m_set.createPlaylist(name);
+    if (!m_newPlaylistDialog)
+        m_newPlaylistDialog = new NewPlaylistDialog(m_set, this);
+    m_newPlaylistDialog->ask();
 }
 
 void MainWindow::startRename(int tab)

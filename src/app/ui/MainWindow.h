@@ -23,6 +23,7 @@ class QTreeView;
 
 namespace tavlo {
 
+class NewPlaylistDialog;
 class FileAdder;
 class Options;
 class PictureBox;
@@ -175,6 +176,7 @@ private:
     QLabel *m_elapsed = nullptr;
     QLabel *m_remaining = nullptr;
     QLabel *m_statusLine = nullptr;
+    NewPlaylistDialog *m_newPlaylistDialog = nullptr; // made when first asked for
     QLabel *m_countLabel = nullptr;
     QLabel *m_totalLabel = nullptr;
     QLabel *m_selectionLabel = nullptr;
