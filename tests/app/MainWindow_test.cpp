@@ -7,7 +7,9 @@
 #include "support/TestUtil.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QSignalSpy>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -223,4 +225,25 @@ TEST(MainWindow, LayoutsMoveThePaneAndTheVideoPanel)
     f.window->perform(Command::LayoutRDual);
     f.window->writeState();
     EXPECT_EQ(f.options->integer(opt::View_Lay), 2);
+}
+
+TEST(MainWindow, AtMostOnePlayModeIsChecked)
+{
+    Fixture f;
+    f.window->bindCommand(Command::RepeatAll, [] {}); // commands are enabled once bound
+    QSignalSpy changed(f.window.get(), &MainWindow::playModeChanged);
+    EXPECT_EQ(f.window->playMode(), PlayMode::Sequential);
+    auto *albums = f.window->findChild<QAction *>("ShuffleAlbums1");
+    auto *folders = f.window->findChild<QAction *>("ShuffleFolders1");
+    ASSERT_TRUE(albums && folders);
+    albums->trigger();
+    EXPECT_EQ(f.window->playMode(), PlayMode::ShuffleAlbums);
+    f.window->action(Command::RepeatAll)->trigger();
+    EXPECT_EQ(f.window->playMode(), PlayMode::RepeatAll);
+    EXPECT_FALSE(albums->isChecked());
+    folders->trigger();
+    EXPECT_EQ(f.window->playMode(), PlayMode::ShuffleFolders);
+    folders->trigger(); // unchecking the checked one is plain sequential play
+    EXPECT_EQ(f.window->playMode(), PlayMode::Sequential);
+    EXPECT_EQ(changed.count(), 4);
 }

@@ -813,6 +813,7 @@ void Application::bindTransport()
     auto syncMode = [this] { m_sequencer->setMode(m_mainWindow->playMode()); };
     for (Command c : {Command::RepeatTrack, Command::RepeatAll, Command::ShuffleTracks, Command::ShufflePlaylists})
         w.bindCommand(c, syncMode);
+    connect(&w, &MainWindow::playModeChanged, this, syncMode);
     syncMode();
 
     w.bindCommand(Command::Play, [this] { m_sequencer->play(); });

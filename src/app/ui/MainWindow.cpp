@@ -151,6 +151,16 @@ void MainWindow::buildActions()
     modes->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (C c : {C::RepeatTrack, C::RepeatAll, C::ShuffleTracks, C::ShufflePlaylists})
         modes->addAction(action(c));
+    // Two more modes with no hot key of their own, not kept between runs.
+    m_shuffleAlbums = new QAction(QStringLiteral("Shuffle Albums"), this);
+    m_shuffleAlbums->setObjectName(QStringLiteral("ShuffleAlbums1"));
+    m_shuffleFolders = new QAction(QStringLiteral("Shuffle Folders"), this);
+    m_shuffleFolders->setObjectName(QStringLiteral("ShuffleFolders1"));
+    for (QAction *a : {m_shuffleAlbums, m_shuffleFolders}) {
+        a->setCheckable(true);
+        modes->addAction(a);
+    }
+    connect(modes, &QActionGroup::triggered, this, [this] { emit playModeChanged(); });
     action(C::ViewReport)->setChecked(true);
     action(C::TimeElapsed)->setChecked(true);
 
@@ -210,6 +220,8 @@ void MainWindow::buildMenus()
     add(play, {C::Play, C::Pause, C::Stop, C::Next, C::Previous});
     play->addSeparator();
     add(play, {C::RepeatTrack, C::RepeatAll, C::RepeatAB, C::ShuffleTracks, C::ShufflePlaylists});
+    play->addAction(m_shuffleAlbums);
+    play->addAction(m_shuffleFolders);
     play->addSeparator();
     add(play, {C::FiveSecondsBack, C::FiveSecondsForward, C::JumpToTrack, C::PlayFiveSeconds, C::AddSilence});
     play->addSeparator();
@@ -814,6 +826,10 @@ PlayMode MainWindow::playMode() const
         return PlayMode::ShuffleTracks;
     if (action(C::ShufflePlaylists)->isChecked())
         return PlayMode::ShufflePlaylists;
+    if (m_shuffleAlbums->isChecked())
+        return PlayMode::ShuffleAlbums;
+    if (m_shuffleFolders->isChecked())
+        return PlayMode::ShuffleFolders;
     return PlayMode::Sequential;
 }
 

@@ -108,6 +108,8 @@ signals:
     void seekRequested(double fraction);
     void seekDragging(bool dragging);
     void timeLabelClicked();
+    // Another play mode was checked (or the checked one unchecked).
+    void playModeChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -177,6 +179,8 @@ private:
     QLabel *m_remaining = nullptr;
     QLabel *m_statusLine = nullptr;
     NewPlaylistDialog *m_newPlaylistDialog = nullptr; // made when first asked for
+    QAction *m_shuffleAlbums = nullptr;
+    QAction *m_shuffleFolders = nullptr;
     QLabel *m_countLabel = nullptr;
     QLabel *m_totalLabel = nullptr;
     QLabel *m_selectionLabel = nullptr;
