@@ -57,6 +57,20 @@ TrackInfo taggedEntry(const QString &path)
     return t;
 }
 
+// An entry with the six tag fields a reader found, in the list's column order.
+TrackInfo taggedEntry(const QString &path, const QString &title, const QString &artist, const QString &album,
+                      const QString &track, const QString &year, const QString &genre)
+{
+    TrackInfo t = baseEntry(path);
+    t.title = title;
+    t.artist = artist;
+    t.album = album;
+    t.track = track;
+    t.year = year;
+    t.genre = genre;
+    return t;
+}
+
 // The length of a whole second for the bit rate: kbps = bytes / (125 × seconds).
 int kbpsFloor(qint64 bytes, qint64 wholeSeconds)
 {
@@ -117,14 +131,8 @@ TrackInfo readMpeg(const QString &path, ReadRules rules)
 
 TrackInfo readWma(const QString &path)
 {
-    TrackInfo t = taggedEntry(path);
     const AsfTags asf = readAsf(path);
-    t.title = asf.title;
-    t.artist = asf.author;
-    t.album = asf.albumTitle;
-    t.track = asf.trackNumber;
-    t.year = asf.year;
-    t.genre = asf.genre;
+    TrackInfo t = taggedEntry(path, asf.title, asf.author, asf.albumTitle, asf.trackNumber, asf.year, asf.genre);
     t.durationSeconds = asf.durationSeconds;
     t.bitrateKbps = kbpsFloor(QFileInfo(path).size(), asf.durationSeconds) & ~1;
     return t;
@@ -132,14 +140,8 @@ TrackInfo readWma(const QString &path)
 
 TrackInfo readOggFile(const QString &path)
 {
-    TrackInfo t = taggedEntry(path);
     const OggInfo ogg = readOgg(path);
-    t.title = ogg.title;
-    t.artist = ogg.artist;
-    t.album = ogg.album;
-    t.track = ogg.trackNumber;
-    t.year = ogg.date;
-    t.genre = ogg.genre;
+    TrackInfo t = taggedEntry(path, ogg.title, ogg.artist, ogg.album, ogg.trackNumber, ogg.date, ogg.genre);
     t.durationSeconds = qint64(ogg.duration);
     t.bitrateKbps = ogg.bitrateKbps;
     return t;
@@ -175,15 +177,9 @@ TrackInfo readApeFile(const QString &path)
 
 TrackInfo readFlacFile(const QString &path)
 {
-    TrackInfo t = taggedEntry(path);
     const FlacRead flac = readFlac(path);
     const FlacTag &tag = flac.tag;
-    t.title = tag.title;
-    t.artist = tag.artist;
-    t.album = tag.album;
-    t.track = tag.trackNumber;
-    t.year = tag.date;
-    t.genre = tag.genre;
+    TrackInfo t = taggedEntry(path, tag.title, tag.artist, tag.album, tag.trackNumber, tag.date, tag.genre);
     const FlacStreamInfo &info = flac.info;
     t.durationSeconds = info.durationSeconds;
     if (info.durationSeconds > 0)
@@ -193,14 +189,9 @@ TrackInfo readFlacFile(const QString &path)
 
 TrackInfo readWavpackFile(const QString &path)
 {
-    TrackInfo t = taggedEntry(path);
     const WavpackRead wv = readWavpack(path);
-    t.title = wv.tag.title;
-    t.artist = wv.tag.artist;
-    t.album = wv.tag.album;
-    t.track = wv.tag.track;
-    t.year = wv.tag.year;
-    t.genre = wv.tag.genre;
+    const WavpackTag &tag = wv.tag;
+    TrackInfo t = taggedEntry(path, tag.title, tag.artist, tag.album, tag.track, tag.year, tag.genre);
     t.durationSeconds = wv.info.durationSeconds;
     t.bitrateKbps = wv.info.averageBitrate / 1000;
     return t;
@@ -221,13 +212,8 @@ std::optional<TrackInfo> readDemuxed(const QString &path, ReadRules rules)
     const std::optional<FfmpegTags> probe = probeWithFfmpeg(path);
     if (!probe)
         return std::nullopt;
-    TrackInfo t = taggedEntry(path);
-    t.title = probe->title;
-    t.artist = probe->artist;
-    t.album = probe->album;
-    t.track = probe->track;
-    t.year = probe->year;
-    t.genre = probe->genre;
+    const FfmpegTags &f = *probe;
+    TrackInfo t = taggedEntry(path, f.title, f.artist, f.album, f.track, f.year, f.genre);
     t.durationSeconds = qint64(probe->seconds);
     t.bitrateKbps = rules == ReadRules::Scanning ? kbpsNearest(probe->fileSize, probe->seconds)
                                                  : kbpsFloor(probe->fileSize, t.durationSeconds);
