@@ -11,17 +11,18 @@ enum class Command {
     OpenFiles, OpenCd, OpenUrl, AddFiles, AddFolder, LoadSubtitles, Exit,
     // Play
     Play, Pause, Stop, Next, Previous, RepeatTrack, RepeatAll, RepeatAB, ShuffleTracks, ShufflePlaylists,
-    AddSilence, PlayFiveSeconds, FiveSecondsBack, FiveSecondsForward, JumpToTrack, VolumeUp, VolumeDown, Mute,
+    AddSilence, PlayFiveSeconds, FiveSecondsBack, FiveSecondsForward, JumpToTrack, JumpTenBack, JumpTenForward,
+    StartOfList, EndOfList, VolumeUp, VolumeDown, Mute, SpeedIncrease, SpeedDecrease, SpeedReset,
     // View
     AlwaysOnTop, SmallPanel, Hide, ShowToolbar, VideoMode, Fullscreen, StatusBar,
     LayoutSingle, LayoutVDual, LayoutLDual, LayoutRDual, LayoutTLeft, LayoutTRight,
-    ViewReport, ViewList, TimeElapsed, TimeRemaining, ShowSubtitles,
+    ViewReport, ViewList, TimeElapsed, TimeRemaining, ShowSubtitles, ShowPlaylistWindow,
     WindowMini, Window03, Window04, Window05, Window06, Window07, Window08, Window09, WindowPlus, WindowMinus,
     FrameNormal, FrameIncrease, FrameDecrease, FrameRight, FrameLeft, FrameUp, FrameDown, FrameCenter,
     // Playlist
     NewPlaylist, DeletePlaylist, DeleteAllPlaylists, RenamePlaylist, LoadPlaylist, SavePlaylist, NextPlaylist,
     PreviousPlaylist, MoveLeft, MoveRight, BlockPlaylist, ExcludeFromShuffle, ShowCurrent,
-    Cut, Copy, Paste, DeleteSelected, ClearAll, SelectAll, InvertSelection, SelectNone,
+    Cut, Copy, Paste, DeleteSelected, ClearAll, SelectAll, InvertSelection, SelectNone, EditEntry,
     PlaylistEditor, RemoveDeadItems, RemoveDuplicates, Randomize, RescanTags, RescanAllTags, MissingTags,
     // Tools
     Equalizer, Timer, FileInfo, AdvancedSearch, Queue, Settings, ImdbSearch, ImageAdjustment, Snapshot, Bookmarks,

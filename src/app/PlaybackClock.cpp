@@ -13,10 +13,6 @@
 
 namespace tavlo {
 
-namespace {
-constexpr qint64 kUnitsPerSecond = 10'000'000; // the video engine's 100-ns units
-} // namespace
-
 PlaybackClock::PlaybackClock(Player &player, PlaylistSet &playlists, Options &options, Hooks hooks, QObject *parent)
     : QObject(parent), m_player(player), m_playlists(playlists), m_options(options), m_hooks(std::move(hooks))
 {
@@ -49,38 +45,18 @@ QString PlaybackClock::historyLine(const QString &when, const QString &artist, c
 PlaybackClock::Reading PlaybackClock::read() const
 {
     Reading r;
-    double fine = 0, fineLength = 0;
-    if (Playercore *video = m_player.videoEngine()) {
-        qint64 pos = video->position();
-        if (m_player.isCueTrack())
-            pos -= m_player.cueStart() * kUnitsPerSecond;
-        pos = qMax<qint64>(0, pos);
-        r.position = pos / kUnitsPerSecond;
-        r.length = m_player.trackLength() / kUnitsPerSecond;
-        fine = double(pos);
-        fineLength = double(m_player.trackLength());
-    } else if (AudioStream *stream = m_player.audioStream()) {
-        const double seconds = stream->bytesToSeconds(stream->position());
-        double relative = seconds - (m_player.isCueTrack() ? double(m_player.cueStart()) : 0.0);
-        relative = qMax(0.0, relative);
-        r.position = qint64(relative);
-        r.length = m_player.trackLength();
-        fine = relative;
-        fineLength = double(r.length);
-    }
+    const Player::Span span = m_player.span();
+    r.position = qint64(span.position / span.unitsPerSecond);
+    r.length = qint64(span.length / span.unitsPerSecond);
     const qint64 shown = m_remaining ? r.length - r.position : r.position;
     r.text = timeText(shown);
-    r.fraction = fineLength > 0 ? qBound(0.0, fine / fineLength, 1.0) : 0.0;
+    r.fraction = span.length > 0 ? qBound(0.0, span.position / span.length, 1.0) : 0.0;
     return r;
 }
 
 void PlaybackClock::seekTo(qint64 seconds)
 {
-    const qint64 base = m_player.isCueTrack() ? m_player.cueStart() : 0;
-    if (Playercore *video = m_player.videoEngine())
-        video->setPosition((base + seconds) * kUnitsPerSecond);
-    else if (AudioStream *stream = m_player.audioStream())
-        stream->setPosition(stream->secondsToBytes(double(base + seconds)));
+    m_player.seekInItem(double(seconds) * m_player.span().unitsPerSecond);
 }
 
 bool PlaybackClock::itemHasEnded(const Reading &reading)

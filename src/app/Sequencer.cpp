@@ -199,4 +199,21 @@ void Sequencer::runOut(int playlist)
     emit finished();
 }
 
+int Sequencer::jumpRow(Jump jump, int playingIndex, int count)
+{
+    if (count <= 0)
+        return -1;
+    switch (jump) {
+    case Jump::TenBack:
+        return playingIndex < 10 ? 0 : qMin(playingIndex - 10, count - 1);
+    case Jump::TenForward:
+        return qBound(0, playingIndex + 10, count - 1);
+    case Jump::Start:
+        return 0;
+    case Jump::End:
+        break;
+    }
+    return count - 1;
+}
+
 } // namespace tavlo

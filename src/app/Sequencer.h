@@ -49,6 +49,11 @@ public:
     bool next(bool manual);
     bool previous();
 
+    // The list jumps: ten rows back or forward from the playing row (held at
+    // the list's ends), the first row, the last row. -1 for an empty list.
+    enum class Jump { TenBack, TenForward, Start, End };
+    static int jumpRow(Jump jump, int playingIndex, int count);
+
 signals:
     // Sequential play ran past the end: nothing plays any more.
     void finished();

@@ -24,16 +24,6 @@ Player::Player(Options &options, PlaylistSet &playlists, QObject *parent)
 
 Player::~Player() = default;
 
-namespace {
-// The volume level 0..100 in the video engine's hundredths of a decibel.
-int videoVolume(int level, bool muted)
-{
-    if (muted || level <= 0)
-        return -10000;
-    return (level - 100) * 50;
-}
-} // namespace
-
 bool Player::setAudioEngineEnabled(bool on)
 {
     if (on == m_enabled)
@@ -99,7 +89,7 @@ bool Player::openVideo(const QString &path, qint64 cueLength)
     settings.audioDevice = m_options.text(opt::DefaultRenderer_Renderer);
     if (settings.audioDevice == QLatin1String("Default"))
         settings.audioDevice.clear();
-    settings.volume = videoVolume(m_volume, m_muted);
+    settings.volume = m_muted ? -10000 : videoVolume(m_level, m_sensitivity);
     settings.videoSinkOverride = m_videoSink;
     settings.audioSinkOverride = m_audioSink;
     const VideoTarget target = m_videoTarget ? m_videoTarget() : VideoTarget{};
@@ -207,8 +197,9 @@ void Player::stop()
 void Player::pause()
 {
     if (m_video) {
-        m_video->togglePause();
-        m_paused = m_video->queryState() == Playercore::State::Paused;
+        // The pipeline changes state on its own time; what was asked is what counts.
+        m_paused ? m_video->playOrResume() : m_video->pause();
+        m_paused = !m_paused;
         emit pausedChanged(m_paused);
         return;
     }
@@ -234,20 +225,67 @@ void Player::refreshEffects()
 void Player::applyVolume()
 {
     if (m_video) {
-        m_video->setVolume(videoVolume(m_volume, m_muted));
+        m_video->setVolume(m_muted ? -10000 : videoVolume(m_level, m_sensitivity));
         m_video->setBalance(m_balance);
         return;
     }
     if (!m_stream)
         return;
-    m_stream->setVolume(m_muted ? 0.0f : float(m_volume) / 100.0f);
+    m_stream->setVolume(m_muted ? 0.0f : audioVolume(m_level, m_sensitivity));
     m_stream->setPan(float(m_balance) / 10000.0f);
 }
 
-void Player::setVolume(int percent)
+float Player::audioVolume(int level, int sensitivity)
 {
-    m_volume = std::clamp(percent, 0, 100);
+    sensitivity = std::clamp(sensitivity, 1, 10);
+    return float(std::clamp(level, 0, sensitivity * 100)) / float(sensitivity * 100);
+}
+
+int Player::videoVolume(int level, int sensitivity)
+{
+    sensitivity = std::clamp(sensitivity, 1, 10);
+    level = std::clamp(level, 0, sensitivity * 100);
+    if (level == 0)
+        return -10000;
+    return (level - sensitivity * 100) * (50 / sensitivity);
+}
+
+void Player::setVolume(int level, int sensitivity)
+{
+    m_sensitivity = std::clamp(sensitivity, 1, 10);
+    m_level = std::clamp(level, 0, m_sensitivity * 100);
     applyVolume();
+}
+
+Player::Span Player::span() const
+{
+    constexpr double kUnitsPerSecond = 10'000'000;
+    Span s;
+    if (m_video) {
+        s.unitsPerSecond = kUnitsPerSecond;
+        s.position = double(m_video->position()) - (m_cue ? double(m_cueStart) * kUnitsPerSecond : 0.0);
+        s.length = double(m_trackLength);
+    } else if (m_stream) {
+        s.position = m_stream->bytesToSeconds(m_stream->position()) - (m_cue ? double(m_cueStart) : 0.0);
+        s.length = double(m_trackLength);
+    }
+    s.position = std::max(0.0, s.position);
+    return s;
+}
+
+void Player::seekInItem(double position)
+{
+    position = std::max(0.0, position);
+    if (m_video)
+        m_video->setPosition(qint64(position) + (m_cue ? m_cueStart * 10'000'000 : 0));
+    else if (m_stream)
+        m_stream->setPosition(m_stream->secondsToBytes(position + (m_cue ? double(m_cueStart) : 0.0)));
+}
+
+void Player::setPaused(bool paused)
+{
+    if (isActive() && paused != m_paused)
+        pause();
 }
 
 void Player::setMuted(bool muted)

@@ -87,9 +87,28 @@ public:
     bool isCueTrack() const { return m_cue; }
     qint64 cueStart() const { return m_cueStart; }
 
-    // Volume 0..100 and mute, as the volume controls set them.
-    void setVolume(int percent);
+    // The volume level L of 0..S x 100 for a sensitivity S of 1..10: the
+    // audio engine plays at L / (S x 100); the video engine gets
+    // (L - S x 100) x (50 div S) hundredths of a decibel, silence at L = 0.
+    void setVolume(int level, int sensitivity);
     void setMuted(bool muted);
+    bool isMuted() const { return m_muted; }
+    static float audioVolume(int level, int sensitivity);
+    static int videoVolume(int level, int sensitivity);
+
+    // Where the playing item is, in its engine's units (seconds for the audio
+    // engine, 100-ns units for the video engine) and relative to a cue
+    // track's start. Zero length when nothing plays.
+    struct Span {
+        double position = 0;
+        double length = 0;
+        double unitsPerSecond = 1;
+    };
+    Span span() const;
+    // Moves to `position` of the item in the units of span().
+    void seekInItem(double position);
+    // Pauses or resumes; nothing when it already is so.
+    void setPaused(bool paused);
     // Balance -10000 (left) .. 10000 (right).
     void setBalance(int balance);
 
@@ -128,7 +147,8 @@ private:
     qint64 m_trackLength = 0;
     bool m_cue = false;
     qint64 m_cueStart = 0;
-    int m_volume = 100;
+    int m_level = 100;
+    int m_sensitivity = 1;
     bool m_muted = false;
     int m_balance = 0;
 };

@@ -280,6 +280,7 @@ struct Playercore::Private {
     bool endOfMedia = false;
     bool failedWhilePlaying = false;
     qint64 pendingSeek = -1;
+    double rate = 1.0;
     QElapsedTimer seekClock;
     mutable qint64 lastPosition = 0;
     QTimer exposeTimer;
@@ -319,6 +320,7 @@ struct Playercore::Private {
         failedWhilePlaying = false;
         pendingSeek = -1;
         lastPosition = 0;
+        rate = 1.0;
         missingPlugin.clear();
     }
 
@@ -957,6 +959,26 @@ qint64 Playercore::position() const
     return d->lastPosition;
 }
 
+bool Playercore::setRate(double rate)
+{
+    if (d->busy() || rate <= 0)
+        return false;
+    gint64 ns = 0;
+    if (!gst_element_query_position(d->pipeline.get(), GST_FORMAT_TIME, &ns) || ns < 0)
+        ns = d->lastPosition * 100;
+    if (!gst_element_seek(d->pipeline.get(), rate, GST_FORMAT_TIME,
+                          GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, ns,
+                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
+        return false;
+    d->rate = rate;
+    return true;
+}
+
+double Playercore::rate() const
+{
+    return d->rate;
+}
+
 qint64 Playercore::duration() const
 {
     gint64 ns = 0;
@@ -970,8 +992,10 @@ void Playercore::setPosition(qint64 position)
     if (d->busy())
         return;
     const qint64 target = std::max<qint64>(0, position);
-    if (gst_element_seek_simple(d->pipeline.get(), GST_FORMAT_TIME,
-                                GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), target * 100)) {
+    // A plain seek would drop the speed back to normal.
+    if (gst_element_seek(d->pipeline.get(), d->rate, GST_FORMAT_TIME,
+                         GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, target * 100,
+                         GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
         d->pendingSeek = target;
         d->seekClock.start();
         d->endOfMedia = false;

@@ -103,6 +103,10 @@ public:
     qint64 duration() const;
     // Accurate; position() reports the target until the seek has landed.
     void setPosition(qint64 position);
+    // Playback speed, 1.0 normal; kept through later seeks. False when the
+    // pipeline refused it.
+    bool setRate(double rate);
+    double rate() const;
 
     // -10000 is silence, anything else 10^(v/2000) of full scale.
     void setVolume(int hundredthsDb);

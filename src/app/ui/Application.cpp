@@ -11,6 +11,15 @@
 #include "app/ui/NowPlayingViews.h"
 #include "app/ui/TrayIcon.h"
 #include "app/SleepTimer.h"
+#include "app/Transport.h"
+#include "app/ui/AddSilenceWindow.h"
+#include "app/ui/JumpWindow.h"
+#include "app/ui/RepeatABWindow.h"
+#include "app/ui/VolumePopup.h"
+#include "platform/LauncherEntry.h"
+#include "playlists/ui/EntryEditorWindow.h"
+#include "playlists/ui/PlaylistWindow.h"
+#include "video/ui/SeekSlider.h"
 #include "app/ui/SleepTimerWindow.h"
 #include "platform/PowerActions.h"
 #include "playlists/PlayQueue.h"
@@ -116,6 +125,8 @@ void Application::start()
     bindVideo();
     bindVideoWindows();
     bindSubtitles();
+    bindControls();
+    bindPlaylistWindows();
 
     connect(m_mainWindow.get(), &MainWindow::closed, qApp, &QCoreApplication::quit);
     connect(m_signals.get(), &TerminationSignals::requested, m_mainWindow.get(), [this] { m_mainWindow->close(); });
@@ -123,6 +134,7 @@ void Application::start()
     connect(&m_instance, &SingleInstance::received, m_receiver.get(), &HandOverReceiver::handle);
 
     m_mainWindow->show();
+    resumeLastPosition();
     if (!m_arguments.isEmpty())
         m_receiver->handle(handOverFor(m_arguments, true));
     m_instance.listen();
@@ -306,7 +318,7 @@ void Application::bindAnnouncements()
     connect(m_compact.get(), &CompactWindow::stopRequested, &w, [this] { m_mainWindow->perform(Command::Stop); });
     connect(m_compact.get(), &CompactWindow::timeModeToggled, &w, [this] { emit m_mainWindow->timeLabelClicked(); });
     connect(m_compact.get(), &CompactWindow::seekClicked, this,
-            [this](int x, int width) { seekToFraction(width > 0 ? double(x) / width : 0.0); });
+            [this](int x, int width) { m_transport->seekToFraction(width > 0 ? double(x) / width : 0.0); });
     connect(m_clock.get(), &PlaybackClock::ticked, m_compact.get(), [this](const PlaybackClock::Reading &r) {
         m_compact->setTimeText(r.text);
         m_compact->setPosition(r.position, r.length);
@@ -397,10 +409,8 @@ void Application::rescanSelectedTags()
 
 void Application::createSettingsWindow()
 {
-    // The settings window's creation brings up the audio side: volume and
-    // mute, the audio engine, and the plug-ins.
-    m_player->setVolume(m_options->integer(opt::Positions_Volume));
-    m_player->setMuted(m_options->flag(opt::Options_Mute));
+    // The settings window's creation brings up the audio side: the audio
+    // engine and the plug-ins (the volume comes with the controls).
     connect(m_player.get(), &Player::message, m_mainWindow.get(),
             [this](const QString &text, const QString &caption) { messages::error(m_mainWindow.get(), text, caption); });
     if (m_options->flag(opt::Audio_UseBASS))
@@ -828,28 +838,6 @@ void Application::bindTransport()
         m_sequencer->previous();
     });
     w.bindCommand(Command::Stop, [this] { m_player->stop(); });
-    // The level L runs 0 .. S x 100 for a sensitivity S; the engines take L / S percent.
-    auto setLevel = [this](int level) {
-        const int sensitivity = std::clamp(m_options->integer(opt::System_VolSens), 1, 10);
-        level = std::clamp(level, 0, sensitivity * 100);
-        m_options->setInteger(opt::Positions_Volume, level);
-        m_player->setVolume(level / sensitivity);
-    };
-    auto step = [this] { return std::clamp(m_options->integer(opt::System_VolStep), 1, 10); };
-    w.bindCommand(Command::VolumeUp, [this, setLevel, step] { setLevel(m_options->integer(opt::Positions_Volume) + step()); });
-    w.bindCommand(Command::VolumeDown,
-                  [this, setLevel, step] { setLevel(m_options->integer(opt::Positions_Volume) - step()); });
-    w.bindCommand(Command::Mute, [this] {
-        const bool muted = !m_options->flag(opt::Options_Mute);
-        m_options->setFlag(opt::Options_Mute, muted);
-        m_player->setMuted(muted);
-        if (m_mainWindow->action(Command::Mute)->isCheckable())
-            m_mainWindow->action(Command::Mute)->setChecked(muted);
-    });
-    if (m_mainWindow->action(Command::Mute)->isCheckable())
-        m_mainWindow->action(Command::Mute)->setChecked(m_options->flag(opt::Options_Mute));
-    w.bindCommand(Command::FiveSecondsBack, [this] { seekBy(-5); });
-    w.bindCommand(Command::FiveSecondsForward, [this] { seekBy(5); });
     w.bindCommand(Command::Pause, [this] {
         if (m_player->isActive())
             m_player->pause();
@@ -878,7 +866,7 @@ void Application::bindTransport()
     });
     connect(m_clock.get(), &PlaybackClock::itemEnded, &w, &MainWindow::resetClock);
     connect(&w, &MainWindow::seekDragging, this, [this](bool on) { m_clock->setDragging(on); });
-    connect(&w, &MainWindow::seekRequested, this, [this](double fraction) { seekToFraction(fraction); });
+    connect(&w, &MainWindow::seekRequested, this, [this](double fraction) { m_transport->seekToFraction(fraction); });
 
     connect(m_player.get(), &Player::started, this, [this] {
         if (m_plugins->effectsEnabled())
@@ -913,38 +901,13 @@ bool Application::playEntry(int playlist, int entry)
     return true;
 }
 
-void Application::seekBy(qint64 seconds)
-{
-    const PlaybackClock::Reading r = m_clock->read();
-    if (r.length <= 0)
-        return;
-    qint64 target = 0;
-    if (seconds < 0)
-        target = r.position >= -seconds ? r.position + seconds : 0;
-    else if (r.position < r.length - seconds)
-        target = r.position + seconds;
-    else
-        return; // too near the end to jump
-    seekToFraction(double(target) / double(r.length));
-}
-
-void Application::seekToFraction(double fraction)
-{
-    const qint64 length = m_player->trackLength();
-    if (length <= 0)
-        return;
-    const qint64 offset = qint64(double(length) * qBound(0.0, fraction, 1.0));
-    if (Playercore *video = m_player->videoEngine()) {
-        video->setPosition(offset + (m_player->isCueTrack() ? m_player->cueStart() * 10'000'000 : 0));
-    } else if (AudioStream *stream = m_player->audioStream()) {
-        const double seconds = double(length) * qBound(0.0, fraction, 1.0);
-        stream->setPosition(stream->secondsToBytes(seconds + (m_player->isCueTrack() ? double(m_player->cueStart()) : 0)));
-    }
-}
-
 bool Application::shutdown()
 {
     leaveFullscreen();
+    // A second save (after a power action's) keeps what the first remembered.
+    if (m_player->isActive() || !m_positionRemembered)
+        rememberPosition();
+    m_positionRemembered = true;
     m_player->stop();
     if (m_equalizerWindow->isVisible())
         m_equalizerWindow->hide(); // hiding stores the bands

@@ -48,6 +48,14 @@ class PlayQueue;
 class QueueWindow;
 class PlaylistEditorWindow;
 class SingleInstance;
+class Transport;
+class VolumePopup;
+class JumpWindow;
+class AddSilenceWindow;
+class RepeatABWindow;
+class LauncherEntry;
+class EntryEditorWindow;
+class PlaylistWindow;
 class TerminationSignals;
 
 // The one object that creates and owns every subsystem and window of the
@@ -80,6 +88,7 @@ public:
     bool playEntry(int playlist, int entry);
     PlaybackClock &clock() { return *m_clock; }
     Sequencer &sequencer() { return *m_sequencer; }
+    Transport &transport() { return *m_transport; }
 
 private:
     void createSettingsWindow();
@@ -87,10 +96,15 @@ private:
     void bindPlaybackExtras();
     void bindAnnouncements();
     void bindPlaylistServices();
+    void bindControls();
+    void bindListJumps();
+    void bindPlaylistWindows();
+    // "Remember the play position": plays and seeks to what played at the
+    // last exit; then "Start playing current playlist on startup".
+    void resumeLastPosition();
+    // The other half, at exit: the file and position while something plays.
+    void rememberPosition();
     void rescanSelectedTags();
-    void seekToFraction(double fraction);
-    // A jump of `seconds` back (negative) or forward from the position now.
-    void seekBy(qint64 seconds);
     void showEffectEditors();
     void closeEffectEditors();
     void configureDsp(int index);
@@ -150,6 +164,15 @@ private:
     std::vector<std::unique_ptr<PluginParameterWindow>> m_effectEditors;
     std::map<int, std::unique_ptr<PluginParameterWindow>> m_dspEditors;
     std::unique_ptr<TerminationSignals> m_signals;
+    std::unique_ptr<Transport> m_transport;
+    std::unique_ptr<VolumePopup> m_volumePopup;
+    std::unique_ptr<JumpWindow> m_jumpWindow;
+    std::unique_ptr<AddSilenceWindow> m_silenceWindow;
+    std::unique_ptr<RepeatABWindow> m_repeatWindow;
+    std::unique_ptr<LauncherEntry> m_launcher;
+    std::unique_ptr<EntryEditorWindow> m_entryEditor;
+    std::unique_ptr<PlaylistWindow> m_playlistWindow;
+    bool m_positionRemembered = false;
 };
 
 } // namespace tavlo

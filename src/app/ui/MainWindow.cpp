@@ -8,8 +8,10 @@
 #include "settings/Options.h"
 #include "settings/ui/StoredColour.h"
 #include "video/VideoGeometry.h"
+#include "video/ui/SeekSlider.h"
 #include "video/ui/VideoPanel.h"
 #include "playlists/ui/NewPlaylistDialog.h"
+#include "VolumeButtons.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -22,11 +24,11 @@
 #include <QLineEdit>
 #include <QGuiApplication>
 #include <QListView>
-#include <QProxyStyle>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSlider>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -37,29 +39,11 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
 namespace tavlo {
-
-namespace {
-
-constexpr int kSeekSteps = 10000;
-
-// A click on the seek bar's groove puts the thumb there at once (and starts a drag).
-class AbsoluteSliderStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                  QStyleHintReturn *ret) const override
-    {
-        if (hint == SH_Slider_AbsoluteSetButtons)
-            return Qt::LeftButton;
-        return QProxyStyle::styleHint(hint, option, widget, ret);
-    }
-};
-
-} // namespace
 
 namespace {
 using C = Command;
@@ -223,11 +207,15 @@ void MainWindow::buildMenus()
     play->addAction(m_shuffleAlbums);
     play->addAction(m_shuffleFolders);
     play->addSeparator();
-    add(play, {C::FiveSecondsBack, C::FiveSecondsForward, C::JumpToTrack, C::PlayFiveSeconds, C::AddSilence});
+    add(play, {C::FiveSecondsBack, C::FiveSecondsForward, C::JumpToTrack, C::JumpTenBack, C::JumpTenForward,
+               C::StartOfList, C::EndOfList, C::PlayFiveSeconds, C::AddSilence});
     play->addSeparator();
     QMenu *volume = play->addMenu(QStringLiteral("Volume"));
     volume->setObjectName(QStringLiteral("Volume1"));
     add(volume, {C::VolumeUp, C::VolumeDown, C::Mute});
+    QMenu *speed = play->addMenu(QStringLiteral("Speed"));
+    speed->setObjectName(QStringLiteral("Speed1"));
+    add(speed, {C::SpeedIncrease, C::SpeedDecrease, C::SpeedReset});
 
     QMenu *view = menu("&View", "ViewBtn");
     QMenu *onTop = view->addMenu(QStringLiteral("On Top"));
@@ -236,6 +224,11 @@ void MainWindow::buildMenus()
     add(view, {C::SmallPanel, C::Hide, C::ShowToolbar, C::StatusBar});
     view->addSeparator();
     add(view, {C::VideoMode, C::Fullscreen});
+    // Only in video mode, where the playlist area is hidden.
+    m_showMenu = view->addMenu(QStringLiteral("Show"));
+    m_showMenu->setObjectName(QStringLiteral("Show1"));
+    add(m_showMenu, {C::ShowPlaylistWindow});
+    m_showMenu->menuAction()->setVisible(false);
     m_layoutMenu = view->addMenu(QStringLiteral("Layout"));
     m_layoutMenu->setObjectName(QStringLiteral("Layout1"));
     add(m_layoutMenu, {C::LayoutSingle, C::LayoutVDual, C::LayoutLDual, C::LayoutRDual, C::LayoutTLeft,
@@ -289,6 +282,14 @@ void MainWindow::buildMenus()
     QMenu *help = menu("&Help", "HelpBtn");
     add(help, {C::About});
 
+    m_entryMenu = new QMenu(this);
+    m_entryMenu->setObjectName(QStringLiteral("ListMenu"));
+    add(m_entryMenu, {C::Cut, C::Copy, C::Paste, C::DeleteSelected});
+    m_entryMenu->addSeparator();
+    QMenu *manage = m_entryMenu->addMenu(QStringLiteral("Manage Entries"));
+    manage->setObjectName(QStringLiteral("ManageEntries1"));
+    add(manage, {C::EditEntry});
+
     m_tabMenu = new QMenu(this);
     m_tabMenu->setObjectName(QStringLiteral("TabMenu"));
     add(m_tabMenu, {C::NewPlaylist, C::RenamePlaylist, C::DeletePlaylist, C::DeleteAllPlaylists, C::ClearAll});
@@ -313,6 +314,17 @@ QWidget *MainWindow::buildControlBar()
         b->setIconSize(QSize(22, 22));
         return b;
     };
+    auto picture = [bar](QStyle::StandardPixmap pixmap, const char *name) {
+        auto *b = new QToolButton(bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(bar->style()->standardIcon(pixmap));
+        b->setAutoRaise(true);
+        b->setIconSize(QSize(16, 16));
+        return b;
+    };
+    QToolButton *rewind = picture(QStyle::SP_MediaSeekBackward, "RewindImage");
+    connect(rewind, &QToolButton::clicked, this, &MainWindow::rewindClicked);
+    layout->addWidget(rewind);
     layout->addWidget(button(action(C::Previous), "ToolButton1"));
     layout->addWidget(button(action(C::Play), "ToolButton2"));
     layout->addWidget(button(action(C::Pause), "ToolButton3"));
@@ -322,16 +334,9 @@ QWidget *MainWindow::buildControlBar()
 
     m_elapsed = new QLabel(QStringLiteral("00:00"), bar);
     m_elapsed->setObjectName(QStringLiteral("Duration"));
-    m_seek = new QSlider(Qt::Horizontal, bar);
-    m_seek->setObjectName(QStringLiteral("SeekBar"));
-    m_seek->setEnabled(false);
-    m_seek->setRange(0, kSeekSteps);
-    m_seek->setStyle(new AbsoluteSliderStyle(m_seek->style()));
-    connect(m_seek, &QSlider::sliderPressed, this, [this] { emit seekDragging(true); });
-    connect(m_seek, &QSlider::sliderReleased, this, [this] {
-        emit seekDragging(false);
-        emit seekRequested(double(m_seek->value()) / kSeekSteps);
-    });
+    m_seek = new SeekSlider(bar);
+    connect(m_seek, &SeekSlider::dragging, this, &MainWindow::seekDragging);
+    connect(m_seek, &SeekSlider::seekRequested, this, &MainWindow::seekRequested);
     m_elapsed->installEventFilter(this);
     m_remaining = new QLabel(QStringLiteral("00:00"), bar);
     m_remaining->setObjectName(QStringLiteral("Length"));
@@ -344,9 +349,30 @@ QWidget *MainWindow::buildControlBar()
     layout->addWidget(m_seek, 1);
     layout->addWidget(m_remaining);
     layout->addSpacing(8);
-    layout->addWidget(button(action(C::VolumeDown), "ToolButton6"));
-    layout->addWidget(button(action(C::VolumeUp), "ToolButton7"));
+    QToolButton *down = button(action(C::VolumeDown), "ToolButton6");
+    QToolButton *up = button(action(C::VolumeUp), "ToolButton7");
+    layout->addWidget(down);
+    layout->addWidget(up);
     layout->addWidget(button(action(C::Mute), "ToolButton8"));
+    m_volumeButtons = new VolumeButtons(down, up, this, this);
+    connect(m_volumeButtons, &VolumeButtons::stepRequested, this,
+            [this](bool upward) { perform(upward ? C::VolumeUp : C::VolumeDown); });
+    m_volumeButtons->setPopupOnHover([this] { return m_options.flag(opt::System_PoupVol); });
+    QToolButton *forward = picture(QStyle::SP_MediaSeekForward, "ForwardImage");
+    connect(forward, &QToolButton::clicked, this, &MainWindow::fastForwardClicked);
+    layout->addWidget(forward);
+
+    // Keys of the window itself, ahead of the bindable table.
+    auto key = [this](const char *sequence, auto emitter) {
+        auto *shortcut = new QShortcut(QKeySequence(QString::fromLatin1(sequence)), this);
+        connect(shortcut, &QShortcut::activated, this, emitter);
+    };
+    key("Ctrl+Q", [this] { emit volumePopupToggled(m_volumeButtons->popupAnchor(m_volumeButtons->upButton(), -10)); });
+    key("Ctrl+Alt+Down", [this] { emit timeJumpRequested(1, false); });
+    key("Ctrl+Alt+Up", [this] { emit timeJumpRequested(1, true); });
+    key("Shift+Alt+Down", [this] { emit timeJumpRequested(2, false); });
+    key("Shift+Alt+Up", [this] { emit timeJumpRequested(2, true); });
+    m_seek->installEventFilter(this);
     return bar;
 }
 
@@ -456,6 +482,13 @@ void MainWindow::buildCentral()
             [this](const QModelIndex &i) { emit entryActivated(i.row()); });
     // Both styles show one selection.
     m_listStyle->setSelectionModel(m_list->selectionModel());
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_list), static_cast<QAbstractItemView *>(m_listStyle)}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &pos) {
+            if (m_set.current() >= 0)
+                m_entryMenu->popup(view->viewport()->mapToGlobal(pos));
+        });
+    }
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (QGuiApplication::mouseButtons() & Qt::LeftButton)
             emit selectionChangedByMouse();
@@ -799,9 +832,7 @@ void MainWindow::showClock(const QString &time, const QString &length, double fr
 {
     m_elapsed->setText(time);
     m_remaining->setText(length);
-    m_seek->setEnabled(true);
-    if (!m_seek->isSliderDown())
-        m_seek->setValue(int(fraction * kSeekSteps + 0.5));
+    m_seek->showFraction(fraction);
 }
 
 void MainWindow::resetClock()
@@ -988,6 +1019,7 @@ void MainWindow::setVideoMode(bool on)
     m_videoMode = on;
     action(C::VideoMode)->setChecked(on);
     m_layoutMenu->menuAction()->setVisible(!on);
+    m_showMenu->menuAction()->setVisible(on);
 }
 
 void MainWindow::applyWindowSize(int command)
@@ -1077,9 +1109,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     commitRename();
     hide();
-    // Nothing can be playing before the engines exist: the resume position is
-    // erased and only "Remember the play position" itself is kept.
-    m_options.eraseSection("PlaybackPos");
     event->accept();
     emit closed();
 }
@@ -1115,11 +1144,31 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // The seek bar moves with the clock only; its wheel is the window's.
+    if (watched == m_seek && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent *>(event));
+        return true;
+    }
     if (watched == m_statusLine && event->type() == QEvent::MouseButtonDblClick) {
         showCurrent();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    // Lists, the folder tree and the tabs scroll themselves, also at their ends.
+    const QPoint at = mapFromGlobal(event->globalPosition().toPoint());
+    for (QWidget *w = childAt(at); w; w = w->parentWidget())
+        if (w == m_list || w == m_listStyle || w == m_folderTree || w == m_tabs)
+            return;
+    if (event->angleDelta().y() == 0)
+        return;
+    if (isVisible() && m_seek->isEnabled())
+        m_seek->setFocus();
+    emit wheelTurned(event->angleDelta().y(), event->modifiers());
 }
 
 } // namespace tavlo

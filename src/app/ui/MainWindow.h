@@ -27,8 +27,10 @@ class NewPlaylistDialog;
 class FileAdder;
 class Options;
 class PictureBox;
+class SeekSlider;
 class VideoPanel;
 class PlaylistListModel;
+class VolumeButtons;
 
 // The player's main window: folder pane, cover and video panel on the left,
 // playlist tabs over the list on the right, transport controls and the status
@@ -60,7 +62,7 @@ public:
     PlaylistListModel *listModel() const { return m_model; }
     QLineEdit *renameEditor() const { return m_renameEdit; }
     VideoPanel *videoPanel() const { return m_videoPanel; }
-    QSlider *seekBar() const { return m_seek; }
+    SeekSlider *seekBar() const { return m_seek; }
     QLabel *statusLine() const { return m_statusLine; }
 
     // The selected rows of the displayed playlist, in order.
@@ -85,6 +87,9 @@ public:
     QWidget *lendPlaylistArea();
     void returnPlaylistArea();
     QMenu *filtersMenu() const { return m_filtersMenu; }
+    // The list's context menu (entry commands).
+    QMenu *entryMenu() const { return m_entryMenu; }
+    VolumeButtons *volumeButtons() const { return m_volumeButtons; }
 
     // Asks for the window as a hand-over with "Bring to front" does.
     void bringToFront();
@@ -110,9 +115,19 @@ signals:
     void timeLabelClicked();
     // Another play mode was checked (or the checked one unchecked).
     void playModeChanged();
+    // The rewind and fast-forward pictures at the ends of the control bar.
+    void rewindClicked();
+    void fastForwardClicked();
+    // Ctrl+Alt+Up/Down (jump 1) and Shift+Alt+Up/Down (jump 2).
+    void timeJumpRequested(int jump, bool forward);
+    // Ctrl+Q: the volume pop-up on or off, its bottom-left corner at `bottomLeft`.
+    void volumePopupToggled(QPoint bottomLeft);
+    // A wheel notch over the window but not over a list, the folder tree or the tabs.
+    void wheelTurned(int angleDelta, Qt::KeyboardModifiers modifiers);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -156,6 +171,9 @@ private:
     QMenu *m_tabMenu = nullptr;
     QMenu *m_layoutMenu = nullptr;
     QMenu *m_filtersMenu = nullptr;
+    QMenu *m_entryMenu = nullptr;
+    QMenu *m_showMenu = nullptr;
+    VolumeButtons *m_volumeButtons = nullptr;
     int m_tabMenuTab = -1;
 
     QSplitter *m_mainSplit = nullptr;
@@ -174,7 +192,7 @@ private:
     int m_renameTab = -1;
     QToolBar *m_toolbar = nullptr;
     QAction *m_switcher = nullptr;
-    QSlider *m_seek = nullptr;
+    SeekSlider *m_seek = nullptr;
     QLabel *m_elapsed = nullptr;
     QLabel *m_remaining = nullptr;
     QLabel *m_statusLine = nullptr;

@@ -1,5 +1,7 @@
 #include "FullscreenWindow.h"
 
+#include "SeekSlider.h"
+
 #include "VideoPanel.h"
 
 #include <QAction>
@@ -68,9 +70,7 @@ FullscreenWindow::FullscreenWindow(const Actions &actions, QWidget *parent)
     QPalette bar = QApplication::palette();
     bar.setColor(QPalette::Window, QColor(224, 224, 224));
     m_controls->setPalette(bar);
-    m_seek = new QSlider(Qt::Horizontal, m_controls);
-    m_seek->setObjectName(QStringLiteral("SeekBar"));
-    m_seek->setEnabled(false);
+    m_seek = new SeekSlider(m_controls);
     m_time = new QLabel(QStringLiteral("00:00"), m_controls);
     m_time->setPalette(bar);
     auto *buttons = new QHBoxLayout;

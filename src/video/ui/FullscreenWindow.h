@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace tavlo {
 
+class SeekSlider;
 class VideoPanel;
 
 // The fullscreen video window: the picture over the whole screen, a title bar
@@ -31,6 +32,7 @@ public:
     void setHideCursor(bool on);    // "Hide mouse cursor"
     void setAutoHide(bool on);      // "Allow autohide of playback controls"
     void setTime(const QString &text);
+    SeekSlider *seekBar() const { return m_seek; }
     // Shows it on the screen the main window is on.
     void enter(QWidget *over);
     bool controlsVisible() const;
@@ -64,7 +66,7 @@ private:
     QWidget *m_controls = nullptr;
     QToolButton *m_side = nullptr;
     QWidget *m_sidePanel = nullptr;
-    QSlider *m_seek = nullptr;
+    SeekSlider *m_seek = nullptr;
     QLabel *m_time = nullptr;
     QMenu *m_menu = nullptr;
     QTimer m_idle;
