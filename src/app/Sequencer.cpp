@@ -189,7 +189,12 @@ bool Sequencer::previous()
 
 bool Sequencer::start(int playlist, int entry)
 {
-    return m_hooks.playEntry(playlist, entry);
+    if (m_hooks.playEntry(playlist, entry))
+        return true;
+    // The sequence stands on the failed entry, so that Next moves past it
+    // instead of starting the list again.
+    m_playlists.setPlaying(playlist, entry);
+    return false;
 }
 
 void Sequencer::runOut(int playlist)

@@ -46,7 +46,8 @@ struct Rig {
         Sequencer::Hooks h;
         h.playPath = [this](const QString &path) { return player.playFile(path); };
         h.playEntry = [this](int p, int e) {
-            if (!player.playFile(set.field(p, e, Field::Path)))
+            const Player::CueEntry cue{set.field(p, e, Field::Track), set.field(p, e, Field::Duration)};
+            if (!player.playFile(set.field(p, e, Field::Path), &cue))
                 return false;
             set.setPlaying(p, e);
             started << set.field(p, e, Field::FileName);
@@ -179,4 +180,66 @@ TEST(PlaybackClock, ABLoopGoesBackToA)
     EXPECT_LE(*std::max_element(positions.begin(), positions.end()), 1);
     EXPECT_GE(std::count(positions.begin(), positions.end(), 1), 1);
     r.player.stop();
+}
+
+TEST(PlaybackClock, PausedStreamNeverEnds)
+{
+    for (bool audioEngine : {true, false}) {
+        SCOPED_TRACE(audioEngine ? "audio engine" : "video engine");
+        Rig r(audioEngine);
+        r.add({tone("one.wav", 1.0)});
+        QSignalSpy ended(r.clock.get(), &PlaybackClock::itemEnded);
+        ASSERT_TRUE(r.seq->play());
+        r.player.setPaused(true);
+        // Ticks keep coming (a tick may be on its way when pausing); none ends the item.
+        for (int i = 0; i < 20; ++i) {
+            r.clock->tick();
+            QTest::qWait(100);
+        }
+        EXPECT_TRUE(ended.isEmpty());
+        EXPECT_TRUE(r.player.isActive());
+        r.player.setPaused(false);
+        r.clock->start();
+        EXPECT_TRUE(test::waitFor([&] { return !ended.isEmpty(); }, 10000)) << "it ends once resumed";
+    }
+}
+
+TEST(PlaybackClock, CueTrackEndsAtItsOwnLength)
+{
+    Rig r(true);
+    r.options.setFlag(opt::System_pLog, true);
+    const QString audio = tone("six.wav", 6.0);
+    const QString sheet = QFileInfo(audio).absolutePath() + "/sheet.cue";
+    test::writeAll(sheet, "FILE \"six.wav\" WAVE\r\n  TRACK 01 AUDIO\r\n    TITLE \"First\"\r\n    INDEX 01 00:00:00\r\n"
+                          "  TRACK 02 AUDIO\r\n    TITLE \"Second\"\r\n    INDEX 01 00:04:00\r\n");
+    std::vector<TrackInfo> tracks(2, TrackInfo::forFile(sheet));
+    tracks[0].track = "1";
+    tracks[0].durationSeconds = 2;
+    tracks[0].title = "First";
+    tracks[1].track = "2";
+    tracks[1].durationSeconds = 2;
+    tracks[1].title = "Second";
+    r.set.addEntries(0, tracks);
+    QList<qint64> firstPositions;
+    QObject::connect(r.clock.get(), &PlaybackClock::ticked, [&](const PlaybackClock::Reading &reading) {
+        if (r.set.at(0).playingIndex == 0)
+            firstPositions << reading.position;
+    });
+    QSignalSpy stopped(&r.player, &Player::stopped);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(r.seq->play());
+    ASSERT_TRUE(test::waitFor([&] { return r.set.at(0).playingIndex == 1; }, 10000)) << "the second track follows";
+    const qint64 firstLasted = timer.elapsed();
+    EXPECT_GE(firstLasted, 1900);
+    EXPECT_LT(firstLasted, 3900) << "the first track stopped at its own end, not the file's";
+    ASSERT_FALSE(firstPositions.isEmpty());
+    EXPECT_LE(*std::max_element(firstPositions.begin(), firstPositions.end()), 2);
+    // The second starts at its index: 4 s into the file, so 2 s remain.
+    EXPECT_EQ(r.player.cueStart(), 4);
+    ASSERT_TRUE(test::waitFor([&] { return !stopped.isEmpty(); }, 10000));
+    const QStringList lines = QString::fromUtf8(test::readAll(r.history)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith("First [00:02]")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("Second [00:02]")) << lines[1].toStdString();
 }

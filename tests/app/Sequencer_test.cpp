@@ -205,3 +205,20 @@ TEST(Sequencer, FollowingTheCursorPlaysTheSelectionOrStops)
     EXPECT_EQ(r.playing(), "-");
     EXPECT_EQ(finished.count(), 1);
 }
+
+TEST(Sequencer, ListJumpsHoldAtTheEnds)
+{
+    using J = Sequencer::Jump;
+    const struct {
+        J jump;
+        int playing, count, row;
+    } cases[] = {
+        {J::TenBack, 25, 30, 15}, {J::TenBack, 9, 30, 0},    {J::TenBack, 10, 30, 0},   {J::TenBack, -1, 30, 0},
+        {J::TenForward, 3, 30, 13}, {J::TenForward, 20, 30, 29}, {J::TenForward, 19, 30, 29}, // tenth-last: the last
+        {J::TenForward, 25, 30, 29}, {J::TenForward, -1, 5, 4},  {J::Start, 17, 30, 0},    {J::End, 3, 30, 29},
+        {J::TenBack, 0, 0, -1},    {J::End, -1, 0, -1},       {J::TenBack, 40, 30, 29}, // a stale playing index
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Sequencer::jumpRow(c.jump, c.playing, c.count), c.row)
+            << "jump " << int(c.jump) << " from " << c.playing << " of " << c.count;
+}

@@ -60,7 +60,7 @@ void RepeatABWindow::takeEnd()
     const qint64 a = m_start->text().toLongLong();
     const qint64 b = std::max<qint64>(m_position ? m_position() : 0, 0);
     m_end->setText(QString::number(b));
-    if (b <= a) {
+    if (b < a) {
         messages::refusal(this, QStringLiteral("The end point (B) cannot be before the start point (A)"));
         return;
     }
