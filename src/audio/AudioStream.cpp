@@ -61,7 +61,9 @@ int AudioStream::bytesPerFrame() const
 
 void AudioStream::decodeLoop()
 {
-    quint32 generation = m_seekGeneration.load();
+    // The decoder stands where it was opened, generation 0: a seek asked for
+    // before this thread got going must still be made.
+    quint32 generation = 0;
     bool endQueued = false;
     while (!m_quit.load()) {
         const quint32 wake = m_decoderWake.load();

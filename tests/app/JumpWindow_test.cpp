@@ -39,6 +39,7 @@ struct BoxAnswerer {
 };
 
 struct Fixture {
+    BoxAnswerer boxes;
     int count = 10;
     JumpWindow window{[this] { return count; }};
     QLineEdit *field = window.findChild<QLineEdit *>(QStringLiteral("Edit1"));
@@ -88,6 +89,7 @@ TEST(JumpWindow, NumberInRangeAsksForItsRow)
     EXPECT_EQ(f.jumps[0][0].toInt(), 14);
     EXPECT_EQ(f.window.labelText(), "Jump to track (15/20)");
     EXPECT_TRUE(f.window.isVisible());
+    EXPECT_TRUE(f.boxes.texts.isEmpty());
 
     // Enter in the field does the same; both ends of the range are valid.
     for (const auto &[typed, row] : {std::pair{"1", 0}, std::pair{"20", 19}}) {
@@ -98,6 +100,7 @@ TEST(JumpWindow, NumberInRangeAsksForItsRow)
         EXPECT_EQ(f.jumps.last()[0].toInt(), row);
         EXPECT_EQ(f.window.labelText(), QStringLiteral("Jump to track (%1/20)").arg(typed));
     }
+    EXPECT_TRUE(f.boxes.texts.isEmpty());
 }
 
 TEST(JumpWindow, NumberOutOfRangeWarnsAndJumpsNowhere)
@@ -117,12 +120,11 @@ TEST(JumpWindow, NumberOutOfRangeWarnsAndJumpsNowhere)
         f.window.open(2, 10);
         f.count = c.countAtPress;
         f.type(QString::fromLatin1(c.typed));
-        BoxAnswerer boxes;
         if (c.pressEnter)
             QTest::keyClick(f.field, Qt::Key_Return);
         else
             f.button->click();
-        EXPECT_EQ(boxes.texts, QStringList{"Invalid track number"});
+        EXPECT_EQ(f.boxes.texts, QStringList{"Invalid track number"});
         EXPECT_EQ(f.jumps.count(), 0);
         EXPECT_EQ(f.window.labelText(), "Jump to track (3/10)");
     }

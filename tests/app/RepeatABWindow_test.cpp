@@ -38,6 +38,7 @@ struct BoxAnswerer {
 };
 
 struct Fixture {
+    BoxAnswerer boxes;
     qint64 position = 0;
     RepeatABWindow window{[this] { return position; }};
     QSignalSpy started{&window, &RepeatABWindow::loopStarted};
@@ -105,6 +106,7 @@ TEST(RepeatABWindow, StartEndAndStopRunTheLoop)
     f.window.stop();
     EXPECT_EQ(f.stopped.count(), 2);
     EXPECT_FALSE(f.stop()->isEnabled());
+    EXPECT_TRUE(f.boxes.texts.isEmpty());
 }
 
 TEST(RepeatABWindow, EndBeforeStartWarnsAndDoesNotLoop)
@@ -113,9 +115,8 @@ TEST(RepeatABWindow, EndBeforeStartWarnsAndDoesNotLoop)
     f.position = 40;
     QTest::mouseClick(f.s(), Qt::LeftButton);
     f.position = 25;
-    BoxAnswerer boxes;
     QTest::mouseClick(f.e(), Qt::LeftButton);
-    EXPECT_EQ(boxes.texts, QStringList{"The end point (B) cannot be before the start point (A)"});
+    EXPECT_EQ(f.boxes.texts, QStringList{"The end point (B) cannot be before the start point (A)"});
     EXPECT_EQ(f.end()->text(), "25");
     EXPECT_EQ(f.started.count(), 0);
     EXPECT_FALSE(f.window.isLooping());
@@ -141,4 +142,5 @@ TEST(RepeatABWindow, StartPointCanBeTypedOrLeftEmpty)
     EXPECT_EQ(f.started[1][0].toLongLong(), 0);
     EXPECT_EQ(f.started[1][1].toLongLong(), 7);
     EXPECT_EQ(f.start()->text(), "0");
+    EXPECT_TRUE(f.boxes.texts.isEmpty());
 }

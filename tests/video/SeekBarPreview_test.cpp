@@ -96,6 +96,7 @@ TEST(SeekBarPreview, ShowsNothingWithoutAVideoOrWithTheOptionsOff)
 
     b.options.setFlag(opt::System_TInfo, true);
     b.moveTo(b.bar->width() - 1);
-    EXPECT_TRUE(b.preview.timeHint()->isVisible());
+    // A real pointer under Xvfb: its move arrives when the server gets to it.
+    EXPECT_TRUE(test::waitFor([&] { return b.preview.timeHint()->isVisible(); }, 3000));
     EXPECT_FALSE(b.preview.framePanel()->isVisible());
 }

@@ -895,10 +895,9 @@ bool Application::playEntry(int playlist, int entry)
         return false;
     const Playlist &p = m_playlists->at(playlist);
     const Player::CueEntry cue{p.field(entry, Field::Track), p.field(entry, Field::Duration)};
-    if (!m_player->playFile(p.field(entry, Field::Path), &cue))
-        return false;
+    // Marked first: what the start announces is this entry.
     m_playlists->setPlaying(playlist, entry);
-    return true;
+    return m_player->playFile(p.field(entry, Field::Path), &cue);
 }
 
 bool Application::shutdown()

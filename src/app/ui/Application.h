@@ -89,6 +89,9 @@ public:
     PlaybackClock &clock() { return *m_clock; }
     Sequencer &sequencer() { return *m_sequencer; }
     Transport &transport() { return *m_transport; }
+    SleepTimer &sleepTimer() { return *m_sleepTimer; }
+    TrayIcon &tray() { return *m_tray; }
+    InfoBarWindow &infoBar() { return *m_infoBar; }
 
 private:
     void createSettingsWindow();

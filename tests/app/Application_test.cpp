@@ -1,0 +1,167 @@
+// The whole player in this process: real windows, the real audio engine with
+// no sound device, a folder of generated files.
+#include "app/SleepTimer.h"
+#include "app/ui/Application.h"
+#include "app/ui/InfoBarWindow.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/TrayIcon.h"
+#include "audio/Player.h"
+#include "platform/AppPaths.h"
+#include "platform/SingleInstance.h"
+#include "playlists/PlaylistSet.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+#include "support/TestUtil.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+
+namespace {
+
+QStringList folderOfTones()
+{
+    static const QString dir = test::freshDir("e2e-folder");
+    QStringList paths;
+    for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
+        const QString path = dir + "/" + QString::fromLatin1(name);
+        if (!QFileInfo::exists(path))
+            EXPECT_TRUE(test::makeTone(path, 1.0, 440));
+        paths << path;
+    }
+    return paths;
+}
+
+// One player per test, started on a clean data folder with the files handed to it.
+struct Session {
+    SingleInstance instance{QStringLiteral("e2e-%1").arg(QCoreApplication::applicationPid())};
+    std::unique_ptr<Application> app;
+    QStringList started; // file names in the order they began
+    QStringList hints;   // the tray's hint at each start
+    QStringList bars;    // the info bar's text at each start
+
+    Session()
+    {
+        QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
+        QFile::remove(paths::dataFolder() + "/playbackhistory.txt");
+        EXPECT_TRUE(instance.acquire());
+        app = std::make_unique<Application>(instance, folderOfTones());
+        app->options().setFlag(opt::Audio_UseBASS, true);
+        app->options().setFlag(opt::System_pLog, true);
+        app->options().setFlag(opt::InfoBar_Show, true);
+        app->options().setFlag(opt::Tray_ShowBalloon, true);
+        app->player().setFallbackDevice(0);
+        app->start();
+        // Connected after the application's own: the announcement has been made.
+        QObject::connect(&app->player(), &Player::started, [this] {
+            started << QFileInfo(app->player().playingFile()).fileName();
+            hints << app->tray().hint();
+            bars << app->infoBar().text();
+        });
+        EXPECT_EQ(app->playlists().entryCount(0), 3);
+    }
+    ~Session()
+    {
+        app->shutdown();
+        app.reset();
+    }
+    // As a click on the menu item: checks it, then performs it.
+    void mode(Command c) { app->mainWindow().action(c)->trigger(); }
+    bool waitStopped(int ms) { return test::waitFor([&] { return !app->player().isActive(); }, ms); }
+    QStringList history() const
+    {
+        return QString::fromUtf8(test::readAll(paths::dataFolder() + "/playbackhistory.txt"))
+            .split("\r\n", Qt::SkipEmptyParts);
+    }
+};
+
+} // namespace
+
+TEST(Application, AFolderPlaysToItsEndAndEachTrackIsAnnounced)
+{
+    Session s;
+    s.app->mainWindow().perform(Command::Play);
+    ASSERT_TRUE(s.waitStopped(15000));
+    EXPECT_EQ(s.started, (QStringList{"a.wav", "b.wav", "c.wav"}));
+    ASSERT_EQ(s.hints.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(s.hints[i].contains(s.started[i].chopped(4))) << s.hints[i].toStdString() << " / " << s.bars[i].toStdString();
+        EXPECT_TRUE(s.bars[i].contains(s.started[i].chopped(4))) << s.bars[i].toStdString();
+    }
+    EXPECT_EQ(s.history().size(), 3);
+    EXPECT_EQ(s.app->playlists().at(0).playingIndex, -1);
+}
+
+TEST(Application, EachModeChoosesWhatFollows)
+{
+    const struct {
+        Command mode;
+        const char *name;
+    } modes[] = {{Command::RepeatAll, "Repeat All"}, {Command::RepeatTrack, "Repeat Track"}, {Command::ShuffleTracks, "Shuffle Tracks"}};
+    for (const auto &m : modes) {
+        SCOPED_TRACE(m.name);
+        Session s;
+        s.mode(m.mode);
+        s.app->mainWindow().perform(Command::Play);
+        ASSERT_TRUE(test::waitFor([&] { return s.started.size() >= 4; }, 20000));
+        s.app->mainWindow().perform(Command::Stop);
+        const QStringList first4 = s.started.mid(0, 4);
+        if (m.mode == Command::RepeatAll)
+            EXPECT_EQ(first4, (QStringList{"a.wav", "b.wav", "c.wav", "a.wav"}));
+        else if (m.mode == Command::RepeatTrack)
+            EXPECT_EQ(first4, (QStringList{"a.wav", "a.wav", "a.wav", "a.wav"}));
+        else
+            for (int i = 1; i < 4; ++i)
+                EXPECT_NE(first4[i], first4[i - 1]) << first4.join(' ').toStdString();
+    }
+}
+
+TEST(Application, SleepTimerStopsAfterTwoTracks)
+{
+    Session s;
+    SleepTimer &timer = s.app->sleepTimer();
+    timer.setAction(SleepTimer::Action::StopPlaying);
+    timer.setTrigger(SleepTimer::Trigger::AfterTracks);
+    timer.setTrackCount(2);
+    ASSERT_TRUE(timer.apply());
+    s.app->mainWindow().perform(Command::Play);
+    ASSERT_TRUE(s.waitStopped(15000));
+    QTest::qWait(1500); // nothing starts again
+    // The count is reached as the second track hands over to the third; the
+    // timer's next one-second tick stops that one before its end.
+    EXPECT_EQ(s.history().size(), 2);
+    EXPECT_EQ(s.started.mid(0, 2), (QStringList{"a.wav", "b.wav"}));
+    EXPECT_LE(s.started.size(), 3);
+    EXPECT_FALSE(s.app->player().isActive());
+}
+
+TEST(Application, ThePositionAtExitIsResumedAtTheNextStart)
+{
+    const QString dir = test::freshDir("e2e-resume");
+    ASSERT_TRUE(test::makeTone(dir + "/long.wav", 30.0, 330));
+    int remembered = 0;
+    {
+        Session s;
+        s.app->options().setFlag(opt::Video_Resume, true);
+        ASSERT_TRUE(s.app->player().playFile(dir + "/long.wav"));
+        s.app->player().seekInItem(20);
+        QTest::qWait(500);
+        s.app->shutdown();
+        EXPECT_EQ(s.app->options().text(opt::PlaybackPos_File), dir + "/long.wav");
+        remembered = s.app->options().integer(opt::PlaybackPos_Time);
+        EXPECT_GE(remembered, 20);
+        EXPECT_LT(remembered, 25);
+    }
+    Session s;
+    ASSERT_TRUE(s.app->player().isActive()) << "the remembered file plays at start";
+    EXPECT_EQ(s.app->player().playingFile(), dir + "/long.wav");
+    // Far past anywhere playing from the start could have reached.
+    EXPECT_TRUE(test::waitFor([&] { return s.app->player().span().position >= remembered - 0.5; }, 3000))
+        << "at " << s.app->player().span().position << " s";
+}
