@@ -12,8 +12,10 @@
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "support/TestUtil.h"
+#include "video/ui/SubtitleWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -164,4 +166,29 @@ TEST(Application, ThePositionAtExitIsResumedAtTheNextStart)
     // Far past anywhere playing from the start could have reached.
     EXPECT_TRUE(test::waitFor([&] { return s.app->player().span().position >= remembered - 0.5; }, 3000))
         << "at " << s.app->player().span().position << " s";
+}
+
+TEST(Application, SubtitlesShowAtTheClocksTicks)
+{
+    const QString dir = test::freshDir("e2e-subtitles");
+    ASSERT_TRUE(test::gstLaunch(QStringLiteral("videotestsrc num-buffers=100 ! video/x-raw,width=160,height=120,framerate=25/1 "
+                                               "! videoconvert ! vp8enc deadline=1 ! matroskamux ! filesink location=%1")
+                                    .arg(dir + "/clip.mkv")));
+    test::writeAll(dir + "/clip.srt", "1\r\n00:00:00,000 --> 00:00:01,500\r\nFirst line\r\n\r\n"
+                                      "2\r\n00:00:01,500 --> 00:00:04,000\r\nSecond line\r\n");
+    Session s;
+    s.app->player().setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
+    s.app->mainWindow().action(Command::ShowSubtitles)->setChecked(true);
+    ASSERT_TRUE(s.app->player().playFile(dir + "/clip.mkv"));
+    QWidget *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == "TForm6")
+            window = w;
+    ASSERT_NE(window, nullptr);
+    auto *subtitles = qobject_cast<SubtitleWindow *>(window);
+    ASSERT_NE(subtitles, nullptr);
+    EXPECT_TRUE(test::waitFor([&] { return subtitles->isVisible() && subtitles->text() == "First line"; }, 3000));
+    EXPECT_TRUE(test::waitFor([&] { return subtitles->text() == "Second line"; }, 4000));
+    s.app->player().stop();
+    EXPECT_FALSE(subtitles->isVisible());
 }

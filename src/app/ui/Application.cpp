@@ -719,10 +719,8 @@ void Application::takeSnapshot()
 void Application::bindSubtitles()
 {
     m_subtitleWindow = std::make_unique<SubtitleWindow>(m_mainWindow.get());
-    // Until the playback clock exists, a timer of its own shows the text at the video's position.
-    m_subtitleTimer = new QTimer(this);
-    m_subtitleTimer->setInterval(100);
-    connect(m_subtitleTimer, &QTimer::timeout, this, [this] {
+    // Each tick of the clock shows the text at the video's position.
+    connect(m_clock.get(), &PlaybackClock::ticked, this, [this] {
         Playercore *video = m_player->videoEngine();
         const bool show = video && m_subtitles && m_mainWindow->action(Command::ShowSubtitles)->isChecked();
         if (!show) {
@@ -744,18 +742,15 @@ void Application::bindSubtitles()
             m_subtitleWindow->showAt(*m_subtitles, m_player->videoEngine()->position() / 10000, seconds);
     });
     connect(m_player.get(), &Player::started, this, [this] {
-        if (m_player->videoEngine() && m_player->videoEngine()->hasVideo()) {
+        if (m_player->videoEngine() && m_player->videoEngine()->hasVideo())
             loadSubtitles(findSubtitleFile(m_player->playingFile()));
-            m_subtitleTimer->start();
-        }
     });
     connect(m_player.get(), &Player::stopped, this, [this] {
-        m_subtitleTimer->stop();
         m_subtitleWindow->hide();
         m_subtitles.reset();
     });
     MainWindow &w = *m_mainWindow;
-    w.bindCommand(Command::ShowSubtitles, [] {}); // the timer reads the check
+    w.bindCommand(Command::ShowSubtitles, [] {}); // the clock's tick reads the check
     w.bindCommand(Command::Snapshot, [this] { takeSnapshot(); });
 
     m_imageAdjustment = std::make_unique<ImageAdjustmentWindow>(m_mainWindow.get());

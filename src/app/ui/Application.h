@@ -162,7 +162,6 @@ private:
     std::unique_ptr<SubtitleWindow> m_subtitleWindow;
     std::unique_ptr<ImageAdjustmentWindow> m_imageAdjustment;
     std::unique_ptr<SubtitleTrack> m_subtitles;
-    QTimer *m_subtitleTimer = nullptr;
     // Editors of the effects of the playing stream, and of the DSP plug-ins.
     std::vector<std::unique_ptr<PluginParameterWindow>> m_effectEditors;
     std::map<int, std::unique_ptr<PluginParameterWindow>> m_dspEditors;
