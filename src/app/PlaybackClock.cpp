@@ -115,7 +115,9 @@ void PlaybackClock::endOfItem()
         emit afterPlaybackRequested(action);
         return;
     }
-    writeHistory();
+    // The file that interrupted is no playlist entry: it leaves no history line.
+    if (!m_interrupted)
+        writeHistory();
     stop();
 
     const int p = m_playlists.playingPlaylist();
@@ -152,6 +154,15 @@ void PlaybackClock::endOfItem()
             m_hooks.stopPlayback();
         return;
     }
+    if (m_interrupted && m_options.flag(opt::Playback_ExpRP) && m_playlists.entryCount(p) > 0 &&
+        m_playlists.at(p).playingIndex >= 0 && m_hooks.replayPlayingEntry) {
+        m_interrupted = false;
+        const double at = m_interruptedAt;
+        if (m_hooks.replayPlayingEntry())
+            m_player.seekInItem(at);
+        return;
+    }
+    m_interrupted = false;
     if (m_hooks.nextTrack)
         m_hooks.nextTrack();
     if (m_hooks.trackAdvanced)

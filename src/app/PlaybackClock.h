@@ -35,6 +35,8 @@ public:
         std::function<void()> playlistFinished;
         std::function<void()> trackAdvanced;   // the tracks-played count
         std::function<QString()> historyFile;  // where history lines go
+        // Plays the playing playlist's playing entry again (after an interruption).
+        std::function<bool()> replayPlayingEntry;
     };
 
     struct Reading {
@@ -62,6 +64,17 @@ public:
     bool stopAfterCurrent() const { return m_stopAfterCurrent; }
     // A-B repeat in whole seconds of the item; `active` false ends the loop.
     void setLoop(qint64 a, qint64 b, bool active) { m_loopA = a, m_loopB = b, m_loopActive = active; }
+
+    // A file from the folder pane took over from the playing entry, which was
+    // at `position` (engine units). With "Resume playback" the entry plays
+    // again from there once that file ends; any entry that starts forgets it.
+    void setInterruption(double position)
+    {
+        m_interrupted = true;
+        m_interruptedAt = position;
+    }
+    void clearInterruption() { m_interrupted = false; }
+    bool isInterrupted() const { return m_interrupted; }
 
     // The position and text now (also between ticks).
     Reading read() const;
@@ -99,6 +112,8 @@ private:
     bool m_stopAfterCurrent = false;
     qint64 m_loopA = 0, m_loopB = 0;
     bool m_loopActive = false;
+    bool m_interrupted = false;
+    double m_interruptedAt = 0;
 };
 
 } // namespace tavlo

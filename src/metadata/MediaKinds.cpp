@@ -1,5 +1,7 @@
 #include "MediaKinds.h"
 
+#include <algorithm>
+
 namespace tavlo {
 
 const QStringList &audioEngineExtensions()
@@ -25,19 +27,37 @@ bool isMediaExtension(const QString &ext)
     return audioEngineExtensions().contains(ext) || defaultVideoExtensions().contains(ext) || extra.contains(ext);
 }
 
-bool extensionListContains(const QString &list, const QString &ext)
+namespace {
+// The bare extensions of a list written as "*.avi; .mkv; mp4".
+QStringList listExtensions(const QString &list)
 {
-    const QStringList items = list.split(u';', Qt::SkipEmptyParts);
-    for (QString item : items) {
+    QStringList out;
+    for (QString item : list.split(u';', Qt::SkipEmptyParts)) {
         item = item.trimmed();
         if (item.startsWith(QLatin1String("*.")))
             item = item.mid(2);
         else if (item.startsWith(u'.'))
             item = item.mid(1);
-        if (item.compare(ext, Qt::CaseInsensitive) == 0)
-            return true;
+        out << item;
     }
-    return false;
+    return out;
+}
+} // namespace
+
+bool extensionListContains(const QString &list, const QString &ext)
+{
+    const QStringList items = listExtensions(list);
+    return std::any_of(items.begin(), items.end(),
+                       [&](const QString &item) { return item.compare(ext, Qt::CaseInsensitive) == 0; });
+}
+
+QStringList extensionPatterns(const QString &list)
+{
+    QStringList out;
+    for (const QString &ext : listExtensions(list))
+        if (!ext.isEmpty())
+            out << QStringLiteral("*.") + ext;
+    return out;
 }
 
 } // namespace tavlo

@@ -13,5 +13,7 @@ const QStringList &defaultVideoExtensions();
 bool isMediaExtension(const QString &ext);
 // Whole-extension test against a list written as "*.avi; *.mkv".
 bool extensionListContains(const QString &list, const QString &ext);
+// The same list as file-name patterns: "*.avi; mkv" gives "*.avi", "*.mkv".
+QStringList extensionPatterns(const QString &list);
 
 } // namespace tavlo

@@ -9,6 +9,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QWheelEvent>
+#include "video/ui/SeekSlider.h"
 #include <QSignalSpy>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -246,4 +250,75 @@ TEST(MainWindow, AtMostOnePlayModeIsChecked)
     folders->trigger(); // unchecking the checked one is plain sequential play
     EXPECT_EQ(f.window->playMode(), PlayMode::Sequential);
     EXPECT_EQ(changed.count(), 4);
+}
+
+TEST(MainWindow, FolderPaneListsMediaFilesAndPlaysTheActivatedOne)
+{
+    const QString media = test::freshDir("pane");
+    for (const char *name : {"song.wav", "clip.mkv", "notes.txt", "cover.jpg"})
+        test::writeAll(media + "/" + QString::fromLatin1(name), "x");
+    Fixture f("[Associations]\r\naExt=*.wav; *.flac\r\nvExt=*.mkv\r\n");
+    f.show();
+    auto *fs = qobject_cast<QFileSystemModel *>(f.window->folderTree()->model());
+    ASSERT_NE(fs, nullptr);
+    const QModelIndex folder = fs->index(media);
+    ASSERT_TRUE(folder.isValid());
+    f.window->folderTree()->expand(folder);
+    if (fs->canFetchMore(folder))
+        fs->fetchMore(folder);
+    ASSERT_TRUE(test::waitFor([&] { return fs->rowCount(folder) == 2; }, 5000))
+        << fs->rowCount(folder) << " " << fs->nameFilters().join(',').toStdString();
+    QStringList shown;
+    for (int r = 0; r < fs->rowCount(folder); ++r)
+        shown << fs->fileName(fs->index(r, 0, folder));
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"clip.mkv", "song.wav"}));
+
+    QSignalSpy activated(f.window.get(), &MainWindow::folderFileActivated);
+    f.window->folderTree()->setCurrentIndex(fs->index(media + "/song.wav"));
+    QTest::keyClick(f.window->folderTree(), Qt::Key_Return);
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.first().first().toString(), media + "/song.wav");
+    f.window->folderTree()->setCurrentIndex(folder);
+    QTest::keyClick(f.window->folderTree(), Qt::Key_Return);
+    EXPECT_EQ(activated.size(), 1) << "a folder is not played";
+
+    // New lists take effect at once.
+    f.options->setText(opt::Associations_vExt, "*.avi");
+    EXPECT_TRUE(test::waitFor([&] { return fs->rowCount(folder) == 1; }, 5000));
+}
+
+TEST(MainWindow, WheelOutsideTheListsIsTheWindowsAndTheSeekBarDoesNotMoveByIt)
+{
+    Fixture f;
+    f.set.createPlaylist();
+    f.window->perform(Command::VideoMode); // the list must be showing
+    f.show();
+    QSignalSpy turned(f.window.get(), &MainWindow::wheelTurned);
+    auto wheel = [&](QWidget *target, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QPoint local = target->rect().center();
+        QWheelEvent e(local, target->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+        // Up the parents until someone takes it, as Qt does for a real wheel.
+        for (QWidget *w = target; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            e.accept();
+            QApplication::sendEvent(w, &e);
+            if (e.isAccepted())
+                break;
+        }
+    };
+    wheel(f.window->statusLine(), 120, Qt::AltModifier);
+    ASSERT_EQ(turned.size(), 1);
+    EXPECT_EQ(turned.first().at(0).toInt(), 120);
+    EXPECT_EQ(turned.first().at(1).value<Qt::KeyboardModifiers>(), Qt::AltModifier);
+
+    f.window->setSeekEnabled(true);
+    const int before = f.window->seekBar()->value();
+    wheel(f.window->seekBar(), -120);
+    EXPECT_EQ(turned.size(), 2);
+    EXPECT_EQ(f.window->seekBar()->value(), before);
+
+    wheel(f.window->listView()->viewport(), -120);
+    wheel(f.window->folderTree()->viewport(), -120);
+    EXPECT_EQ(turned.size(), 2) << "the lists and the folder tree scroll themselves";
 }

@@ -35,6 +35,7 @@ struct Rig {
     QString history = test::freshDir("clock-data") + "/playbackhistory.txt";
     std::unique_ptr<Sequencer> seq;
     std::unique_ptr<PlaybackClock> clock;
+    std::function<bool(int, int)> h_playEntry;
 
     explicit Rig(bool audioEngine)
     {
@@ -56,12 +57,17 @@ struct Rig {
         h.selectedRow = [] { return -1; };
         h.selectRow = [](int) {};
         h.random = [](int) { return 0; };
+        h_playEntry = h.playEntry;
         seq = std::make_unique<Sequencer>(set, options, h);
         QObject::connect(seq.get(), &Sequencer::finished, &player, &Player::stop);
         PlaybackClock::Hooks ch;
         ch.nextTrack = [this] { return seq->next(false); };
         ch.stopPlayback = [this] { player.stop(); };
         ch.historyFile = [this] { return history; };
+        ch.replayPlayingEntry = [this] {
+            const int p = set.playingPlaylist();
+            return p >= 0 && seq && h_playEntry(p, set.at(p).playingIndex);
+        };
         clock = std::make_unique<PlaybackClock>(player, set, options, ch);
         QObject::connect(&player, &Player::started, clock.get(), [this] {
             if (player.trackLength() != 0)
@@ -242,4 +248,32 @@ TEST(PlaybackClock, CueTrackEndsAtItsOwnLength)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].endsWith("First [00:02]")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith("Second [00:02]")) << lines[1].toStdString();
+}
+
+TEST(PlaybackClock, AFileThatInterruptsGivesWayToTheEntryAgain)
+{
+    for (bool resume : {true, false}) {
+        SCOPED_TRACE(resume ? "resume on" : "resume off");
+        Rig r(true);
+        r.options.setFlag(opt::System_pLog, true);
+        r.options.setFlag(opt::Playback_ExpRP, resume);
+        r.add({tone("ten.wav", 10.0), tone("one.wav", 1.0)});
+        ASSERT_TRUE(r.seq->play());
+        r.player.seekInItem(6);
+        ASSERT_TRUE(test::waitFor([&] { return r.player.span().position >= 6; }, 3000));
+        // What the folder pane does: remember, then play the file.
+        r.clock->setInterruption(r.player.span().position);
+        ASSERT_TRUE(r.player.playFile(tone("interrupting.wav", 1.0)));
+        ASSERT_TRUE(test::waitFor([&] { return r.started.size() == 2; }, 6000));
+        if (resume) {
+            EXPECT_EQ(r.started, (QStringList{"ten.wav", "ten.wav"}));
+            EXPECT_TRUE(test::waitFor([&] { return r.player.span().position >= 6; }, 3000))
+                << "it goes on from where it was, not from the start";
+        } else {
+            EXPECT_EQ(r.started, (QStringList{"ten.wav", "one.wav"}));
+        }
+        EXPECT_FALSE(r.clock->isInterrupted());
+        EXPECT_FALSE(QFileInfo::exists(r.history)) << "the interrupting file is no entry of the history";
+        r.player.stop();
+    }
 }

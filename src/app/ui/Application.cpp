@@ -813,6 +813,10 @@ void Application::bindTransport()
     clockHooks.clearTimerStopRequest = [this] { m_sleepTimer->clearStopRequest(); };
     clockHooks.playlistFinished = [this] { m_sleepTimer->playlistFinished(); };
     clockHooks.trackAdvanced = [this] { m_sleepTimer->trackEnded(true); };
+    clockHooks.replayPlayingEntry = [this] {
+        const int p = m_playlists->playingPlaylist();
+        return p >= 0 && playEntry(p, m_playlists->at(p).playingIndex);
+    };
     m_clock = std::make_unique<PlaybackClock>(*m_player, *m_playlists, *m_options, clockHooks);
 
     auto syncMode = [this] { m_sequencer->setMode(m_mainWindow->playMode()); };
@@ -892,6 +896,7 @@ bool Application::playEntry(int playlist, int entry)
     const Player::CueEntry cue{p.field(entry, Field::Track), p.field(entry, Field::Duration)};
     // Marked first: what the start announces is this entry.
     m_playlists->setPlaying(playlist, entry);
+    m_clock->clearInterruption();
     return m_player->playFile(p.field(entry, Field::Path), &cue);
 }
 

@@ -101,6 +101,7 @@ private:
     void bindPlaylistServices();
     void bindControls();
     void bindListJumps();
+    void bindFolderPane();
     void bindPlaylistWindows();
     // "Remember the play position": plays and seeks to what played at the
     // last exit; then "Start playing current playlist on startup".

@@ -171,6 +171,7 @@ void Application::bindControls()
     });
     m_transport->setSilenceSource([this] { return m_silenceWindow->seconds(); });
     bindListJumps();
+    bindFolderPane();
 }
 
 void Application::bindListJumps()
@@ -250,6 +251,18 @@ void Application::bindPlaylistWindows()
     connect(w.action(Command::VideoMode), &QAction::toggled, this, [this](bool on) {
         if (!on && m_playlistWindow->panel())
             m_playlistWindow->close();
+    });
+}
+
+void Application::bindFolderPane()
+{
+    // A file of the folder pane plays at once; the entry it interrupts may
+    // take up again where it was once the file ends.
+    connect(m_mainWindow.get(), &MainWindow::folderFileActivated, this, [this](const QString &path) {
+        const int p = m_playlists->playingPlaylist();
+        if (m_player->isActive() && !m_clock->isInterrupted() && p >= 0 && m_playlists->at(p).playingIndex >= 0)
+            m_clock->setInterruption(m_player->span().position);
+        m_player->playFile(path);
     });
 }
 

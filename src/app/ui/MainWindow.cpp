@@ -3,6 +3,7 @@
 #include "MessageBoxes.h"
 #include "PictureBox.h"
 #include "metadata/FileAdder.h"
+#include "metadata/MediaKinds.h"
 #include "playlists/ui/PlaylistListModel.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
@@ -382,8 +383,23 @@ void MainWindow::buildCentral()
     m_folderTree = new QTreeView;
     m_folderTree->setObjectName(QStringLiteral("ShellTreeView1"));
     auto *fs = new QFileSystemModel(m_folderTree);
-    fs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    // Folders, and the files of the audio and video extension lists.
+    fs->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Drives);
+    fs->setNameFilterDisables(false);
+    auto applyFilters = [this, fs] {
+        fs->setNameFilters(extensionPatterns(m_options.text(opt::Associations_aExt))
+                           + extensionPatterns(m_options.text(opt::Associations_vExt)));
+    };
+    applyFilters();
+    connect(&m_options, &Options::changed, fs, [applyFilters](const QString &section, const QString &) {
+        if (section == QLatin1String("Associations"))
+            applyFilters();
+    });
     fs->setRootPath(QDir::rootPath());
+    connect(m_folderTree, &QTreeView::activated, this, [this, fs](const QModelIndex &index) {
+        if (!fs->isDir(index))
+            emit folderFileActivated(fs->filePath(index));
+    });
     m_folderTree->setModel(fs);
     for (int c = 1; c < fs->columnCount(); ++c)
         m_folderTree->hideColumn(c);

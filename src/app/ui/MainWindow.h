@@ -59,6 +59,7 @@ public:
 
     QTabBar *tabBar() const { return m_tabs; }
     QTreeView *listView() const { return m_list; }
+    QTreeView *folderTree() const { return m_folderTree; }
     PlaylistListModel *listModel() const { return m_model; }
     QLineEdit *renameEditor() const { return m_renameEdit; }
     VideoPanel *videoPanel() const { return m_videoPanel; }
@@ -122,6 +123,8 @@ signals:
     void timeJumpRequested(int jump, bool forward);
     // Ctrl+Q: the volume pop-up on or off, its bottom-left corner at `bottomLeft`.
     void volumePopupToggled(QPoint bottomLeft);
+    // A file of the folder pane was activated (double click, Enter).
+    void folderFileActivated(const QString &path);
     // A wheel notch over the window but not over a list, the folder tree or the tabs.
     void wheelTurned(int angleDelta, Qt::KeyboardModifiers modifiers);
 
