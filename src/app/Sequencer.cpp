@@ -153,7 +153,10 @@ bool Sequencer::next(bool manual)
         p = m_playlists.current();
         index = row;
     }
-    return start(p, index);
+    if (!start(p, index))
+        return false;
+    emit advanced(p, index);
+    return true;
 }
 
 bool Sequencer::previous()

@@ -57,6 +57,9 @@ public:
 signals:
     // Sequential play ran past the end: nothing plays any more.
     void finished();
+    // Next (or the advance at an end) started `entry` of `playlist`; not
+    // sent for a queued item, Play or Previous.
+    void advanced(int playlist, int entry);
 
 private:
     bool playFromQueue();

@@ -16,7 +16,8 @@ Transport::Transport(Player &player, Options &options, QObject *parent)
     m_silenceTimer.setInterval(1000);
     m_silenceTimer.setTimerType(Qt::PreciseTimer); // a coarse one may end the silence early
     connect(&m_silenceTimer, &QTimer::timeout, this, &Transport::silenceTick);
-    connect(&m_player, &Player::started, this, &Transport::itemStarted);
+    // A new item ends the silence held for the one before.
+    connect(&m_player, &Player::started, this, &Transport::endSilence);
     connect(&m_player, &Player::stopped, this, &Transport::endSilence);
     // The user resumed by hand: the silence is over.
     connect(&m_player, &Player::pausedChanged, this, [this](bool paused) {
@@ -175,9 +176,11 @@ double Transport::speed() const
     return video ? video->rate() : 1.0;
 }
 
-void Transport::itemStarted()
+void Transport::holdSilence()
 {
-    m_silenceTimer.stop();
+    endSilence();
+    if (!m_player.isActive())
+        return;
     m_silence = m_silenceSource ? qMax(0, m_silenceSource()) : 0;
     if (m_silence <= 0)
         return;

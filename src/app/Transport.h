@@ -64,9 +64,11 @@ public:
     bool resetSpeed();
     double speed() const;
 
-    // "Add Silence": each new item waits this many seconds, paused, before
-    // it plays; asked when the item starts.
+    // "Add Silence": an item that Next (or the advance) started waits this
+    // many seconds, paused, before it plays; asked at each such start.
     void setSilenceSource(std::function<int()> seconds) { m_silenceSource = std::move(seconds); }
+    // The item just started by Next: holds it for the silence, if any.
+    void holdSilence();
     bool isHoldingSilence() const { return m_silenceTimer.isActive(); }
 
 signals:
@@ -76,7 +78,6 @@ signals:
     void silenceChanged(bool holding);
 
 private:
-    void itemStarted();
     void silenceTick();
     void endSilence();
 

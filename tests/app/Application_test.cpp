@@ -1,6 +1,7 @@
 // The whole player in this process: real windows, the real audio engine with
 // no sound device, a folder of generated files.
 #include "app/SleepTimer.h"
+#include "app/Transport.h"
 #include "app/ui/Application.h"
 #include "app/ui/InfoBarWindow.h"
 #include "app/ui/MainWindow.h"
@@ -15,6 +16,8 @@
 #include "video/ui/SubtitleWindow.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QSpinBox>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -191,4 +194,35 @@ TEST(Application, SubtitlesShowAtTheClocksTicks)
     EXPECT_TRUE(test::waitFor([&] { return subtitles->text() == "Second line"; }, 4000));
     s.app->player().stop();
     EXPECT_FALSE(subtitles->isVisible());
+}
+
+TEST(Application, AddSilenceHoldsEachNextTrackForItsSeconds)
+{
+    Session s;
+    QSpinBox *seconds = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == "TForm22")
+            seconds = w->findChild<QSpinBox *>("SpinEdit1");
+    ASSERT_NE(seconds, nullptr);
+    seconds->setValue(2);
+
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> starts, resumes;
+    QObject::connect(&s.app->player(), &Player::started, [&] { starts << clock.elapsed(); });
+    QObject::connect(&s.app->transport(), &Transport::silenceChanged, [&](bool holding) {
+        if (!holding)
+            resumes << clock.elapsed();
+    });
+    s.app->mainWindow().perform(Command::Play);
+    EXPECT_FALSE(s.app->player().isPaused()) << "Play starts at once";
+    ASSERT_TRUE(test::waitFor([&] { return resumes.size() == 1; }, 10000));
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_TRUE(s.app->player().isActive());
+    const qint64 gap = resumes[0] - starts[1];
+    EXPECT_GE(gap, 1990);
+    EXPECT_LT(gap, 3000);
+    EXPECT_LT(s.app->player().span().position, 0.3) << "b.wav waited at its start";
+    std::cout << "[ measured ] Add Silence 2 s: b.wav held " << gap << " ms after it started\n";
+    s.app->mainWindow().perform(Command::Stop);
 }

@@ -166,17 +166,25 @@ TEST(Sequencer, QueueComesFirstUnlessSuspended)
 {
     Rig r({{"a", "b", "c"}});
     r.set.setPlaying(0, 0);
+    // Only an entry that Next started counts as an advance (the silence and the list follow it).
+    QSignalSpy advanced(r.seq.get(), &Sequencer::advanced);
     r.queue = {"/q/one.mp3", "/q/two.mp3"};
     r.seq->next(false);
     r.seq->previous();
     EXPECT_EQ(r.played, (QStringList{"one.mp3", "two.mp3"}));
     EXPECT_TRUE(r.queue.empty());
+    EXPECT_TRUE(advanced.isEmpty());
 
     r.queue = {"/q/three.mp3"};
     r.queueSuspended = true;
     r.seq->next(true);
     EXPECT_EQ(r.played.last(), "b");
     EXPECT_EQ(r.queue.size(), 1u);
+    ASSERT_EQ(advanced.size(), 1);
+    EXPECT_EQ(advanced.first(), (QList<QVariant>{0, 1}));
+    r.seq->previous();
+    r.seq->play();
+    EXPECT_EQ(advanced.size(), 1);
 }
 
 TEST(Sequencer, PreviousStopsAtTheFirstEntry)

@@ -248,7 +248,7 @@ TEST(Transport, SpeedOfVideosInTenths)
     EXPECT_DOUBLE_EQ(r.transport.speed(), 1.0);
 }
 
-TEST(Transport, SilenceHoldsEachNewItemPausedOnBothEngines)
+TEST(Transport, SilenceHoldsTheItemPausedOnBothEngines)
 {
     for (bool audioEngine : {true, false}) {
         SCOPED_TRACE(audioEngine ? "audio engine" : "video engine");
@@ -259,6 +259,7 @@ TEST(Transport, SilenceHoldsEachNewItemPausedOnBothEngines)
         QElapsedTimer gap;
         gap.start();
         ASSERT_TRUE(r.player.playFile(tone("ten.wav", 10)));
+        r.transport.holdSilence();
         EXPECT_TRUE(r.player.isPaused());
         EXPECT_TRUE(r.transport.isHoldingSilence());
         ASSERT_TRUE(test::waitFor([&] { return holding.size() == 2; }, 6000));
@@ -273,12 +274,14 @@ TEST(Transport, SilenceHoldsEachNewItemPausedOnBothEngines)
         silence = 0;
         holding.clear();
         ASSERT_TRUE(r.player.playFile(tone("ten.wav", 10)));
+        r.transport.holdSilence();
         EXPECT_FALSE(r.player.isPaused());
         EXPECT_TRUE(holding.isEmpty());
 
         // Stop during the silence ends it.
         silence = 3;
         ASSERT_TRUE(r.player.playFile(tone("ten.wav", 10)));
+        r.transport.holdSilence();
         EXPECT_TRUE(r.transport.isHoldingSilence());
         r.player.stop();
         EXPECT_FALSE(r.transport.isHoldingSilence());

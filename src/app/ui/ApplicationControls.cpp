@@ -136,6 +136,8 @@ void Application::bindControls()
     connect(m_clock.get(), &PlaybackClock::itemEnded, this, [this] {
         m_fullscreen->setTime(QStringLiteral("00:00"));
         m_fullscreen->seekBar()->reset();
+        if (m_options->flag(opt::Video_ExitEnd))
+            leaveFullscreen();
     });
 
     // Taskbar progress, where the desktop shows one.
@@ -170,6 +172,14 @@ void Application::bindControls()
         m_silenceWindow->raise();
     });
     m_transport->setSilenceSource([this] { return m_silenceWindow->seconds(); });
+    // What follows a start by Next: the silence, the list shown, the row in view.
+    connect(m_sequencer.get(), &Sequencer::advanced, this, [this](int playlist, int entry) {
+        m_transport->holdSilence();
+        if (m_options->flag(opt::Playlist_Spl))
+            m_playlists->selectPlaylist(playlist);
+        if (m_options->flag(opt::Playlist_B) && m_playlists->current() == playlist)
+            m_mainWindow->scrollToRow(entry);
+    });
     bindListJumps();
     bindFolderPane();
 }

@@ -954,6 +954,16 @@ void MainWindow::openTabMenu(const QPoint &pos)
     action(C::MoveRight)->setEnabled(true);
 }
 
+void MainWindow::scrollToRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    if (isListStyle())
+        m_listStyle->scrollTo(m_model->index(row, PlaylistListModel::ListCaptionColumn));
+    else
+        m_list->scrollTo(m_model->index(row, 1));
+}
+
 void MainWindow::showCurrent()
 {
     const int playlist = m_set.playingPlaylist();

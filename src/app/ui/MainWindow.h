@@ -72,6 +72,8 @@ public:
     // Makes `row` the one selected (and current) row.
     void selectRow(int row);
     void clearSelection();
+    // Brings `row` of the displayed playlist into view.
+    void scrollToRow(int row);
     // The status line's totals: the whole playlist's, and the selection's.
     void setTotalText(const QString &text);
     void setSelectionText(const QString &text);
