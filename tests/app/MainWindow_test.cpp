@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QMenu>
 #include <QWheelEvent>
 #include "video/ui/SeekSlider.h"
 #include <QSignalSpy>
@@ -321,4 +322,28 @@ TEST(MainWindow, WheelOutsideTheListsIsTheWindowsAndTheSeekBarDoesNotMoveByIt)
     wheel(f.window->listView()->viewport(), -120);
     wheel(f.window->folderTree()->viewport(), -120);
     EXPECT_EQ(turned.size(), 2) << "the lists and the folder tree scroll themselves";
+}
+
+TEST(MainWindow, PauseDropDownMirrorsThePlayModes)
+{
+    Fixture f;
+    for (Command c : {Command::RepeatTrack, Command::RepeatAll, Command::ShuffleTracks, Command::ShufflePlaylists})
+        f.window->bindCommand(c, [] {});
+    QMenu *menu = f.window->pauseMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction *shuffle = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text() == "Shuffle")
+            shuffle = a;
+    ASSERT_NE(shuffle, nullptr);
+    shuffle->trigger();
+    EXPECT_TRUE(f.window->action(Command::ShuffleTracks)->isChecked());
+    EXPECT_EQ(f.window->playMode(), PlayMode::ShuffleTracks);
+    f.window->action(Command::RepeatAll)->trigger(); // from the drop-down or the menu: the same item
+    EXPECT_TRUE(menu->actions().contains(f.window->action(Command::RepeatAll)));
+    EXPECT_FALSE(shuffle->isChecked());
+    shuffle->trigger();
+    shuffle->trigger();
+    EXPECT_FALSE(f.window->action(Command::ShuffleTracks)->isChecked());
+    EXPECT_EQ(f.window->playMode(), PlayMode::Sequential);
 }

@@ -210,6 +210,11 @@ void Application::bindPlaybackExtras()
     follow->setObjectName(QStringLiteral("PlaybackFollowsCursor1"));
     follow->setCheckable(true);
     connect(follow, &QAction::toggled, this, [this](bool on) { m_sequencer->setFollowsCursor(on); });
+    QAction *followCopy = w.pauseMenu()->addAction(QStringLiteral("Follow Cursor"));
+    followCopy->setObjectName(QStringLiteral("FollowCursor1"));
+    followCopy->setCheckable(true);
+    connect(followCopy, &QAction::toggled, follow, &QAction::setChecked);
+    connect(follow, &QAction::toggled, followCopy, &QAction::setChecked);
 
     QMenu *demo = misc->addMenu(QStringLiteral("Demo Mode"));
     auto *demoGroup = new QActionGroup(demo);

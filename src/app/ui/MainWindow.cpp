@@ -328,7 +328,22 @@ QWidget *MainWindow::buildControlBar()
     layout->addWidget(rewind);
     layout->addWidget(button(action(C::Previous), "ToolButton1"));
     layout->addWidget(button(action(C::Play), "ToolButton2"));
-    layout->addWidget(button(action(C::Pause), "ToolButton3"));
+    QToolButton *pause = button(action(C::Pause), "ToolButton3");
+    // Its drop-down mirrors the play modes; a copy checks with its original.
+    m_pauseMenu = new QMenu(pause);
+    m_pauseMenu->setObjectName(QStringLiteral("PopupMenu2"));
+    m_pauseMenu->addAction(action(C::RepeatTrack));
+    m_pauseMenu->addAction(action(C::RepeatAll));
+    QAction *shuffle = m_pauseMenu->addAction(QStringLiteral("Shuffle"));
+    shuffle->setObjectName(QStringLiteral("Shuffle2"));
+    shuffle->setCheckable(true);
+    connect(shuffle, &QAction::triggered, action(C::ShuffleTracks), &QAction::trigger);
+    connect(action(C::ShuffleTracks), &QAction::toggled, shuffle, &QAction::setChecked);
+    shuffle->setChecked(action(C::ShuffleTracks)->isChecked());
+    m_pauseMenu->addAction(action(C::ShufflePlaylists));
+    pause->setMenu(m_pauseMenu);
+    pause->setPopupMode(QToolButton::MenuButtonPopup);
+    layout->addWidget(pause);
     layout->addWidget(button(action(C::Stop), "ToolButton4"));
     layout->addWidget(button(action(C::Next), "ToolButton5"));
     layout->addSpacing(8);

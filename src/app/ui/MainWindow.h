@@ -92,6 +92,8 @@ public:
     QMenu *filtersMenu() const { return m_filtersMenu; }
     // The list's context menu (entry commands).
     QMenu *entryMenu() const { return m_entryMenu; }
+    // The pause button's drop-down (the play modes).
+    QMenu *pauseMenu() const { return m_pauseMenu; }
     VolumeButtons *volumeButtons() const { return m_volumeButtons; }
 
     // Asks for the window as a hand-over with "Bring to front" does.
@@ -177,6 +179,7 @@ private:
     QMenu *m_layoutMenu = nullptr;
     QMenu *m_filtersMenu = nullptr;
     QMenu *m_entryMenu = nullptr;
+    QMenu *m_pauseMenu = nullptr;
     QMenu *m_showMenu = nullptr;
     VolumeButtons *m_volumeButtons = nullptr;
     int m_tabMenuTab = -1;
