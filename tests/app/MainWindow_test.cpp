@@ -347,3 +347,28 @@ TEST(MainWindow, PauseDropDownMirrorsThePlayModes)
     EXPECT_FALSE(f.window->action(Command::ShuffleTracks)->isChecked());
     EXPECT_EQ(f.window->playMode(), PlayMode::Sequential);
 }
+
+TEST(MainWindow, DraggingTheSeekThumbReportsWhereItWouldLand)
+{
+    Fixture f;
+    f.show();
+    SeekSlider *bar = f.window->seekBar();
+    f.window->showClock("00:10", "01:40", 0.1);
+    ASSERT_TRUE(bar->isEnabled());
+    QSignalSpy dragged(f.window.get(), &MainWindow::seekDragged);
+    QSignalSpy dragging(f.window.get(), &MainWindow::seekDragging);
+    QSignalSpy requested(f.window.get(), &MainWindow::seekRequested);
+    const int y = bar->height() / 2;
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->width() / 10, y));
+    QTest::mouseMove(bar, QPoint(bar->width() / 2, y));
+    QTest::mouseMove(bar, QPoint(bar->width() * 3 / 4, y));
+    // The clock's ticks leave a held thumb alone.
+    f.window->showClock("00:11", "01:40", 0.11);
+    EXPECT_GT(bar->value(), SeekSlider::Steps / 2);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->width() * 3 / 4, y));
+    ASSERT_FALSE(dragged.isEmpty());
+    EXPECT_NEAR(dragged.last().first().toDouble(), 0.75, 0.05);
+    ASSERT_EQ(dragging.size(), 2);
+    ASSERT_EQ(requested.size(), 1);
+    EXPECT_NEAR(requested.first().first().toDouble(), 0.75, 0.05);
+}

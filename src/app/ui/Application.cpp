@@ -870,6 +870,10 @@ void Application::bindTransport()
     });
     connect(m_clock.get(), &PlaybackClock::itemEnded, &w, &MainWindow::resetClock);
     connect(&w, &MainWindow::seekDragging, this, [this](bool on) { m_clock->setDragging(on); });
+    // While dragged, the label tells where the thumb would land.
+    connect(&w, &MainWindow::seekDragged, this, [this](double fraction) {
+        m_mainWindow->showTime(PlaybackClock::timeText(qint64(double(m_clock->read().length) * fraction)));
+    });
     connect(&w, &MainWindow::seekRequested, this, [this](double fraction) { m_transport->seekToFraction(fraction); });
 
     connect(m_player.get(), &Player::started, this, [this] {

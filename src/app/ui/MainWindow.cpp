@@ -352,6 +352,10 @@ QWidget *MainWindow::buildControlBar()
     m_elapsed->setObjectName(QStringLiteral("Duration"));
     m_seek = new SeekSlider(bar);
     connect(m_seek, &SeekSlider::dragging, this, &MainWindow::seekDragging);
+    connect(m_seek, &QSlider::sliderMoved, this, [this](int value) {
+        if (m_seek->isSliderDown())
+            emit seekDragged(double(value) / SeekSlider::Steps);
+    });
     connect(m_seek, &SeekSlider::seekRequested, this, &MainWindow::seekRequested);
     m_elapsed->installEventFilter(this);
     m_remaining = new QLabel(QStringLiteral("00:00"), bar);
@@ -864,6 +868,11 @@ void MainWindow::showClock(const QString &time, const QString &length, double fr
     m_elapsed->setText(time);
     m_remaining->setText(length);
     m_seek->showFraction(fraction);
+}
+
+void MainWindow::showTime(const QString &time)
+{
+    m_elapsed->setText(time);
 }
 
 void MainWindow::resetClock()

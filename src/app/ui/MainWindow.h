@@ -82,6 +82,8 @@ public:
     // far into it playback is (0..1). The seek bar holds still while dragged.
     void showClock(const QString &time, const QString &length, double fraction);
     void resetClock();
+    // The elapsed-time label alone (the time under a dragged thumb).
+    void showTime(const QString &time);
     void setSeekEnabled(bool on);
     // The checked item of the Play menu's modes.
     PlayMode playMode() const;
@@ -117,6 +119,8 @@ signals:
     // The seek thumb was let go (or the groove clicked) at `fraction` of the item.
     void seekRequested(double fraction);
     void seekDragging(bool dragging);
+    // The thumb is being dragged to `fraction` of the item.
+    void seekDragged(double fraction);
     void timeLabelClicked();
     // Another play mode was checked (or the checked one unchecked).
     void playModeChanged();
