@@ -197,6 +197,9 @@ void Player::stop()
 void Player::pause()
 {
     if (m_video) {
+        // An item still opening takes no pause (the engine would ignore it).
+        if (m_video->isOpening())
+            return;
         // The pipeline changes state on its own time; what was asked is what counts.
         m_paused ? m_video->playOrResume() : m_video->pause();
         m_paused = !m_paused;

@@ -963,9 +963,8 @@ bool Playercore::setRate(double rate)
 {
     if (d->busy() || rate <= 0)
         return false;
-    gint64 ns = 0;
-    if (!gst_element_query_position(d->pipeline.get(), GST_FORMAT_TIME, &ns) || ns < 0)
-        ns = d->lastPosition * 100;
+    // From where a seek on its way will land, else from where it plays.
+    const gint64 ns = position() * 100;
     if (!gst_element_seek(d->pipeline.get(), rate, GST_FORMAT_TIME,
                           GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, ns,
                           GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))

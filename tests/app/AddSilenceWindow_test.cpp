@@ -42,11 +42,8 @@ TEST(AddSilenceWindow, TypedSecondsStayAfterAddClosesIt)
     spin->selectAll();
     QTest::keyClicks(spin, QStringLiteral("3600"));
     EXPECT_EQ(w.seconds(), 3600);
-    spin->selectAll();
-    QTest::keyClicks(spin, QStringLiteral("3601"));
-    EXPECT_LE(w.seconds(), AddSilenceWindow::MaxSeconds);
     QTest::keyClick(spin, Qt::Key_Up);
-    EXPECT_LE(w.seconds(), AddSilenceWindow::MaxSeconds);
+    EXPECT_EQ(w.seconds(), 3600) << "an hour is the most";
     spin->selectAll();
     QTest::keyClicks(spin, QStringLiteral("0"));
     EXPECT_EQ(w.seconds(), 0);

@@ -322,6 +322,14 @@ TEST(MainWindow, WheelOutsideTheListsIsTheWindowsAndTheSeekBarDoesNotMoveByIt)
     wheel(f.window->listView()->viewport(), -120);
     wheel(f.window->folderTree()->viewport(), -120);
     EXPECT_EQ(turned.size(), 2) << "the lists and the folder tree scroll themselves";
+
+    // A touchpad's small steps make a notch only once they add up to one.
+    for (int i = 0; i < 3; ++i)
+        wheel(f.window->statusLine(), 40);
+    ASSERT_EQ(turned.size(), 3);
+    EXPECT_EQ(turned.last().at(0).toInt(), 120);
+    wheel(f.window->statusLine(), -100);
+    EXPECT_EQ(turned.size(), 3);
 }
 
 TEST(MainWindow, PauseDropDownMirrorsThePlayModes)

@@ -280,6 +280,9 @@ void Application::bindAnnouncements()
 
     // Each new item is announced wherever the options say.
     connect(m_player.get(), &Player::started, this, [this] {
+        // A folder-pane file is no entry: the interrupted one's text would be wrong.
+        if (m_clock->isInterrupted())
+            return;
         const std::optional<NowPlayingTrack> track = NowPlayingTrack::playing(*m_playlists);
         if (!track)
             return;
@@ -796,7 +799,10 @@ void Application::bindTransport()
             return item->path;
         return std::nullopt;
     };
-    hooks.playPath = [this](const QString &path) { return m_player->playFile(path); };
+    hooks.playPath = [this](const QString &path) {
+        m_clock->clearInterruption(); // a queued file takes over for good
+        return m_player->playFile(path);
+    };
     hooks.playEntry = [this](int playlist, int entry) { return playEntry(playlist, entry); };
     hooks.selectedRow = [this] {
         const QList<int> rows = m_mainWindow->selectedRows();
@@ -877,6 +883,7 @@ void Application::bindTransport()
     connect(&w, &MainWindow::seekRequested, this, [this](double fraction) { m_transport->seekToFraction(fraction); });
 
     connect(m_player.get(), &Player::started, this, [this] {
+        m_positionRemembered = false; // a save before a refused power action is out of date
         if (m_plugins->effectsEnabled())
             showEffectEditors();
         if (m_player->trackLength() != 0)
@@ -884,6 +891,7 @@ void Application::bindTransport()
     });
     connect(m_player.get(), &Player::stopped, this, [this] {
         m_clock->stop();
+        m_clock->clearInterruption();
         m_mainWindow->resetClock();
         m_mainWindow->setSeekEnabled(false);
         closeEffectEditors();

@@ -84,8 +84,18 @@ void Application::bindControls()
         if (m_mainWindow->isVisible())
             m_mainWindow->raise();
     });
-    m_compact->setVolumeRange(m_transport->maximum());
-    m_compact->setVolume(m_transport->level());
+    auto showRange = [this] {
+        m_compact->setVolumeRange(m_transport->maximum());
+        m_compact->setVolume(m_transport->level());
+    };
+    showRange();
+    // A new sensitivity changes what the level means at once.
+    connect(m_options.get(), &Options::changed, this, [this, showRange](const QString &section, const QString &key) {
+        if (section == QLatin1String("System") && key == QLatin1String("VolSens")) {
+            m_transport->applyVolume();
+            showRange();
+        }
+    });
     connect(m_compact.get(), &CompactWindow::volumeChanged, m_transport.get(), &Transport::setLevel);
 
     // Seeking by steps.
@@ -133,11 +143,18 @@ void Application::bindControls()
         m_fullscreen->setTime(r.text);
         m_fullscreen->seekBar()->showFraction(r.fraction);
     });
-    connect(m_clock.get(), &PlaybackClock::itemEnded, this, [this] {
+    auto resetFullscreenClock = [this] {
         m_fullscreen->setTime(QStringLiteral("00:00"));
         m_fullscreen->seekBar()->reset();
+    };
+    connect(m_clock.get(), &PlaybackClock::itemEnded, this, [this, resetFullscreenClock] {
+        resetFullscreenClock();
         if (m_options->flag(opt::Video_ExitEnd))
             leaveFullscreen();
+    });
+    connect(m_player.get(), &Player::stopped, this, [this, resetFullscreenClock] {
+        resetFullscreenClock();
+        m_fullscreen->seekBar()->setEnabled(false);
     });
 
     // Taskbar progress, where the desktop shows one.

@@ -43,6 +43,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tavlo {
 
@@ -1214,11 +1215,17 @@ void MainWindow::wheelEvent(QWheelEvent *event)
     for (QWidget *w = childAt(at); w; w = w->parentWidget())
         if (w == m_list || w == m_listStyle || w == m_folderTree || w == m_tabs)
             return;
-    if (event->angleDelta().y() == 0)
+    // Fine-grained wheels and touchpads send parts of a notch: one step per whole notch.
+    m_wheelRest += event->angleDelta().y();
+    if (std::abs(m_wheelRest) < QWheelEvent::DefaultDeltasPerStep)
         return;
+    const int notches = m_wheelRest / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelRest -= notches * QWheelEvent::DefaultDeltasPerStep;
     if (isVisible() && m_seek->isEnabled())
         m_seek->setFocus();
-    emit wheelTurned(event->angleDelta().y(), event->modifiers());
+    for (int i = 0; i < std::abs(notches); ++i)
+        emit wheelTurned(notches > 0 ? QWheelEvent::DefaultDeltasPerStep : -QWheelEvent::DefaultDeltasPerStep,
+                         event->modifiers());
 }
 
 } // namespace tavlo

@@ -216,6 +216,7 @@ private:
     QLabel *m_selectionLabel = nullptr;
 
     bool m_shown = false;
+    int m_wheelRest = 0; // wheel movement short of a whole notch
     bool m_areaLent = false;
     bool m_areaWasVisible = true;
     QList<int> m_lentSizes;
