@@ -1,4 +1,5 @@
 #include "app/ui/JumpWindow.h"
+#include "support/MessageBoxCatcher.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -22,24 +23,8 @@ using namespace tavlo;
 
 namespace {
 
-// Answers every warning box that opens while it lives, keeping their texts.
-struct BoxAnswerer {
-    QStringList texts;
-    QTimer timer;
-    BoxAnswerer()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        timer.start(10);
-    }
-};
-
 struct Fixture {
-    BoxAnswerer boxes;
+    test::MessageBoxCatcher boxes;
     int count = 10;
     JumpWindow window{[this] { return count; }};
     QLineEdit *field = window.findChild<QLineEdit *>(QStringLiteral("Edit1"));
@@ -89,7 +74,7 @@ TEST(JumpWindow, NumberInRangeAsksForItsRow)
     EXPECT_EQ(f.jumps[0][0].toInt(), 14);
     EXPECT_EQ(f.window.labelText(), "Jump to track (15/20)");
     EXPECT_TRUE(f.window.isVisible());
-    EXPECT_TRUE(f.boxes.texts.isEmpty());
+    EXPECT_TRUE(f.boxes.seen().isEmpty());
 
     // Enter in the field does the same; both ends of the range are valid.
     for (const auto &[typed, row] : {std::pair{"1", 0}, std::pair{"20", 19}}) {
@@ -100,7 +85,7 @@ TEST(JumpWindow, NumberInRangeAsksForItsRow)
         EXPECT_EQ(f.jumps.last()[0].toInt(), row);
         EXPECT_EQ(f.window.labelText(), QStringLiteral("Jump to track (%1/20)").arg(typed));
     }
-    EXPECT_TRUE(f.boxes.texts.isEmpty());
+    EXPECT_TRUE(f.boxes.seen().isEmpty());
 }
 
 TEST(JumpWindow, NumberOutOfRangeWarnsAndJumpsNowhere)
@@ -124,7 +109,7 @@ TEST(JumpWindow, NumberOutOfRangeWarnsAndJumpsNowhere)
             QTest::keyClick(f.field, Qt::Key_Return);
         else
             f.button->click();
-        EXPECT_EQ(f.boxes.texts, QStringList{"Invalid track number"});
+        EXPECT_EQ(f.boxes.seen(), QStringList{"Invalid track number|"});
         EXPECT_EQ(f.jumps.count(), 0);
         EXPECT_EQ(f.window.labelText(), "Jump to track (3/10)");
     }

@@ -1,4 +1,5 @@
 #include "app/ui/RepeatABWindow.h"
+#include "support/MessageBoxCatcher.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -21,24 +22,8 @@ using namespace tavlo;
 
 namespace {
 
-// Answers every warning box that opens while it lives, keeping their texts.
-struct BoxAnswerer {
-    QStringList texts;
-    QTimer timer;
-    BoxAnswerer()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        timer.start(10);
-    }
-};
-
 struct Fixture {
-    BoxAnswerer boxes;
+    test::MessageBoxCatcher boxes;
     qint64 position = 0;
     RepeatABWindow window{[this] { return position; }};
     QSignalSpy started{&window, &RepeatABWindow::loopStarted};
@@ -106,7 +91,7 @@ TEST(RepeatABWindow, StartEndAndStopRunTheLoop)
     f.window.stop();
     EXPECT_EQ(f.stopped.count(), 2);
     EXPECT_FALSE(f.stop()->isEnabled());
-    EXPECT_TRUE(f.boxes.texts.isEmpty());
+    EXPECT_TRUE(f.boxes.seen().isEmpty());
 }
 
 TEST(RepeatABWindow, EndBeforeStartWarnsAndDoesNotLoop)
@@ -116,7 +101,7 @@ TEST(RepeatABWindow, EndBeforeStartWarnsAndDoesNotLoop)
     QTest::mouseClick(f.s(), Qt::LeftButton);
     f.position = 25;
     QTest::mouseClick(f.e(), Qt::LeftButton);
-    EXPECT_EQ(f.boxes.texts, QStringList{"The end point (B) cannot be before the start point (A)"});
+    EXPECT_EQ(f.boxes.seen(), QStringList{"The end point (B) cannot be before the start point (A)|"});
     EXPECT_EQ(f.end()->text(), "25");
     EXPECT_EQ(f.started.count(), 0);
     EXPECT_FALSE(f.window.isLooping());
@@ -142,5 +127,5 @@ TEST(RepeatABWindow, StartPointCanBeTypedOrLeftEmpty)
     EXPECT_EQ(f.started[1][0].toLongLong(), 0);
     EXPECT_EQ(f.started[1][1].toLongLong(), 7);
     EXPECT_EQ(f.start()->text(), "0");
-    EXPECT_TRUE(f.boxes.texts.isEmpty());
+    EXPECT_TRUE(f.boxes.seen().isEmpty());
 }

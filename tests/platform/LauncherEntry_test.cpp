@@ -1,4 +1,5 @@
 #include "platform/LauncherEntry.h"
+#include "support/PrivateBus.h"
 #include "support/TestUtil.h"
 
 #include <QDBusArgument>
@@ -58,27 +59,8 @@ class LauncherEntryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString dir = test::freshDir(QStringLiteral("launcher-bus"));
-        const QString config = dir + QStringLiteral("/bus.conf");
-        test::writeAll(config, QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)").arg(dir).toUtf8());
-        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
-                                                       QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(m_daemon.waitForStarted()) << "dbus-daemon did not start";
-        ASSERT_TRUE(test::waitFor([&] { return m_daemon.canReadLine(); }));
-        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        ASSERT_TRUE(m_bus.start()) << m_bus.error().toStdString();
+        address = m_bus.address();
 
         const QString id = QString::number(quintptr(this), 16);
         m_playerName = QStringLiteral("player-") + id;
@@ -95,8 +77,6 @@ protected:
         entry.reset();
         QDBusConnection::disconnectFromBus(m_playerName);
         QDBusConnection::disconnectFromBus(m_dockName);
-        m_daemon.kill();
-        m_daemon.waitForFinished();
     }
 
     QDBusConnection playerBus() const { return QDBusConnection(m_playerName); }
@@ -124,7 +104,7 @@ protected:
     std::unique_ptr<LauncherEntry> entry;
 
 private:
-    QProcess m_daemon;
+    test::PrivateBus m_bus;
     QString m_playerName;
     QString m_dockName;
 };

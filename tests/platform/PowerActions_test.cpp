@@ -1,4 +1,5 @@
 #include "platform/PowerActions.h"
+#include "support/PrivateBus.h"
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
@@ -129,27 +130,8 @@ protected:
         m_hadSessionId = qEnvironmentVariableIsSet("XDG_SESSION_ID");
         qunsetenv("XDG_SESSION_ID");
 
-        const QString dir = test::freshDir(QStringLiteral("logind-bus"));
-        const QString config = dir + QStringLiteral("/bus.conf");
-        test::writeAll(config, QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)").arg(dir).toUtf8());
-        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
-                                                       QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(m_daemon.waitForStarted()) << "dbus-daemon did not start";
-        ASSERT_TRUE(test::waitFor([&] { return m_daemon.canReadLine(); }));
-        const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        ASSERT_TRUE(m_bus.start()) << m_bus.error().toStdString();
+        const QString address = m_bus.address();
 
         const QString id = QString::number(quintptr(this), 16);
         m_serviceName = QStringLiteral("logind-") + id;
@@ -173,8 +155,6 @@ protected:
         QDBusConnection::disconnectFromBus(m_serviceName);
         m_manager.reset();
         m_sessions.clear();
-        m_daemon.kill();
-        m_daemon.waitForFinished();
         if (m_hadSessionId)
             qputenv("XDG_SESSION_ID", m_savedSessionId);
         else
@@ -220,7 +200,7 @@ protected:
     std::vector<PowerResult> m_results;
 
 private:
-    QProcess m_daemon;
+    test::PrivateBus m_bus;
     QString m_serviceName;
     QString m_clientName;
     std::unique_ptr<FakeManager> m_manager;

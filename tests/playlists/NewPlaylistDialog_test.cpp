@@ -1,4 +1,4 @@
-#include "MessageBoxCatcher.h"
+#include "support/MessageBoxCatcher.h"
 #include "playlists/PlaylistSet.h"
 #include "playlists/ui/NewPlaylistDialog.h"
 

@@ -1,4 +1,5 @@
 #include "video/ui/ScreenSaverInhibitor.h"
+#include "support/PrivateBus.h"
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
@@ -109,28 +110,8 @@ class ScreenSaverInhibitorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString dir = test::freshDir(QStringLiteral("dbus"));
-        const QString config = dir + QStringLiteral("/bus.conf");
-        test::writeAll(config, QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)").arg(dir).toUtf8());
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(m_daemon.waitForStarted()) << "dbus-daemon did not start";
-        ASSERT_TRUE(test::waitFor([&] { return m_daemon.canReadLine(); }));
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        ASSERT_TRUE(m_bus.start()) << m_bus.error().toStdString();
+        m_address = m_bus.address();
 
         const QString id = QString::number(quintptr(this), 16);
         m_serviceName = QStringLiteral("fake-service-") + id;
@@ -152,8 +133,6 @@ protected:
         m_serviceThread.quit();
         m_serviceThread.wait();
         m_fake.reset();
-        m_daemon.kill();
-        m_daemon.waitForFinished();
     }
 
     FakeScreenSaver &serve(const QString &path = kFreedesktopPath, bool refuseInhibit = false)
@@ -175,7 +154,7 @@ protected:
         test::waitFor([] { return false; }, ms);
     }
 
-    QProcess m_daemon;
+    test::PrivateBus m_bus;
     QString m_address;
     QString m_serviceName;
     QString m_clientName;
