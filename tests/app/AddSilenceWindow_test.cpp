@@ -1,4 +1,5 @@
 #include "app/ui/AddSilenceWindow.h"
+#include "support/TestUtil.h"
 
 #include <QPushButton>
 #include <QSpinBox>
@@ -7,11 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace tavlo;
 

@@ -36,8 +36,9 @@ QStringList folderOfTones()
     QStringList paths;
     for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
         const QString path = dir + "/" + QString::fromLatin1(name);
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo::exists(path)) {
             EXPECT_TRUE(test::makeTone(path, 1.0, 440));
+        }
         paths << path;
     }
     return paths;
@@ -117,8 +118,9 @@ TEST(Application, EachModeChoosesWhatFollows)
         ASSERT_TRUE(test::waitFor([&] { return s.started.size() >= 4; }, 20000));
         s.app->mainWindow().perform(Command::Stop);
         const QStringList first4 = s.started.mid(0, 4);
-        if (m.mode == Command::RepeatAll)
+        if (m.mode == Command::RepeatAll) {
             EXPECT_EQ(first4, (QStringList{"a.wav", "b.wav", "c.wav", "a.wav"}));
+        }
         else if (m.mode == Command::RepeatTrack)
             EXPECT_EQ(first4, (QStringList{"a.wav", "a.wav", "a.wav", "a.wav"}));
         else

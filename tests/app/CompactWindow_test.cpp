@@ -13,11 +13,6 @@
 
 using namespace tavlo;
 
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 TEST(CompactWindow, TransportButtonsAskThePlayer)
 {
     CompactWindow w;

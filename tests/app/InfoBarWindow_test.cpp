@@ -1,4 +1,5 @@
 #include "app/ui/InfoBarWindow.h"
+#include "support/FreshOptions.h"
 
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
@@ -15,21 +16,13 @@
 
 using namespace tavlo;
 
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
-// The bar hides when the pointer is over it: keep the pointer off the top of the screen.
+// The info bar hides under the pointer: keep the pointer off the top of the screen.
 std::unique_ptr<Options> freshOptions(const QString &name)
 {
     QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
-    auto o = std::make_unique<Options>(test::freshDir(name) + QStringLiteral("/options.ini"),
-                                       OptionsContext{QStringLiteral("/opt/tavlo"), test::sandbox(), 1920, 1080});
-    o->load();
-    return o;
+    return test::freshOptions(name);
 }
 
 } // namespace

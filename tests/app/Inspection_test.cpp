@@ -10,20 +10,6 @@
 
 using namespace tavlo;
 
-// Texts compared as standard strings, so a failure prints them readably.
-static std::string texts(const QString &s)
-{
-    return s.toStdString();
-}
-
-static std::vector<std::string> texts(const QStringList &list)
-{
-    std::vector<std::string> out;
-    for (const QString &s : list)
-        out.push_back(s.toStdString());
-    return out;
-}
-
 namespace {
 
 struct Result {

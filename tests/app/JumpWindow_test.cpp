@@ -1,4 +1,5 @@
 #include "app/ui/JumpWindow.h"
+#include "support/TestUtil.h"
 #include "support/MessageBoxCatcher.h"
 
 #include <QApplication>
@@ -13,11 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace tavlo;
 

@@ -1,4 +1,5 @@
 #include "app/NowPlaying.h"
+#include "support/FreshOptions.h"
 
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
@@ -11,11 +12,6 @@
 #include <gtest/gtest.h>
 
 using namespace tavlo;
-
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -33,14 +29,6 @@ NowPlayingTrack sample()
     t.ext = QStringLiteral("flac");
     t.playlist = QStringLiteral("Evening");
     return t;
-}
-
-std::unique_ptr<Options> freshOptions(const QString &name)
-{
-    auto o = std::make_unique<Options>(test::freshDir(name) + QStringLiteral("/options.ini"),
-                                       OptionsContext{QStringLiteral("/opt/tavlo"), test::sandbox(), 1920, 1080});
-    o->load();
-    return o;
 }
 
 } // namespace
@@ -92,7 +80,7 @@ TEST(NowPlaying, FormatExpansion)
 
 TEST(NowPlaying, SettingsAndDefaultsComeFromTheOptions)
 {
-    auto options = freshOptions(QStringLiteral("np-defaults"));
+    auto options = test::freshOptions(QStringLiteral("np-defaults"));
     const NowPlayingSettings defaults = NowPlayingSettings::read(*options);
     EXPECT_EQ(defaults.infoBarFormat, QStringLiteral("a% :: T% :: A%"));
     EXPECT_EQ(defaults.trayFormat, QStringLiteral("a% - T%"));

@@ -18,11 +18,6 @@
 
 using namespace tavlo;
 
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 // The player, the sequencer and the clock as the application joins them,
@@ -93,8 +88,9 @@ QString tone(const QString &name, double seconds)
 {
     static const QString dir = test::freshDir("clock-media");
     const QString path = dir + "/" + name;
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
         EXPECT_TRUE(test::makeTone(path, seconds, 440));
+    }
     return path;
 }
 

@@ -1,4 +1,5 @@
 #include "app/SleepTimer.h"
+#include "support/TestUtil.h"
 #include "app/ui/SleepTimerWindow.h"
 #include "playlists/PlaylistSet.h"
 
@@ -17,11 +18,6 @@
 
 #include <memory>
 #include <ostream>
-
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace tavlo;
 using Action = SleepTimer::Action;

@@ -10,11 +10,6 @@
 #include <functional>
 #include <ostream>
 
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 using namespace tavlo;
 using Action = SleepTimer::Action;
 using Trigger = SleepTimer::Trigger;

@@ -54,8 +54,9 @@ QString tone(const QString &name, double seconds)
 {
     static const QString dir = test::freshDir("transport-media");
     const QString path = dir + "/" + name;
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
         EXPECT_TRUE(test::makeTone(path, seconds, 440));
+    }
     return path;
 }
 

@@ -12,12 +12,6 @@
 
 using namespace tavlo;
 
-// Readable failure messages.
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 // ASF writes the first three GUID fields little-endian.

@@ -360,10 +360,12 @@ TEST(FlacTags, DamagedMetadataGivesEmptyResults)
         EXPECT_EQ(info.sampleRate, c.streamInfoReadable ? 44100 : 0);
         EXPECT_EQ(info.durationSeconds, c.streamInfoReadable ? 10 : 0);
         const FlacRead both = readFlac(path);
-        if (c.title == "ok")
+        if (c.title == "ok") {
             EXPECT_EQ(both.tag.title, "ok");
-        if (c.streamInfoReadable)
+        }
+        if (c.streamInfoReadable) {
             EXPECT_EQ(both.info.durationSeconds, 10);
+        }
 
         const bool saved = writeFlacField(path, "TITLE", "x");
         EXPECT_EQ(saved, c.saveMends);

@@ -12,11 +12,6 @@
 
 using namespace tavlo;
 
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 TEST(PlaylistTotals, SizeAndDurationTexts)
 {
     const QList<QPair<quint64, QString>> sizes = {

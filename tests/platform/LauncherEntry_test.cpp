@@ -15,11 +15,6 @@
 #include <ostream>
 #include <vector>
 
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 using namespace tavlo;
 
 namespace {

@@ -5,6 +5,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace tavlo::test {
 
@@ -31,3 +34,24 @@ bool runTool(const QString &program, const QStringList &arguments, int timeoutMs
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000);
 
 } // namespace tavlo::test
+
+// Readable failure messages: gtest finds these for QString values anywhere,
+// so every test binary prints them the same way.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+// Texts as standard strings, for comparisons whose failures print them plainly.
+inline std::string texts(const QString &s)
+{
+    return s.toStdString();
+}
+
+inline std::vector<std::string> texts(const QStringList &list)
+{
+    std::vector<std::string> out;
+    for (const QString &s : list)
+        out.push_back(s.toStdString());
+    return out;
+}

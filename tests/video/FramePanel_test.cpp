@@ -9,11 +9,6 @@
 
 using namespace tavlo;
 
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 static void PrintTo(const QPoint &p, std::ostream *os)
 {
     *os << '(' << p.x() << ", " << p.y() << ')';

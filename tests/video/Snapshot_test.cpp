@@ -16,11 +16,6 @@ using snapshot::FileType;
 using snapshot::NameParts;
 using snapshot::Result;
 
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 const QDateTime kMarch7(QDate(2012, 3, 7), QTime(9, 5, 30));

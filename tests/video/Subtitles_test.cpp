@@ -8,11 +8,6 @@
 
 using namespace tavlo;
 
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 struct At {
