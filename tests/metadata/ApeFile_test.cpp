@@ -152,22 +152,6 @@ QByteArray field(const QByteArray &record, int offset, int width)
     return zero < 0 ? f : f.left(zero);
 }
 
-QString python()
-{
-    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
-}
-
-QByteArray run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return p.readAllStandardOutput();
-}
-
 QString writeFixture(const QString &name, const QByteArray &bytes)
 {
     const QString path = test::freshDir("ape") + u'/' + name;
@@ -210,7 +194,7 @@ TEST(ApeFile, StreamFiguresOfEachHeaderFamily)
 
         // FFmpeg's demuxer derives the same figures from the header.
         const QJsonObject stream = QJsonDocument::fromJson(
-                                       run("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                       test::toolOutput("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
                                                        "stream=sample_rate,channels,duration", "-of", "json", path}))
                                        .object()["streams"]
                                        .toArray()
@@ -236,7 +220,7 @@ TEST(ApeFile, MutagenApeV2TagInId3v1Layout)
     ASSERT_EQ(title30.size(), 30);
     // 29 ASCII bytes and a two-byte character that does not fit into the 30-byte field.
     const QByteArray artist = QByteArray(29, 'x') + "é";
-    run(python(), {"-c",
+    test::toolOutput(test::python(), {"-c",
                    "import sys\n"
                    "from mutagen.apev2 import APEv2\n"
                    "t = APEv2()\n"

@@ -107,22 +107,6 @@ QByteArray headerExtension(const QByteArray &objects)
                   guid("ABD3D211-A9BA-11CF-8EE6-00C00C205365") + le(6, 2) + le(objects.size(), 4) + objects);
 }
 
-QString python()
-{
-    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
-}
-
-QByteArray run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return p.readAllStandardOutput();
-}
-
 // Applies `edit` (Python with `t` bound to mutagen's ASF tags) to the file and
 // returns mutagen's own reading of the six attributes afterwards.
 QJsonObject mutagenEdit(const QString &path, const QString &edit)
@@ -137,7 +121,7 @@ QJsonObject mutagenEdit(const QString &path, const QString &edit)
                                             "names = ['Title', 'Author', 'WM/AlbumTitle', 'WM/TrackNumber', "
                                             "'WM/Year', 'WM/Genre']\n"
                                             "print(json.dumps({n: str(f.tags[n][0]) for n in names if n in f.tags}))\n");
-    return QJsonDocument::fromJson(run(python(), {"-c", script, path})).object();
+    return QJsonDocument::fromJson(test::toolOutput(test::python(), {"-c", script, path})).object();
 }
 
 } // namespace
@@ -146,12 +130,12 @@ TEST(AsfFile, WmaFromFfmpegTaggedByMutagen)
 {
     const QString dir = test::freshDir("asf");
     const QString base = dir + "/base.wma";
-    run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:a", "wmav2", "-metadata",
+    test::toolOutput("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:a", "wmav2", "-metadata",
                    "title=Base Title", "-metadata", "artist=Base Artist", "-metadata", "album=Base Album", "-metadata",
                    "track=3", "-metadata", "date=2001", "-metadata", "genre=Rock", base});
     ASSERT_TRUE(QFile::exists(base));
     const double probed =
-        QJsonDocument::fromJson(run("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "json", base}))
+        QJsonDocument::fromJson(test::toolOutput("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "json", base}))
             .object()["format"]
             .toObject()["duration"]
             .toString()

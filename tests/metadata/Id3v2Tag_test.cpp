@@ -86,23 +86,9 @@ QByteArray unsynchronise(const QByteArray &d)
     return out;
 }
 
-QString python()
-{
-    // The distribution's interpreter, which has python3-mutagen.
-    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
-}
-
 QByteArray runPython(const QString &script, const QStringList &args)
 {
-    QProcess p;
-    p.start(python(), QStringList{"-c", script} + args);
-    const bool finished = p.waitForFinished(60000);
-    const QByteArray out = p.readAllStandardOutput();
-    if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << "python failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return out;
+    return test::toolOutput(test::python(), QStringList{"-c", script} + args);
 }
 
 // What mutagen sees in a file: version and the fields this tag deals with.

@@ -30,6 +30,12 @@ bool gstLaunch(const QString &pipeline);
 // Runs a program to its end; true when it exited with 0.
 bool runTool(const QString &program, const QStringList &arguments, int timeoutMs = 60000);
 
+// Runs a program to its end and returns what it wrote to its output; a
+// failure to run or a non-zero exit fails the test and gives nothing.
+QByteArray toolOutput(const QString &program, const QStringList &arguments, int timeoutMs = 60000);
+// The distribution's Python, which has python3-mutagen.
+QString python();
+
 // Runs the event loop until `done` holds or the time runs out.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000);
 
