@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tavlo {
@@ -119,6 +120,69 @@ constexpr CommandInfo kCommands[] = {
     {C::AddToFavorites, "Add to Favorites", "AddToFavorites1"},
     {C::OrganizeFavorites, "Organize Favorites", "OrganizeFavorites1"},
     {C::About, "About Tavlo Media Player", "About1"},
+    {C::StreamingUrl, "Streaming URL", "StreamingURL1"},
+    {C::DvdFromDrive, "From Drive", "FromDrive1"},
+    {C::DvdFromFolder, "From Folder", "FromFolder1"},
+    {C::BluRayFromFolder, "From Folder", "FromFolder2"},
+    {C::BluRayOpenFile, "Open File", "OpenFile1"},
+    {C::Search, "Search...", "Search1"},
+    {C::DvdRootMenu, "Root Menu", "RootMenu1"},
+    {C::DvdTitleMenu, "Title Menu", "TitleMenu1"},
+    {C::DvdSubtitleMenu, "Subtitle Menu", "SubtitleMenu1"},
+    {C::DvdAudioMenu, "Audio Menu", "AudioMenu1"},
+    {C::DvdAngleMenu, "Angle Menu", "AngleMenu1"},
+    {C::DvdChapterMenu, "Chapter Menu", "ChapterMenu1"},
+    {C::DvdResume, "Resume  Playback", "ResumePlayback1"},
+    {C::DvdNextChapter, "Next Chapter", "NextChapter1"},
+    {C::DvdPreviousChapter, "Previous Chapter", "PreviousChapter1"},
+    {C::ShuffleAlbums, "Shuffle Albums", "ShuffleAlbums1", true},
+    {C::ShuffleFolders, "Shuffle Folders", "ShuffleFolders1", true},
+    {C::StopAfterCurrent, "Stop after current", "Stopaftercurrent1", true},
+    {C::FollowCursor, "Playback Follows Cursor", "PlaybackFollowsCursor1", true},
+    {C::PlayTenSeconds, "Play 10 Seconds", "Play10Seconds1", true},
+    {C::PlayTwentySeconds, "Play 20 Seconds", "Play20Seconds1", true},
+    {C::PlayThirtySeconds, "Play 30 Seconds", "Play30Seconds1", true},
+    {C::PlayOneMinute, "Play 1 Minute", "Play1Minute1", true},
+    {C::PlayTwoMinutes, "Play 2 Minute", "Play2Minute1", true},
+    {C::PlayThreeMinutes, "Play 3 Minute", "Play3Minute1", true},
+    {C::AfterClose, "Close", "Close1", true},
+    {C::AfterHibernate, "Hibernate", "Hibernate1", true},
+    {C::AfterShutdown, "Shutdown", "Shutdown1", true},
+    {C::AfterLogOff, "Log Off", "LogOff1", true},
+    {C::AfterLock, "Lock", "Lock1", true},
+    {C::AfterNothing, "Do Nothing", "DoNothing1", true},
+    {C::ShowExplorer, "Explorer", "Explorer1", true},
+    {C::SortTitle, "by Title", "byTitle1"},
+    {C::SortArtist, "by Artist", "byArtist1"},
+    {C::SortAlbum, "by Album", "byAlbum1"},
+    {C::SortTrack, "by Track #", "byTrack1"},
+    {C::SortYear, "by Year", "byYear1"},
+    {C::SortDuration, "by Duration", "byDuration1"},
+    {C::SortGenre, "by Genre", "byGenre1"},
+    {C::SortFileName, "by File Name", "byFileName1"},
+    {C::SortFilePath, "by File Path", "byFilePath1"},
+    {C::SortExt, "by Ext..", "byExt1"},
+    {C::SortTabs, "Sort Tabs", "SortTabs1"},
+    {C::AddToQueue, "Add to Queue", "AddtoQueue1"},
+    {C::SendToNewPlaylist, "New playlist", "Newplaylist1"},
+    {C::ClearListBeforeSelected, "Clear List Before Selected", "ClearListBeforeSelected1"},
+    {C::ReplaceWithFile, "Replace with File", "ReplacewithFile1"},
+    {C::AddAndPlay, "Add and Play", "AddandPlay1"},
+    {C::SaveAsHtml, "HTML", "HTML1"},
+    {C::SaveAsCsv, "CSV", "CSV1"},
+    {C::MoveFilesTo, "Move to", "Moveto1"},
+    {C::CopyFilesTo, "Copy to", "Copyto1"},
+    {C::DeleteFiles, "Delete", "Delete2"},
+    {C::CopyToClipboard, "Copy to clipboard", "Copytoclipboard1"},
+    {C::OpenInExternalApp, "Open in an external App", "OpeninanexternalApp1"},
+    {C::ConvertPlaylist, "Convert Playlist", "ConvertPlaylist1"},
+    {C::ConvertSelected, "Convert Selected", "ConvertSelected1"},
+    {C::FileLocation, "File Location", "FileLocation1"},
+    {C::Properties, "Properties", "Properties1"},
+    {C::GetCoverArt, "Get Cover Art", "GetCoverArt1"},
+    {C::GetLyrics, "Get Lyrics", "GetLyrics1"},
+    {C::AddBookmark, "Add Bookmark", "AddBookmark1"},
+    {C::BookmarkViewer, "Bookmark Viewer", "BookmarkViewer1"},
 };
 static_assert(std::size(kCommands) == size_t(C::Count_), "every command has its menu item");
 
@@ -211,7 +275,28 @@ constexpr HotKeyRow kHotKeys[] = {
     {"Show Current", "C", C::ShowCurrent},
 };
 static_assert(std::size(kHotKeys) == 77, "the bindable table has 77 rows");
+
+constexpr Command kViewStyles[] = {C::ViewReport, C::ViewList};
+constexpr Command kLayouts[] = {C::LayoutSingle, C::LayoutVDual, C::LayoutLDual,
+                                C::LayoutRDual,  C::LayoutTLeft, C::LayoutTRight};
+constexpr Command kTimeModes[] = {C::TimeElapsed, C::TimeRemaining};
+constexpr Command kPlayModes[] = {C::RepeatTrack,      C::RepeatAll,     C::ShuffleTracks,
+                                  C::ShufflePlaylists, C::ShuffleAlbums, C::ShuffleFolders};
+constexpr Command kDemoModes[] = {C::PlayFiveSeconds, C::PlayTenSeconds, C::PlayTwentySeconds, C::PlayThirtySeconds,
+                                  C::PlayOneMinute,   C::PlayTwoMinutes, C::PlayThreeMinutes};
+constexpr Command kAfterPlayback[] = {C::AfterClose,  C::AfterHibernate, C::AfterShutdown,
+                                      C::AfterLogOff, C::AfterLock,      C::AfterNothing};
+const CommandGroup kGroups[] = {{kViewStyles, false}, {kLayouts, false},  {kTimeModes, false},
+                                {kPlayModes, true},   {kDemoModes, true}, {kAfterPlayback, false}};
 } // namespace
+
+CommandGroup commandGroup(Command c)
+{
+    for (const CommandGroup &group : kGroups)
+        if (std::find(group.members.begin(), group.members.end(), c) != group.members.end())
+            return group;
+    return {};
+}
 
 const CommandInfo &commandInfo(Command c)
 {

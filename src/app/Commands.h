@@ -29,8 +29,36 @@ enum class Command {
     AddToFavorites, OrganizeFavorites,
     // Help
     About,
+    // Menu items outside the bindable table.
+    // File: network streams, discs, the file search.
+    StreamingUrl, DvdFromDrive, DvdFromFolder, BluRayFromFolder, BluRayOpenFile, Search,
+    // The DVD menus of the pause button's drop-down while a disc plays.
+    DvdRootMenu, DvdTitleMenu, DvdSubtitleMenu, DvdAudioMenu, DvdAngleMenu, DvdChapterMenu, DvdResume,
+    DvdNextChapter, DvdPreviousChapter,
+    // Play: two more modes; Miscellaneous with Demo Mode and After Playback.
+    ShuffleAlbums, ShuffleFolders, StopAfterCurrent, FollowCursor,
+    PlayTenSeconds, PlayTwentySeconds, PlayThirtySeconds, PlayOneMinute, PlayTwoMinutes, PlayThreeMinutes,
+    AfterClose, AfterHibernate, AfterShutdown, AfterLogOff, AfterLock, AfterNothing,
+    // View
+    ShowExplorer,
+    // Playlist: sorting, entries, files behind them.
+    SortTitle, SortArtist, SortAlbum, SortTrack, SortYear, SortDuration, SortGenre, SortFileName, SortFilePath,
+    SortExt, SortTabs, AddToQueue, SendToNewPlaylist, ClearListBeforeSelected, ReplaceWithFile, AddAndPlay,
+    SaveAsHtml, SaveAsCsv, MoveFilesTo, CopyFilesTo, DeleteFiles, CopyToClipboard, OpenInExternalApp,
+    ConvertPlaylist, ConvertSelected, FileLocation, Properties, GetCoverArt, GetLyrics,
+    // Favorites and bookmarks
+    AddBookmark, BookmarkViewer,
     Count_
 };
+
+// Commands whose checks exclude each other. In a radio group one is always
+// checked; in an optional one at most one is.
+struct CommandGroup {
+    std::span<const Command> members;
+    bool optional = false;
+};
+// The group `c` belongs to; empty members when none.
+CommandGroup commandGroup(Command c);
 
 struct CommandInfo {
     Command command;

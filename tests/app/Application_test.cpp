@@ -2,7 +2,9 @@
 // no sound device, a folder of generated files.
 #include "app/SleepTimer.h"
 #include "app/Transport.h"
+#include "app/Services.h"
 #include "app/ui/Application.h"
+#include "app/ui/NowPlayingModule.h"
 #include "app/ui/InfoBarWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TrayIcon.h"
@@ -56,21 +58,22 @@ struct Session {
     {
         QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
         QFile::remove(paths::dataFolder() + "/playbackhistory.txt");
+        QFile::remove(paths::optionsFile()); // modes chosen by an earlier session are kept there
         EXPECT_TRUE(instance.acquire());
         app = std::make_unique<Application>(instance, folderOfTones());
-        app->options().setFlag(opt::Audio_UseBASS, true);
-        app->options().setFlag(opt::System_pLog, true);
-        app->options().setFlag(opt::InfoBar_Show, true);
-        app->options().setFlag(opt::Tray_ShowBalloon, true);
-        app->player().setFallbackDevice(0);
+        app->services().options().setFlag(opt::Audio_UseBASS, true);
+        app->services().options().setFlag(opt::System_pLog, true);
+        app->services().options().setFlag(opt::InfoBar_Show, true);
+        app->services().options().setFlag(opt::Tray_ShowBalloon, true);
+        app->services().player().setFallbackDevice(0);
         app->start();
         // Connected after the application's own: the announcement has been made.
-        QObject::connect(&app->player(), &Player::started, [this] {
-            started << QFileInfo(app->player().playingFile()).fileName();
-            hints << app->tray().hint();
-            bars << app->infoBar().text();
+        QObject::connect(&app->services().player(), &Player::started, [this] {
+            started << QFileInfo(app->services().player().playingFile()).fileName();
+            hints << app->nowPlaying().tray().hint();
+            bars << app->nowPlaying().infoBar().text();
         });
-        EXPECT_EQ(app->playlists().entryCount(0), 3);
+        EXPECT_EQ(app->services().playlists().entryCount(0), 3);
     }
     ~Session()
     {
@@ -79,7 +82,7 @@ struct Session {
     }
     // As a click on the menu item: checks it, then performs it.
     void mode(Command c) { app->mainWindow().action(c)->trigger(); }
-    bool waitStopped(int ms) { return test::waitFor([&] { return !app->player().isActive(); }, ms); }
+    bool waitStopped(int ms) { return test::waitFor([&] { return !app->services().player().isActive(); }, ms); }
     QStringList history() const
     {
         return QString::fromUtf8(test::readAll(paths::dataFolder() + "/playbackhistory.txt"))
@@ -101,7 +104,7 @@ TEST(Application, AFolderPlaysToItsEndAndEachTrackIsAnnounced)
         EXPECT_TRUE(s.bars[i].contains(s.started[i].chopped(4))) << s.bars[i].toStdString();
     }
     EXPECT_EQ(s.history().size(), 3);
-    EXPECT_EQ(s.app->playlists().at(0).playingIndex, -1);
+    EXPECT_EQ(s.app->services().playlists().at(0).playingIndex, -1);
 }
 
 TEST(Application, EachModeChoosesWhatFollows)
@@ -132,7 +135,7 @@ TEST(Application, EachModeChoosesWhatFollows)
 TEST(Application, SleepTimerStopsAfterTwoTracks)
 {
     Session s;
-    SleepTimer &timer = s.app->sleepTimer();
+    SleepTimer &timer = s.app->services().sleepTimer();
     timer.setAction(SleepTimer::Action::StopPlaying);
     timer.setTrigger(SleepTimer::Trigger::AfterTracks);
     timer.setTrackCount(2);
@@ -145,7 +148,7 @@ TEST(Application, SleepTimerStopsAfterTwoTracks)
     EXPECT_EQ(s.history().size(), 2);
     EXPECT_EQ(s.started.mid(0, 2), (QStringList{"a.wav", "b.wav"}));
     EXPECT_LE(s.started.size(), 3);
-    EXPECT_FALSE(s.app->player().isActive());
+    EXPECT_FALSE(s.app->services().player().isActive());
 }
 
 TEST(Application, ThePositionAtExitIsResumedAtTheNextStart)
@@ -155,22 +158,22 @@ TEST(Application, ThePositionAtExitIsResumedAtTheNextStart)
     int remembered = 0;
     {
         Session s;
-        s.app->options().setFlag(opt::Video_Resume, true);
-        ASSERT_TRUE(s.app->player().playFile(dir + "/long.wav"));
-        s.app->player().seekInItem(20);
+        s.app->services().options().setFlag(opt::Video_Resume, true);
+        ASSERT_TRUE(s.app->services().player().playFile(dir + "/long.wav"));
+        s.app->services().player().seekInItem(20);
         QTest::qWait(500);
         s.app->shutdown();
-        EXPECT_EQ(s.app->options().text(opt::PlaybackPos_File), dir + "/long.wav");
-        remembered = s.app->options().integer(opt::PlaybackPos_Time);
+        EXPECT_EQ(s.app->services().options().text(opt::PlaybackPos_File), dir + "/long.wav");
+        remembered = s.app->services().options().integer(opt::PlaybackPos_Time);
         EXPECT_GE(remembered, 20);
         EXPECT_LT(remembered, 25);
     }
     Session s;
-    ASSERT_TRUE(s.app->player().isActive()) << "the remembered file plays at start";
-    EXPECT_EQ(s.app->player().playingFile(), dir + "/long.wav");
+    ASSERT_TRUE(s.app->services().player().isActive()) << "the remembered file plays at start";
+    EXPECT_EQ(s.app->services().player().playingFile(), dir + "/long.wav");
     // Far past anywhere playing from the start could have reached.
-    EXPECT_TRUE(test::waitFor([&] { return s.app->player().span().position >= remembered - 0.5; }, 3000))
-        << "at " << s.app->player().span().position << " s";
+    EXPECT_TRUE(test::waitFor([&] { return s.app->services().player().span().position >= remembered - 0.5; }, 3000))
+        << "at " << s.app->services().player().span().position << " s";
 }
 
 TEST(Application, SubtitlesShowAtTheClocksTicks)
@@ -182,9 +185,9 @@ TEST(Application, SubtitlesShowAtTheClocksTicks)
     test::writeAll(dir + "/clip.srt", "1\r\n00:00:00,000 --> 00:00:01,500\r\nFirst line\r\n\r\n"
                                       "2\r\n00:00:01,500 --> 00:00:04,000\r\nSecond line\r\n");
     Session s;
-    s.app->player().setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
+    s.app->services().player().setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
     s.app->mainWindow().action(Command::ShowSubtitles)->setChecked(true);
-    ASSERT_TRUE(s.app->player().playFile(dir + "/clip.mkv"));
+    ASSERT_TRUE(s.app->services().player().playFile(dir + "/clip.mkv"));
     QWidget *window = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == "TForm6")
@@ -194,7 +197,7 @@ TEST(Application, SubtitlesShowAtTheClocksTicks)
     ASSERT_NE(subtitles, nullptr);
     EXPECT_TRUE(test::waitFor([&] { return subtitles->isVisible() && subtitles->text() == "First line"; }, 3000));
     EXPECT_TRUE(test::waitFor([&] { return subtitles->text() == "Second line"; }, 4000));
-    s.app->player().stop();
+    s.app->services().player().stop();
     EXPECT_FALSE(subtitles->isVisible());
 }
 
@@ -211,20 +214,20 @@ TEST(Application, AddSilenceHoldsEachNextTrackForItsSeconds)
     QElapsedTimer clock;
     clock.start();
     QList<qint64> starts, resumes;
-    QObject::connect(&s.app->player(), &Player::started, [&] { starts << clock.elapsed(); });
-    QObject::connect(&s.app->transport(), &Transport::silenceChanged, [&](bool holding) {
+    QObject::connect(&s.app->services().player(), &Player::started, [&] { starts << clock.elapsed(); });
+    QObject::connect(&s.app->services().transport(), &Transport::silenceChanged, [&](bool holding) {
         if (!holding)
             resumes << clock.elapsed();
     });
     s.app->mainWindow().perform(Command::Play);
-    EXPECT_FALSE(s.app->player().isPaused()) << "Play starts at once";
+    EXPECT_FALSE(s.app->services().player().isPaused()) << "Play starts at once";
     ASSERT_TRUE(test::waitFor([&] { return resumes.size() == 1; }, 10000));
     ASSERT_EQ(starts.size(), 2);
-    EXPECT_TRUE(s.app->player().isActive());
+    EXPECT_TRUE(s.app->services().player().isActive());
     const qint64 gap = resumes[0] - starts[1];
     EXPECT_GE(gap, 1990);
     EXPECT_LT(gap, 3000);
-    EXPECT_LT(s.app->player().span().position, 0.3) << "b.wav waited at its start";
+    EXPECT_LT(s.app->services().player().span().position, 0.3) << "b.wav waited at its start";
     std::cout << "[ measured ] Add Silence 2 s: b.wav held " << gap << " ms after it started\n";
     s.app->mainWindow().perform(Command::Stop);
 }

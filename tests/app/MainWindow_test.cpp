@@ -1,4 +1,11 @@
+#include "app/CommandDispatcher.h"
+#include "app/PlaybackCommands.h"
+#include "app/PlaylistCommands.h"
+#include "app/ui/CommandActions.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/MenuSet.h"
+#include "app/ui/WindowPrompts.h"
+#include "playlists/PlayQueue.h"
 #include "video/ui/VideoPanel.h"
 #include "metadata/FileAdder.h"
 #include "playlists/ui/PlaylistListModel.h"
@@ -40,7 +47,13 @@ struct Fixture {
         options = std::make_unique<Options>(dir + "/options.ini", OptionsContext{dir, dir, 1600, 1000});
         options->load();
         adder = std::make_unique<FileAdder>(set, *options);
-        window = std::make_unique<MainWindow>(*options, set, *adder);
+        // The playlist commands come first: the window replaces the handlers it does more for.
+        playlistCommands = std::make_unique<PlaylistCommands>(
+            PlaylistCommands::Parts{commands, *options, set, queue, selection, userPrompts});
+        window = std::make_unique<MainWindow>(*options, set, *adder, commands, actions);
+        prompts = std::make_unique<WindowPrompts>(window.get());
+        selection = window.get();
+        userPrompts = prompts.get();
     }
     void show()
     {
@@ -50,7 +63,14 @@ struct Fixture {
     PlaylistSet set;
     std::unique_ptr<Options> options;
     std::unique_ptr<FileAdder> adder;
+    CommandDispatcher commands;
+    CommandActions actions{commands};
+    PlayQueue queue;
+    PlaylistSelection *selection = nullptr;
+    UserPrompts *userPrompts = nullptr;
+    std::unique_ptr<PlaylistCommands> playlistCommands;
     std::unique_ptr<MainWindow> window;
+    std::unique_ptr<WindowPrompts> prompts;
 };
 
 } // namespace
@@ -120,7 +140,8 @@ TEST(MainWindow, RestoresAndWritesBackItsLayout)
     Fixture reread;
     reread.options = std::make_unique<Options>(f.options->path(), f.options->context());
     reread.options->load();
-    reread.window = std::make_unique<MainWindow>(*reread.options, reread.set, *reread.adder);
+    reread.window = std::make_unique<MainWindow>(*reread.options, reread.set, *reread.adder, reread.commands, reread.actions);
+    reread.selection = reread.window.get();
     reread.show();
     EXPECT_EQ(reread.window->listView()->header()->logicalIndex(1), 3);
     EXPECT_EQ(reread.window->listView()->header()->sectionSize(1), 250);
@@ -235,22 +256,29 @@ TEST(MainWindow, LayoutsMoveThePaneAndTheVideoPanel)
 TEST(MainWindow, AtMostOnePlayModeIsChecked)
 {
     Fixture f;
-    f.window->bindCommand(Command::RepeatAll, [] {}); // commands are enabled once bound
-    QSignalSpy changed(f.window.get(), &MainWindow::playModeChanged);
-    EXPECT_EQ(f.window->playMode(), PlayMode::Sequential);
-    auto *albums = f.window->findChild<QAction *>("ShuffleAlbums1");
-    auto *folders = f.window->findChild<QAction *>("ShuffleFolders1");
+    for (Command c : {Command::RepeatAll, Command::ShuffleAlbums, Command::ShuffleFolders})
+        f.window->bindCommand(c, [] {}); // commands are enabled once bound
+    EXPECT_EQ(checkedPlayMode(f.commands), PlayMode::Sequential);
+    // The items the Play menu shows, found by their component names.
+    QMenu *play = f.window->menus().menu("PlayBtn");
+    ASSERT_NE(play, nullptr);
+    QAction *albums = nullptr, *folders = nullptr;
+    for (QAction *a : play->actions()) {
+        if (a->objectName() == "ShuffleAlbums1")
+            albums = a;
+        if (a->objectName() == "ShuffleFolders1")
+            folders = a;
+    }
     ASSERT_TRUE(albums && folders);
     albums->trigger();
-    EXPECT_EQ(f.window->playMode(), PlayMode::ShuffleAlbums);
+    EXPECT_EQ(checkedPlayMode(f.commands), PlayMode::ShuffleAlbums);
     f.window->action(Command::RepeatAll)->trigger();
-    EXPECT_EQ(f.window->playMode(), PlayMode::RepeatAll);
+    EXPECT_EQ(checkedPlayMode(f.commands), PlayMode::RepeatAll);
     EXPECT_FALSE(albums->isChecked());
     folders->trigger();
-    EXPECT_EQ(f.window->playMode(), PlayMode::ShuffleFolders);
+    EXPECT_EQ(checkedPlayMode(f.commands), PlayMode::ShuffleFolders);
     folders->trigger(); // unchecking the checked one is plain sequential play
-    EXPECT_EQ(f.window->playMode(), PlayMode::Sequential);
-    EXPECT_EQ(changed.count(), 4);
+    EXPECT_EQ(checkedPlayMode(f.commands), PlayMode::Sequential);
 }
 
 TEST(MainWindow, FolderPaneListsMediaFilesAndPlaysTheActivatedOne)
@@ -346,14 +374,14 @@ TEST(MainWindow, PauseDropDownMirrorsThePlayModes)
     ASSERT_NE(shuffle, nullptr);
     shuffle->trigger();
     EXPECT_TRUE(f.window->action(Command::ShuffleTracks)->isChecked());
-    EXPECT_EQ(f.window->playMode(), PlayMode::ShuffleTracks);
+    EXPECT_EQ(checkedPlayMode(f.commands), PlayMode::ShuffleTracks);
     f.window->action(Command::RepeatAll)->trigger(); // from the drop-down or the menu: the same item
     EXPECT_TRUE(menu->actions().contains(f.window->action(Command::RepeatAll)));
     EXPECT_FALSE(shuffle->isChecked());
     shuffle->trigger();
     shuffle->trigger();
     EXPECT_FALSE(f.window->action(Command::ShuffleTracks)->isChecked());
-    EXPECT_EQ(f.window->playMode(), PlayMode::Sequential);
+    EXPECT_EQ(checkedPlayMode(f.commands), PlayMode::Sequential);
 }
 
 TEST(MainWindow, DraggingTheSeekThumbReportsWhereItWouldLand)

@@ -1,5 +1,9 @@
 #include "MainWindow.h"
 
+#include "CommandActions.h"
+#include "MenuSet.h"
+#include "app/CommandDispatcher.h"
+#include "app/MenuLayout.h"
 #include "MessageBoxes.h"
 #include "PictureBox.h"
 #include "metadata/FileAdder.h"
@@ -14,7 +18,6 @@
 #include "playlists/ui/NewPlaylistDialog.h"
 #include "VolumeButtons.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -77,8 +80,10 @@ const ColumnKeys kColumnKeys[MainWindow::kColumns] = {
 constexpr int kMarkColumnWidth = 22;
 } // namespace
 
-MainWindow::MainWindow(Options &options, PlaylistSet &playlists, FileAdder &adder, QWidget *parent)
-    : QMainWindow(parent), m_options(options), m_set(playlists), m_adder(adder)
+MainWindow::MainWindow(Options &options, PlaylistSet &playlists, FileAdder &adder, CommandDispatcher &commands,
+                       CommandActions &actions, QWidget *parent)
+    : QMainWindow(parent), m_options(options), m_set(playlists), m_adder(adder), m_commands(commands),
+      m_commandActions(actions)
 {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("Tavlo Media Player"));
@@ -87,8 +92,8 @@ MainWindow::MainWindow(Options &options, PlaylistSet &playlists, FileAdder &adde
     m_columnWidths[0] = kMarkColumnWidth;
 
     buildActions();
-    buildCentral();
     buildMenus();
+    buildCentral();
     buildToolbar();
     buildStatusBar();
     bindCommands();
@@ -115,40 +120,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildActions()
 {
-    for (int i = 0; i < int(C::Count_); ++i) {
-        const CommandInfo &info = commandInfo(C(i));
-        auto *a = new QAction(QString::fromUtf8(info.caption), this);
-        a->setObjectName(QString::fromLatin1(info.objectName));
-        a->setCheckable(info.checkable);
-        a->setEnabled(false); // enabled once a handler is bound
-        connect(a, &QAction::triggered, this, [this, i] { perform(C(i)); });
-        m_actions[size_t(i)] = a;
-    }
-    auto exclusive = [this](std::initializer_list<C> commands) {
-        auto *group = new QActionGroup(this);
-        for (C c : commands)
-            group->addAction(action(c));
-    };
-    exclusive({C::ViewReport, C::ViewList});
-    exclusive({C::LayoutSingle, C::LayoutVDual, C::LayoutLDual, C::LayoutRDual, C::LayoutTLeft, C::LayoutTRight});
-    exclusive({C::TimeElapsed, C::TimeRemaining});
-    // At most one play mode; none is plain sequential play.
-    auto *modes = new QActionGroup(this);
-    modes->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (C c : {C::RepeatTrack, C::RepeatAll, C::ShuffleTracks, C::ShufflePlaylists})
-        modes->addAction(action(c));
-    // Two more modes with no hot key of their own, not kept between runs.
-    m_shuffleAlbums = new QAction(QStringLiteral("Shuffle Albums"), this);
-    m_shuffleAlbums->setObjectName(QStringLiteral("ShuffleAlbums1"));
-    m_shuffleFolders = new QAction(QStringLiteral("Shuffle Folders"), this);
-    m_shuffleFolders->setObjectName(QStringLiteral("ShuffleFolders1"));
-    for (QAction *a : {m_shuffleAlbums, m_shuffleFolders}) {
-        a->setCheckable(true);
-        modes->addAction(a);
-    }
-    connect(modes, &QActionGroup::triggered, this, [this] { emit playModeChanged(); });
-    action(C::ViewReport)->setChecked(true);
-    action(C::TimeElapsed)->setChecked(true);
+    m_commands.setChecked(C::ViewReport, true);
 
     const QStyle *s = style();
     action(C::Play)->setIcon(s->standardIcon(QStyle::SP_MediaPlay));
@@ -183,122 +155,17 @@ void MainWindow::buildActions()
 
 void MainWindow::buildMenus()
 {
-    auto menu = [this](const char *caption, const char *name) {
-        QMenu *m = menuBar()->addMenu(QString::fromLatin1(caption));
-        m->setObjectName(QString::fromLatin1(name));
-        return m;
-    };
-    auto add = [this](QMenu *m, std::initializer_list<C> commands) {
-        for (C c : commands)
-            m->addAction(action(c));
-    };
-
-    QMenu *file = menu("&File", "FileBtn");
-    add(file, {C::OpenFiles, C::OpenCd, C::OpenUrl});
-    file->addSeparator();
-    add(file, {C::AddFiles, C::AddFolder});
-    file->addSeparator();
-    add(file, {C::LoadSubtitles});
-    file->addSeparator();
-    add(file, {C::Exit});
-
-    QMenu *play = menu("&Play", "PlayBtn");
-    add(play, {C::Play, C::Pause, C::Stop, C::Next, C::Previous});
-    play->addSeparator();
-    add(play, {C::RepeatTrack, C::RepeatAll, C::RepeatAB, C::ShuffleTracks, C::ShufflePlaylists});
-    play->addAction(m_shuffleAlbums);
-    play->addAction(m_shuffleFolders);
-    play->addSeparator();
-    add(play, {C::FiveSecondsBack, C::FiveSecondsForward, C::JumpToTrack, C::JumpTenBack, C::JumpTenForward,
-               C::StartOfList, C::EndOfList, C::PlayFiveSeconds, C::AddSilence});
-    play->addSeparator();
-    QMenu *volume = play->addMenu(QStringLiteral("Volume"));
-    volume->setObjectName(QStringLiteral("Volume1"));
-    add(volume, {C::VolumeUp, C::VolumeDown, C::Mute});
-    QMenu *speed = play->addMenu(QStringLiteral("Speed"));
-    speed->setObjectName(QStringLiteral("Speed1"));
-    add(speed, {C::SpeedIncrease, C::SpeedDecrease, C::SpeedReset});
-
-    QMenu *view = menu("&View", "ViewBtn");
-    QMenu *onTop = view->addMenu(QStringLiteral("On Top"));
-    onTop->setObjectName(QStringLiteral("OnTop1"));
-    add(onTop, {C::AlwaysOnTop});
-    add(view, {C::SmallPanel, C::Hide, C::ShowToolbar, C::StatusBar});
-    view->addSeparator();
-    add(view, {C::VideoMode, C::Fullscreen});
-    // Only in video mode, where the playlist area is hidden.
-    m_showMenu = view->addMenu(QStringLiteral("Show"));
-    m_showMenu->setObjectName(QStringLiteral("Show1"));
-    add(m_showMenu, {C::ShowPlaylistWindow});
-    m_showMenu->menuAction()->setVisible(false);
-    m_layoutMenu = view->addMenu(QStringLiteral("Layout"));
-    m_layoutMenu->setObjectName(QStringLiteral("Layout1"));
-    add(m_layoutMenu, {C::LayoutSingle, C::LayoutVDual, C::LayoutLDual, C::LayoutRDual, C::LayoutTLeft,
-                       C::LayoutTRight});
-    QMenu *size = view->addMenu(QStringLiteral("Window Size"));
-    size->setObjectName(QStringLiteral("WindowSize1"));
-    add(size, {C::WindowMini, C::Window03, C::Window04, C::Window05, C::Window06, C::Window07, C::Window08,
-               C::Window09, C::WindowPlus, C::WindowMinus});
-    QMenu *frame = view->addMenu(QStringLiteral("Video Frame"));
-    frame->setObjectName(QStringLiteral("VideoFrame1"));
-    add(frame, {C::FrameNormal, C::FrameIncrease, C::FrameDecrease, C::FrameRight, C::FrameLeft, C::FrameUp,
-                C::FrameDown, C::FrameCenter});
-    view->addSeparator();
-    QMenu *style = view->addMenu(QStringLiteral("Playlist View Style"));
-    style->setObjectName(QStringLiteral("PlaylistViewStyle1"));
-    add(style, {C::ViewReport, C::ViewList});
-    QMenu *columns = view->addMenu(QStringLiteral("Columns"));
-    columns->setObjectName(QStringLiteral("Columns1"));
+    m_menus = std::make_unique<MenuSet>(m_commandActions, menuBar(), this);
+    QMenu *columns = m_menus->menu(menu_id::Columns);
     for (QAction *a : m_columnActions)
         columns->addAction(a);
-    add(view, {C::TimeElapsed, C::TimeRemaining, C::ShowSubtitles});
-    view->addSeparator();
-    add(view, {C::ImageAdjustment, C::Snapshot});
-
-    QMenu *playlist = menu("P&laylist", "PlaylistBtn");
-    add(playlist, {C::NewPlaylist, C::RenamePlaylist, C::DeletePlaylist, C::LoadPlaylist, C::SavePlaylist});
-    playlist->addSeparator();
-    add(playlist, {C::NextPlaylist, C::PreviousPlaylist, C::ShowCurrent});
-    playlist->addSeparator();
-    add(playlist, {C::Cut, C::Copy, C::Paste, C::DeleteSelected, C::ClearAll});
-    playlist->addSeparator();
-    add(playlist, {C::SelectAll, C::InvertSelection, C::SelectNone});
-    playlist->addSeparator();
-    QMenu *misc = playlist->addMenu(QStringLiteral("Miscellaneous"));
-    misc->setObjectName(QStringLiteral("Miscellaneous1"));
-    add(misc, {C::PlaylistEditor, C::RemoveDeadItems, C::RemoveDuplicates, C::Randomize});
-    misc->addSeparator();
-    add(misc, {C::RescanTags, C::RescanAllTags, C::MissingTags});
-
-    QMenu *favorites = menu("F&avorites", "FavoritesBtn");
-    add(favorites, {C::AddToFavorites, C::OrganizeFavorites, C::Bookmarks});
-
-    QMenu *tools = menu("&Tools", "ToolsBtn");
-    add(tools, {C::Equalizer, C::Timer, C::Queue, C::FileInfo, C::AdvancedSearch, C::ImdbSearch});
-    tools->addSeparator();
-    add(tools, {C::Settings});
-
-    m_filtersMenu = menu("F&ilters", "FiltersBtn");
+    m_filtersMenu = m_menus->menu(menu_id::Filters);
     m_filtersMenu->addAction(QStringLiteral("(nothing is playing)"))->setEnabled(false);
-
-    QMenu *help = menu("&Help", "HelpBtn");
-    add(help, {C::About});
-
-    m_entryMenu = new QMenu(this);
-    m_entryMenu->setObjectName(QStringLiteral("ListMenu"));
-    add(m_entryMenu, {C::Cut, C::Copy, C::Paste, C::DeleteSelected});
-    m_entryMenu->addSeparator();
-    QMenu *manage = m_entryMenu->addMenu(QStringLiteral("Manage Entries"));
-    manage->setObjectName(QStringLiteral("ManageEntries1"));
-    add(manage, {C::EditEntry});
-
-    m_tabMenu = new QMenu(this);
-    m_tabMenu->setObjectName(QStringLiteral("TabMenu"));
-    add(m_tabMenu, {C::NewPlaylist, C::RenamePlaylist, C::DeletePlaylist, C::DeleteAllPlaylists, C::ClearAll});
-    m_tabMenu->addSeparator();
-    add(m_tabMenu, {C::LoadPlaylist, C::SavePlaylist});
-    m_tabMenu->addSeparator();
-    add(m_tabMenu, {C::MoveLeft, C::MoveRight, C::BlockPlaylist, C::ExcludeFromShuffle, C::ShowCurrent});
+    m_entryMenu = m_menus->menu(menu_id::Entries);
+    m_tabMenu = m_menus->menu(menu_id::Tabs);
+    m_showMenu = m_menus->menu(menu_id::Show);
+    m_showMenu->menuAction()->setVisible(false);
+    m_layoutMenu = m_menus->menu(menu_id::Layout);
 }
 
 QWidget *MainWindow::buildControlBar()
@@ -330,18 +197,8 @@ QWidget *MainWindow::buildControlBar()
     layout->addWidget(button(action(C::Previous), "ToolButton1"));
     layout->addWidget(button(action(C::Play), "ToolButton2"));
     QToolButton *pause = button(action(C::Pause), "ToolButton3");
-    // Its drop-down mirrors the play modes; a copy checks with its original.
-    m_pauseMenu = new QMenu(pause);
-    m_pauseMenu->setObjectName(QStringLiteral("PopupMenu2"));
-    m_pauseMenu->addAction(action(C::RepeatTrack));
-    m_pauseMenu->addAction(action(C::RepeatAll));
-    QAction *shuffle = m_pauseMenu->addAction(QStringLiteral("Shuffle"));
-    shuffle->setObjectName(QStringLiteral("Shuffle2"));
-    shuffle->setCheckable(true);
-    connect(shuffle, &QAction::triggered, action(C::ShuffleTracks), &QAction::trigger);
-    connect(action(C::ShuffleTracks), &QAction::toggled, shuffle, &QAction::setChecked);
-    shuffle->setChecked(action(C::ShuffleTracks)->isChecked());
-    m_pauseMenu->addAction(action(C::ShufflePlaylists));
+    // Its drop-down mirrors the play modes.
+    m_pauseMenu = m_menus->menu(menu_id::PauseDropDown);
     pause->setMenu(m_pauseMenu);
     pause->setPopupMode(QToolButton::MenuButtonPopup);
     layout->addWidget(pause);
@@ -612,10 +469,14 @@ void MainWindow::buildStatusBar()
     m_statusLine->installEventFilter(this);
 }
 
+QAction *MainWindow::action(Command c) const
+{
+    return m_commandActions.action(c);
+}
+
 void MainWindow::bindCommand(Command c, std::function<void()> handler)
 {
-    m_handlers[size_t(c)] = std::move(handler);
-    action(c)->setEnabled(true);
+    m_commands.setHandler(c, std::move(handler));
 }
 
 int MainWindow::currentRow() const
@@ -635,28 +496,8 @@ void MainWindow::bindCommands()
         if (m_set.current() >= 0)
             startRename(m_set.current());
     });
-    bind(C::DeletePlaylist, [this] {
-        if (m_set.current() >= 0)
-            refuse(m_set.deletePlaylist(m_set.current()));
-    });
-    bind(C::DeleteAllPlaylists, [this] { refuse(m_set.deleteAll()); });
-    bind(C::ClearAll, [this] {
-        const int current = m_set.current();
-        if (m_set.editable(current) != EditResult::Done)
-            return refuse(m_set.editable(current));
-        if (m_options.flag(opt::Interface_ConfirmD)
-            && !messages::confirm(this, QStringLiteral("Do You really want to delete all the files?")))
-            return;
-        refuse(m_set.clearAll(current));
-        m_totalLabel->clear();
-    });
-    bind(C::NextPlaylist, [this] { m_set.selectNext(); });
-    bind(C::PreviousPlaylist, [this] { m_set.selectPrevious(); });
     bind(C::MoveLeft, [this] { m_set.moveLeft(m_tabMenuTab >= 0 ? m_tabMenuTab : m_set.current()); });
     bind(C::MoveRight, [this] { m_set.moveRight(m_tabMenuTab >= 0 ? m_tabMenuTab : m_set.current()); });
-    bind(C::BlockPlaylist, [this] { m_set.toggleBlocked(m_set.current()); });
-    bind(C::ExcludeFromShuffle, [this] { m_set.toggleExcluded(m_set.current()); });
-    bind(C::ShowCurrent, [this] { showCurrent(); });
     bind(C::VideoMode, [this] { setVideoMode(!m_videoMode); });
     bind(C::StatusBar, [this] { statusBar()->setVisible(action(C::StatusBar)->isChecked()); });
     bind(C::ShowToolbar, [this] { m_toolbar->setVisible(action(C::ShowToolbar)->isChecked()); });
@@ -680,9 +521,7 @@ void MainWindow::bindCommands()
 
 void MainWindow::perform(Command c)
 {
-    const auto &handler = m_handlers[size_t(c)];
-    if (handler)
-        handler();
+    m_commands.perform(c);
 }
 
 // ---- stored state ----------------------------------------------------------
@@ -694,11 +533,6 @@ void MainWindow::applyCreateKeys()
     m_rememberedLeftWidth = m_options.integer(opt::Positions_P1);
     m_coverHeight = m_options.integer(opt::Positions_P2);
 
-    action(C::ShowSubtitles)->setChecked(m_options.flag(opt::Options_ShowSubtitles));
-    action(C::RepeatTrack)->setChecked(m_options.flag(opt::Options_RepeatTrack));
-    action(C::RepeatAll)->setChecked(m_options.flag(opt::Options_RepeatAll));
-    action(C::ShuffleTracks)->setChecked(m_options.flag(opt::Options_Random));
-    action(C::ShufflePlaylists)->setChecked(m_options.flag(opt::Options_ShufflePlaylists));
 
     for (int c = 0; c < kColumns; ++c)
         m_columnActions[size_t(c)]->setChecked(m_options.flag(kColumnKeys[c].visible));
@@ -770,11 +604,6 @@ void MainWindow::writeState()
     m_options.setInteger(opt::Positions_P1, m_videoMode ? m_rememberedLeftWidth : paneWidth());
     m_options.setInteger(opt::Positions_P2, m_videoMode ? m_coverHeight : left.value(1));
 
-    m_options.setFlag(opt::Options_ShowSubtitles, action(C::ShowSubtitles)->isChecked());
-    m_options.setFlag(opt::Options_RepeatTrack, action(C::RepeatTrack)->isChecked());
-    m_options.setFlag(opt::Options_RepeatAll, action(C::RepeatAll)->isChecked());
-    m_options.setFlag(opt::Options_Random, action(C::ShuffleTracks)->isChecked());
-    m_options.setFlag(opt::Options_ShufflePlaylists, action(C::ShufflePlaylists)->isChecked());
 
     const QHeaderView *header = m_list->header();
     for (int c = 1; c <= kColumns; ++c) {
@@ -888,23 +717,6 @@ void MainWindow::setSeekEnabled(bool on)
     m_seek->setEnabled(on);
 }
 
-PlayMode MainWindow::playMode() const
-{
-    if (action(C::RepeatTrack)->isChecked())
-        return PlayMode::RepeatTrack;
-    if (action(C::RepeatAll)->isChecked())
-        return PlayMode::RepeatAll;
-    if (action(C::ShuffleTracks)->isChecked())
-        return PlayMode::ShuffleTracks;
-    if (action(C::ShufflePlaylists)->isChecked())
-        return PlayMode::ShufflePlaylists;
-    if (m_shuffleAlbums->isChecked())
-        return PlayMode::ShuffleAlbums;
-    if (m_shuffleFolders->isChecked())
-        return PlayMode::ShuffleFolders;
-    return PlayMode::Sequential;
-}
-
 void MainWindow::updateCountLabel()
 {
     const Playlist *p = m_set.currentPlaylist();
@@ -968,15 +780,15 @@ void MainWindow::openTabMenu(const QPoint &pos)
     const int tab = m_tabs->tabAt(pos);
     m_tabMenuTab = tab >= 0 ? tab : m_set.current();
     const int n = m_set.count();
-    action(C::MoveLeft)->setEnabled(n > 1 && m_tabMenuTab > 0);
-    action(C::MoveRight)->setEnabled(n > 1 && m_tabMenuTab < n - 1);
+    m_commands.setEnabled(C::MoveLeft, n > 1 && m_tabMenuTab > 0);
+    m_commands.setEnabled(C::MoveRight, n > 1 && m_tabMenuTab < n - 1);
     const Playlist *p = m_set.currentPlaylist();
     action(C::BlockPlaylist)->setChecked(p && p->isBlocked());
     action(C::ExcludeFromShuffle)->setChecked(p && p->isExcludedFromShuffle());
     m_tabMenu->exec(m_tabs->mapToGlobal(pos));
     m_tabMenuTab = -1;
-    action(C::MoveLeft)->setEnabled(true);
-    action(C::MoveRight)->setEnabled(true);
+    m_commands.setEnabled(C::MoveLeft, true);
+    m_commands.setEnabled(C::MoveRight, true);
 }
 
 void MainWindow::scrollToRow(int row)
@@ -989,15 +801,8 @@ void MainWindow::scrollToRow(int row)
         m_list->scrollTo(m_model->index(row, 1));
 }
 
-void MainWindow::showCurrent()
+void MainWindow::revealRow(int entry)
 {
-    const int playlist = m_set.playingPlaylist();
-    if (playlist < 0 || playlist >= m_set.count())
-        return;
-    m_set.selectPlaylist(playlist);
-    const int entry = m_set.at(playlist).playingIndex;
-    if (entry < 0 || entry >= m_set.entryCount(playlist))
-        return;
     if (isListStyle()) {
         m_listStyle->scrollTo(m_model->index(entry, PlaylistListModel::ListCaptionColumn));
         return;
@@ -1201,7 +1006,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == m_statusLine && event->type() == QEvent::MouseButtonDblClick) {
-        showCurrent();
+        perform(C::ShowCurrent);
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

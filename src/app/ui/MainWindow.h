@@ -1,13 +1,14 @@
 #pragma once
 
 #include "app/Commands.h"
-#include "app/PlayMode.h"
+#include "app/PlaylistSelection.h"
 #include "playlists/PlaylistSet.h"
 
 #include <QMainWindow>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -24,7 +25,10 @@ class QTreeView;
 namespace tavlo {
 
 class NewPlaylistDialog;
+class CommandActions;
+class CommandDispatcher;
 class FileAdder;
+class MenuSet;
 class Options;
 class PictureBox;
 class SeekSlider;
@@ -36,18 +40,20 @@ class VolumeButtons;
 // playlist tabs over the list on the right, transport controls and the status
 // line below. It shows the playlist set and turns the user's actions into
 // commands; the state lives in the set and the options store.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public PlaylistSelection {
     Q_OBJECT
 public:
     static constexpr int kColumns = 12; // list columns with a stored layout (1..12)
 
-    MainWindow(Options &options, PlaylistSet &playlists, FileAdder &adder, QWidget *parent = nullptr);
+    MainWindow(Options &options, PlaylistSet &playlists, FileAdder &adder, CommandDispatcher &commands,
+               CommandActions &actions, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    QAction *action(Command c) const { return m_actions[size_t(c)]; }
+    QAction *action(Command c) const;
     void perform(Command c);
     // Gives a command its handler and enables it; commands without one stay disabled.
     void bindCommand(Command c, std::function<void()> handler);
+    MenuSet &menus() const { return *m_menus; }
     // The displayed playlist's row the transport should start from: the
     // current row of the list, else the first.
     int currentRow() const;
@@ -66,14 +72,13 @@ public:
     SeekSlider *seekBar() const { return m_seek; }
     QLabel *statusLine() const { return m_statusLine; }
 
-    // The selected rows of the displayed playlist, in order.
-    QList<int> selectedRows() const;
-    void selectAllRows();
-    // Makes `row` the one selected (and current) row.
-    void selectRow(int row);
-    void clearSelection();
-    // Brings `row` of the displayed playlist into view.
-    void scrollToRow(int row);
+    // The displayed playlist's selection, as the commands see it.
+    QList<int> selectedRows() const override;
+    void selectAllRows() override;
+    void selectRow(int row) override;
+    void clearSelection() override;
+    void scrollToRow(int row) override;
+    void revealRow(int row) override;
     // The status line's totals: the whole playlist's, and the selection's.
     void setTotalText(const QString &text);
     void setSelectionText(const QString &text);
@@ -85,8 +90,6 @@ public:
     // The elapsed-time label alone (the time under a dragged thumb).
     void showTime(const QString &time);
     void setSeekEnabled(bool on);
-    // The checked item of the Play menu's modes.
-    PlayMode playMode() const;
     // The tabs and the list, lent to the fullscreen window's side panel and
     // given back; visibility is restored as it was.
     QWidget *lendPlaylistArea();
@@ -122,8 +125,6 @@ signals:
     // The thumb is being dragged to `fraction` of the item.
     void seekDragged(double fraction);
     void timeLabelClicked();
-    // Another play mode was checked (or the checked one unchecked).
-    void playModeChanged();
     // The rewind and fast-forward pictures at the ends of the control bar.
     void rewindClicked();
     void fastForwardClicked();
@@ -161,7 +162,6 @@ private:
     void commitRename();
     void setVideoMode(bool on);
     void setListStyle(bool list);
-    void showCurrent();
     // The left pane's width, on whichever side the layout puts it.
     int paneWidth() const;
     void setPaneWidth(int width);
@@ -175,8 +175,9 @@ private:
     PlaylistSet &m_set;
     FileAdder &m_adder;
 
-    std::array<QAction *, size_t(Command::Count_)> m_actions{};
-    std::array<std::function<void()>, size_t(Command::Count_)> m_handlers{};
+    CommandDispatcher &m_commands;
+    CommandActions &m_commandActions;
+    std::unique_ptr<MenuSet> m_menus;
     std::array<QAction *, kColumns> m_columnActions{};
     std::array<int, kColumns + 1> m_columnWidths{};
     QMenu *m_tabMenu = nullptr;
@@ -209,8 +210,6 @@ private:
     QLabel *m_remaining = nullptr;
     QLabel *m_statusLine = nullptr;
     NewPlaylistDialog *m_newPlaylistDialog = nullptr; // made when first asked for
-    QAction *m_shuffleAlbums = nullptr;
-    QAction *m_shuffleFolders = nullptr;
     QLabel *m_countLabel = nullptr;
     QLabel *m_totalLabel = nullptr;
     QLabel *m_selectionLabel = nullptr;

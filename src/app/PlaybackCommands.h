@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/PlayMode.h"
+
+#include <QObject>
+
+namespace tavlo {
+
+class CommandDispatcher;
+class Options;
+class PlaybackClock;
+class Player;
+class PlaylistSelection;
+class PlaylistSet;
+class Sequencer;
+class Transport;
+
+// The checked play mode among the Play menu's checks (Sequential when none is).
+PlayMode checkedPlayMode(const CommandDispatcher &commands);
+
+// The Play menu's commands with no window: transport, modes, steps, volume,
+// speed, the list jumps, Miscellaneous. The modes' checks live in the
+// dispatcher; the stored ones are read at start and written by save().
+class PlaybackCommands : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        CommandDispatcher &commands;
+        Options &options;
+        PlaylistSet &playlists;
+        Player &player;
+        Sequencer &sequencer;
+        PlaybackClock &clock;
+        Transport &transport;
+        PlaylistSelection *&selection; // the current one; the main window replaces the plain one
+    };
+    explicit PlaybackCommands(Parts parts, QObject *parent = nullptr);
+
+    // The checked play mode (Sequential when none is).
+    PlayMode playMode() const;
+    // Writes the stored modes back to the options.
+    void save() const;
+
+signals:
+    // Next or Previous left the item: the time displays start again.
+    void clockReset();
+
+private:
+    void registerTransport();
+    void registerModes();
+    void registerMiscellaneous();
+    void registerSteps();
+    void registerJumps();
+    void restore();
+    // Plays `row` of the playing playlist the way the jump window does.
+    void playRow(int row);
+
+    Parts m_;
+};
+
+} // namespace tavlo

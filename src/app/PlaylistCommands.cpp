@@ -1,0 +1,71 @@
+#include "app/PlaylistCommands.h"
+
+#include "app/CommandDispatcher.h"
+#include "app/PlaylistSelection.h"
+#include "app/UserPrompts.h"
+#include "metadata/PlaylistTotals.h"
+#include "playlists/PlayQueue.h"
+#include "playlists/PlaylistSet.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+
+namespace tavlo {
+
+namespace {
+using C = Command;
+}
+
+PlaylistCommands::PlaylistCommands(Parts parts, QObject *parent) : QObject(parent), m_(parts)
+{
+    CommandDispatcher &d = m_.commands;
+    PlaylistSet &set = m_.playlists;
+    d.setHandler(C::NewPlaylist, [&set] { set.createPlaylist(); });
+    d.setHandler(C::DeletePlaylist, [this, &set] {
+        if (set.current() >= 0)
+            refuse(set.deletePlaylist(set.current()));
+    });
+    d.setHandler(C::DeleteAllPlaylists, [this, &set] { refuse(set.deleteAll()); });
+    d.setHandler(C::ClearAll, [this, &set] {
+        const int current = set.current();
+        if (set.editable(current) != EditResult::Done)
+            return refuse(set.editable(current));
+        if (m_.options.flag(opt::Interface_ConfirmD)
+            && !m_.prompts->confirm(QStringLiteral("Do You really want to delete all the files?")))
+            return;
+        refuse(set.clearAll(current));
+    });
+    d.setHandler(C::NextPlaylist, [&set] { set.selectNext(); });
+    d.setHandler(C::PreviousPlaylist, [&set] { set.selectPrevious(); });
+    d.setHandler(C::MoveLeft, [this, &set] { set.moveLeft(m_contextTab >= 0 ? m_contextTab : set.current()); });
+    d.setHandler(C::MoveRight, [this, &set] { set.moveRight(m_contextTab >= 0 ? m_contextTab : set.current()); });
+    d.setHandler(C::BlockPlaylist, [&set] { set.toggleBlocked(set.current()); });
+    d.setHandler(C::ExcludeFromShuffle, [&set] { set.toggleExcluded(set.current()); });
+    d.setHandler(C::ShowCurrent, [this, &set] {
+        const int playlist = set.playingPlaylist();
+        if (playlist < 0 || playlist >= set.count())
+            return;
+        set.selectPlaylist(playlist);
+        const int entry = set.at(playlist).playingIndex;
+        if (entry >= 0 && entry < set.entryCount(playlist))
+            m_.selection->revealRow(entry);
+    });
+    d.setHandler(C::SelectAll, [this] { m_.selection->selectAllRows(); });
+    d.setHandler(C::SelectNone, [this] { m_.selection->clearSelection(); });
+    // Add to Queue: the selected entries of the displayed playlist, in list order.
+    d.setHandler(C::AddToQueue, [this, &set] {
+        if (set.current() >= 0)
+            m_.queue.appendEntries(set, set.current(), m_.selection->selectedRows());
+    });
+    d.setHandler(C::MissingTags, [&set] {
+        if (collectMissingTags(set, set.current()) >= 0)
+            set.selectPlaylist(set.count() - 1);
+    });
+}
+
+void PlaylistCommands::refuse(EditResult result)
+{
+    if (result == EditResult::Blocked)
+        m_.prompts->refuse(QStringLiteral("Playlist is blocked"));
+}
+
+} // namespace tavlo

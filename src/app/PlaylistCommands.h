@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+
+namespace tavlo {
+
+class CommandDispatcher;
+class Options;
+class PlayQueue;
+class PlaylistSelection;
+class PlaylistSet;
+class UserPrompts;
+enum class EditResult;
+
+// The Playlist menu's and the tab menu's commands that need no window: they
+// act on the playlist set and on the displayed playlist's selection. Windows
+// replace a handler where they do more (asking a name, editing in place).
+class PlaylistCommands : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        CommandDispatcher &commands;
+        Options &options;
+        PlaylistSet &playlists;
+        PlayQueue &queue;
+        PlaylistSelection *&selection;
+        UserPrompts *&prompts;
+    };
+    explicit PlaylistCommands(Parts parts, QObject *parent = nullptr);
+
+    // The tab a tab menu was opened on, which Move Left and Move Right move;
+    // -1: the displayed one.
+    void setContextTab(int tab) { m_contextTab = tab; }
+    // Tells the user why an edit was refused, if it was.
+    void refuse(EditResult result);
+
+private:
+    Parts m_;
+    int m_contextTab = -1;
+};
+
+} // namespace tavlo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+
+namespace tavlo {
+
+// The displayed playlist's selection as the user sees it. The main window's
+// list is one; with no window the plain one below stands in, so commands that
+// act on "the selected rows" work without widgets.
+class PlaylistSelection {
+public:
+    virtual ~PlaylistSelection() = default;
+    // The selected rows of the displayed playlist, in order.
+    virtual QList<int> selectedRows() const = 0;
+    // Makes `row` the one selected (and current) row.
+    virtual void selectRow(int row) = 0;
+    virtual void clearSelection() = 0;
+    virtual void selectAllRows() = 0;
+    // Brings `row` into view (the advance to a new entry).
+    virtual void scrollToRow(int row) = 0;
+    // "Show Current": the playing row near the top of the view.
+    virtual void revealRow(int row) { scrollToRow(row); }
+};
+
+class PlainSelection final : public PlaylistSelection {
+public:
+    QList<int> selectedRows() const override { return m_rows; }
+    void selectRow(int row) override { m_rows = {row}; }
+    void clearSelection() override { m_rows.clear(); }
+    void selectAllRows() override { m_rows = m_all; }
+    void scrollToRow(int) override {}
+    // What "all" means for a plain selection: the caller tells the count.
+    void setRowCount(int count)
+    {
+        m_all.clear();
+        for (int i = 0; i < count; ++i)
+            m_all << i;
+    }
+
+private:
+    QList<int> m_rows;
+    QList<int> m_all;
+};
+
+} // namespace tavlo

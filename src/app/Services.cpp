@@ -1,0 +1,232 @@
+#include "app/Services.h"
+
+#include "app/CommandDispatcher.h"
+#include "app/HandOverReceiver.h"
+#include "app/PlaybackClock.h"
+#include "app/PlaybackCommands.h"
+#include "app/PlaylistCommands.h"
+#include "app/Sequencer.h"
+#include "app/SleepTimer.h"
+#include "app/Transport.h"
+#include "audio/EqualizerSettings.h"
+#include "audio/Player.h"
+#include "audio/PluginRack.h"
+#include "metadata/FileAdder.h"
+#include "platform/AppPaths.h"
+#include "platform/PowerActions.h"
+#include "playlists/PlayQueue.h"
+#include "playlists/PlaylistSet.h"
+#include "playlists/PlaylistStore.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+
+namespace tavlo {
+
+Services::Services(const OptionsContext &context, QObject *parent) : QObject(parent)
+{
+    m_options = std::make_unique<Options>(paths::optionsFile(), context);
+    m_options->load();
+    m_playlists = std::make_unique<PlaylistSet>();
+    m_store = std::make_unique<PlaylistStore>(paths::playlistsFolder());
+    m_adder = std::make_unique<FileAdder>(*m_playlists, *m_options);
+    m_receiver = std::make_unique<HandOverReceiver>(*m_playlists, *m_options, *m_adder);
+    m_equalizer = std::make_unique<EqualizerSettings>(*m_options);
+    m_equalizer->load();
+    m_player = std::make_unique<Player>(*m_options, *m_playlists);
+    m_plugins = std::make_unique<PluginRack>(*m_options, *m_equalizer, paths::programFolder());
+    m_player->setEffectChainBuilder([this] { return m_plugins->chain(); });
+    m_player->setEqualizer(m_equalizer.get());
+    connect(m_plugins.get(), &PluginRack::chainChanged, m_player.get(), &Player::refreshEffects);
+    connect(m_equalizer.get(), &EqualizerSettings::balanceChanged, m_player.get(), &Player::setBalance);
+    connect(m_player.get(), &Player::message, this,
+            [this](const QString &text, const QString &caption) { m_prompts->error(text, caption); });
+
+    m_commands = std::make_unique<CommandDispatcher>();
+    // With no window to close, Exit ends the event loop; the main window takes it over.
+    m_commands->setHandler(Command::Exit, [] { QCoreApplication::quit(); });
+    createSequencing();
+    bindPower();
+    m_transport = std::make_unique<Transport>(*m_player, *m_options);
+    m_transport->applyVolume();
+
+    m_playbackCommands = std::make_unique<PlaybackCommands>(PlaybackCommands::Parts{
+        *m_commands, *m_options, *m_playlists, *m_player, *m_sequencer, *m_clock, *m_transport, m_selection});
+    m_playlistCommands = std::make_unique<PlaylistCommands>(
+        PlaylistCommands::Parts{*m_commands, *m_options, *m_playlists, *m_queue, m_selection, m_prompts});
+
+    // What follows a start by Next: the silence, the list shown, the row in view.
+    connect(m_sequencer.get(), &Sequencer::advanced, this, [this](int playlist, int entry) {
+        m_transport->holdSilence();
+        if (m_options->flag(opt::Playlist_Spl))
+            m_playlists->selectPlaylist(playlist);
+        if (m_options->flag(opt::Playlist_B) && m_playlists->current() == playlist)
+            m_selection->scrollToRow(entry);
+    });
+}
+
+Services::~Services() = default;
+
+void Services::createSequencing()
+{
+    m_queue = std::make_unique<PlayQueue>();
+    Sequencer::Hooks hooks;
+    hooks.takeQueued = [this]() -> std::optional<QString> {
+        if (auto item = m_queue->takeNext())
+            return item->path;
+        return std::nullopt;
+    };
+    hooks.playPath = [this](const QString &path) {
+        m_clock->clearInterruption(); // a queued file takes over for good
+        return m_player->playFile(path);
+    };
+    hooks.playEntry = [this](int playlist, int entry) { return playEntry(playlist, entry); };
+    hooks.selectedRow = [this] {
+        const QList<int> rows = m_selection->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first();
+    };
+    hooks.selectRow = [this](int row) { m_selection->selectRow(row); };
+    hooks.random = [](int n) { return n > 0 ? int(QRandomGenerator::global()->bounded(n)) : 0; };
+    m_sequencer = std::make_unique<Sequencer>(*m_playlists, *m_options, hooks);
+    connect(m_sequencer.get(), &Sequencer::finished, m_player.get(), &Player::stop);
+
+    m_sleepTimer = std::make_unique<SleepTimer>(*m_playlists);
+    m_sleepTimer->setVideoPlaying([this] { return m_player->videoEngine() != nullptr; });
+    PlaybackClock::Hooks clockHooks;
+    clockHooks.nextTrack = [this] { return m_sequencer->next(false); };
+    clockHooks.stopPlayback = [this] { m_player->stop(); };
+    clockHooks.historyFile = [] { return paths::dataFolder() + QStringLiteral("/playbackhistory.txt"); };
+    clockHooks.timerWaitsForPlaylistEnd = [this] { return m_sleepTimer->waitsForPlaylistEnd(); };
+    clockHooks.timerStopsAfterItem = [this] { return m_sleepTimer->stopsAfterItem(); };
+    clockHooks.clearTimerStopRequest = [this] { m_sleepTimer->clearStopRequest(); };
+    clockHooks.playlistFinished = [this] { m_sleepTimer->playlistFinished(); };
+    clockHooks.trackAdvanced = [this] { m_sleepTimer->trackEnded(true); };
+    clockHooks.replayPlayingEntry = [this] {
+        const int p = m_playlists->playingPlaylist();
+        return p >= 0 && playEntry(p, m_playlists->at(p).playingIndex);
+    };
+    m_clock = std::make_unique<PlaybackClock>(*m_player, *m_playlists, *m_options, clockHooks);
+
+    connect(m_player.get(), &Player::started, this, [this] {
+        m_positionRemembered = false; // a save before a refused power action is out of date
+        if (m_player->trackLength() != 0)
+            m_clock->start();
+    });
+    connect(m_player.get(), &Player::stopped, this, [this] {
+        m_clock->stop();
+        m_clock->clearInterruption();
+    });
+    connect(m_player.get(), &Player::pausedChanged, this, [this](bool paused) {
+        paused ? m_clock->stop() : m_clock->start();
+    });
+}
+
+void Services::bindPower()
+{
+    // Power actions ask logind; the player saves everything before the
+    // session or the machine goes away, and closes only once it agreed.
+    m_power = std::make_unique<PowerActions>();
+    m_power->setSaveFirst([this] { return save(nullptr); });
+    connect(m_power.get(), &PowerActions::finished, this, [this](const PowerResult &result) {
+        if (!result.done)
+            m_prompts->error(result.message, QStringLiteral("Tavlo Media Player"));
+        else if (PowerActions::endsSession(result.action))
+            m_commands->perform(Command::Exit);
+    });
+    connect(m_clock.get(), &PlaybackClock::afterPlaybackRequested, this, [this](AfterPlayback action) {
+        switch (action) {
+        case AfterPlayback::Close:
+            m_commands->perform(Command::Exit);
+            break;
+        case AfterPlayback::Hibernate:
+            m_power->request(PowerAction::Hibernate);
+            break;
+        case AfterPlayback::Shutdown:
+            m_power->request(PowerAction::Shutdown);
+            break;
+        case AfterPlayback::LogOff:
+            m_power->request(PowerAction::LogOff);
+            break;
+        case AfterPlayback::Lock:
+            m_power->request(PowerAction::Lock);
+            break;
+        case AfterPlayback::DoNothing:
+            break;
+        }
+    });
+    connect(m_sleepTimer.get(), &SleepTimer::closeRequested, this, [this] { m_commands->perform(Command::Exit); });
+    connect(m_sleepTimer.get(), &SleepTimer::shutdownRequested, this,
+            [this] { m_power->request(PowerAction::Shutdown); });
+    connect(m_sleepTimer.get(), &SleepTimer::playRequested, this, [this](const QString &path) { m_player->playFile(path); });
+    connect(m_sleepTimer.get(), &SleepTimer::stopRequested, m_player.get(), &Player::stop);
+}
+
+void Services::restorePlaylists()
+{
+    StoredSet stored = m_store->load();
+    m_playlists->reset(std::move(stored.playlists), stored.selected);
+}
+
+bool Services::playEntry(int playlist, int entry)
+{
+    if (playlist < 0 || playlist >= m_playlists->count() || entry < 0 || entry >= m_playlists->entryCount(playlist))
+        return false;
+    const Playlist &p = m_playlists->at(playlist);
+    const Player::CueEntry cue{p.field(entry, Field::Track), p.field(entry, Field::Duration)};
+    // Marked first: what the start announces is this entry.
+    m_playlists->setPlaying(playlist, entry);
+    m_clock->clearInterruption();
+    return m_player->playFile(p.field(entry, Field::Path), &cue);
+}
+
+void Services::resumeLastPosition()
+{
+    bool resumed = false;
+    if (m_options->flag(opt::Video_Resume) && m_options->hasSection("PlaybackPos")) {
+        const QString file = m_options->text(opt::PlaybackPos_File);
+        const qint64 seconds = qMax(0, m_options->integer(opt::PlaybackPos_Time));
+        if (!file.isEmpty() && m_player->playFile(file)) {
+            m_player->seekInItem(double(seconds) * m_player->span().unitsPerSecond);
+            resumed = true;
+        }
+    }
+    // A resumed item is not cut short by the start-up Play.
+    if (m_options->flag(opt::Playback_PlayOnS) && !resumed)
+        m_commands->perform(Command::Play);
+}
+
+void Services::rememberPosition()
+{
+    m_options->eraseSection("PlaybackPos");
+    if (!m_options->flag(opt::Video_Resume) || !m_player->isActive())
+        return;
+    const Player::Span span = m_player->span();
+    const double cueStart = m_player->isCueTrack() ? double(m_player->cueStart()) : 0.0;
+    m_options->setInteger(opt::PlaybackPos_Time, int(span.position / span.unitsPerSecond + cueStart));
+    m_options->setText(opt::PlaybackPos_File, m_player->playingFile());
+}
+
+bool Services::save(QString *error)
+{
+    // A second save (after a power action's) keeps what the first remembered.
+    if (m_player->isActive() || !m_positionRemembered)
+        rememberPosition();
+    m_positionRemembered = true;
+    m_player->stop();
+    m_plugins->unload();
+    m_playbackCommands->save();
+    QString message;
+    bool ok = m_store->save(*m_playlists, m_options->flag(opt::Playlist_Autosave), &message);
+    QString optionsError;
+    if (!m_options->save(&optionsError)) {
+        ok = false;
+        message = message.isEmpty() ? optionsError : message + u'\n' + optionsError;
+    }
+    if (error)
+        *error = message;
+    return ok;
+}
+
+} // namespace tavlo

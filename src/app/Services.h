@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/PlaylistSelection.h"
+#include "app/UserPrompts.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace tavlo {
+
+class CommandDispatcher;
+class EqualizerSettings;
+class FileAdder;
+class HandOverReceiver;
+class Options;
+struct OptionsContext;
+class PlaybackClock;
+class PlaybackCommands;
+class Player;
+class PlaylistCommands;
+class PlaylistSet;
+class PlaylistStore;
+class PlayQueue;
+class PluginRack;
+class PowerActions;
+class Sequencer;
+class SleepTimer;
+class Transport;
+
+// Everything of the running player that needs no window, created and owned
+// in one place and handed out: the options, the playlists, the player and
+// what drives it, and the command dispatcher with the controllers that fill
+// it. Windows come and go around it; with none at all, every command still
+// works.
+class Services : public QObject {
+    Q_OBJECT
+public:
+    // Reads the options; the playlists are restored by restorePlaylists().
+    explicit Services(const OptionsContext &context, QObject *parent = nullptr);
+    ~Services() override;
+
+    Options &options() { return *m_options; }
+    PlaylistSet &playlists() { return *m_playlists; }
+    FileAdder &adder() { return *m_adder; }
+    HandOverReceiver &receiver() { return *m_receiver; }
+    EqualizerSettings &equalizer() { return *m_equalizer; }
+    Player &player() { return *m_player; }
+    PluginRack &plugins() { return *m_plugins; }
+    PlayQueue &queue() { return *m_queue; }
+    Sequencer &sequencer() { return *m_sequencer; }
+    PlaybackClock &clock() { return *m_clock; }
+    SleepTimer &sleepTimer() { return *m_sleepTimer; }
+    PowerActions &power() { return *m_power; }
+    Transport &transport() { return *m_transport; }
+    CommandDispatcher &commands() { return *m_commands; }
+    PlaybackCommands &playbackCommands() { return *m_playbackCommands; }
+    PlaylistCommands &playlistCommands() { return *m_playlistCommands; }
+
+    // The displayed playlist's selection and the user's voice: plain and
+    // headless until a window offers its own (null puts them back).
+    PlaylistSelection &selection() { return *m_selection; }
+    void setSelection(PlaylistSelection *selection) { m_selection = selection ? selection : &m_plainSelection; }
+    UserPrompts &prompts() { return *m_prompts; }
+    void setPrompts(UserPrompts *prompts) { m_prompts = prompts ? prompts : &m_headlessPrompts; }
+
+    void restorePlaylists();
+    // Plays an entry of any playlist and marks it playing; false when it could not start.
+    bool playEntry(int playlist, int entry);
+
+    // "Remember the play position": plays and seeks to what played at the
+    // last exit; then "Start playing current playlist on startup".
+    void resumeLastPosition();
+    // Stops playback and saves the playlists and every option; false when a
+    // save failed, with the reason in `error`.
+    bool save(QString *error);
+
+private:
+    void createSequencing();
+    void bindPower();
+    // The other half of resuming, at exit: the file and position while something plays.
+    void rememberPosition();
+
+    std::unique_ptr<Options> m_options;
+    std::unique_ptr<PlaylistSet> m_playlists;
+    std::unique_ptr<PlaylistStore> m_store;
+    std::unique_ptr<FileAdder> m_adder;
+    std::unique_ptr<HandOverReceiver> m_receiver;
+    std::unique_ptr<EqualizerSettings> m_equalizer;
+    std::unique_ptr<Player> m_player;
+    std::unique_ptr<PluginRack> m_plugins;
+    std::unique_ptr<PlayQueue> m_queue;
+    std::unique_ptr<Sequencer> m_sequencer;
+    std::unique_ptr<PlaybackClock> m_clock;
+    std::unique_ptr<SleepTimer> m_sleepTimer;
+    std::unique_ptr<PowerActions> m_power;
+    std::unique_ptr<Transport> m_transport;
+    std::unique_ptr<CommandDispatcher> m_commands;
+    std::unique_ptr<PlaybackCommands> m_playbackCommands;
+    std::unique_ptr<PlaylistCommands> m_playlistCommands;
+
+    PlainSelection m_plainSelection;
+    HeadlessPrompts m_headlessPrompts;
+    PlaylistSelection *m_selection = &m_plainSelection;
+    UserPrompts *m_prompts = &m_headlessPrompts;
+    bool m_positionRemembered = false;
+};
+
+} // namespace tavlo

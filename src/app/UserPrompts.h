@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace tavlo {
+
+// What commands ask of the user or tell them, one call per kind. The windows
+// answer with message boxes; with no window the headless one below answers.
+class UserPrompts {
+public:
+    virtual ~UserPrompts() = default;
+    // A refusal such as "Playlist is blocked".
+    virtual void refuse(const QString &text) = 0;
+    // An error the user must read.
+    virtual void error(const QString &text, const QString &caption = QString()) = 0;
+    // A Yes/No question; true only for Yes.
+    virtual bool confirm(const QString &question) = 0;
+};
+
+// Without a window nobody can answer: questions are declined, and what
+// would have been shown goes to the standard error stream.
+class HeadlessPrompts final : public UserPrompts {
+public:
+    void refuse(const QString &text) override;
+    void error(const QString &text, const QString &caption = QString()) override;
+    bool confirm(const QString &question) override;
+};
+
+} // namespace tavlo

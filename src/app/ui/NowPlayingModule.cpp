@@ -1,0 +1,116 @@
+#include "NowPlayingModule.h"
+
+#include "MainWindow.h"
+#include "app/CommandDispatcher.h"
+#include "app/NowPlaying.h"
+#include "app/PlaybackClock.h"
+#include "app/Sequencer.h"
+#include "app/Services.h"
+#include "app/Transport.h"
+#include "app/ui/CompactWindow.h"
+#include "app/ui/InfoBarWindow.h"
+#include "app/ui/NowPlayingViews.h"
+#include "app/ui/TrayIcon.h"
+#include "audio/Player.h"
+#include "playlists/PlaylistSet.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+
+#include <QLabel>
+
+namespace tavlo {
+
+NowPlayingModule::NowPlayingModule(Services &services, MainWindow &window, std::function<bool()> fullscreenShown)
+    : FeatureModule(services, window), m_fullscreenShown(std::move(fullscreenShown))
+{
+    Options &options = services.options();
+    PlaylistSet &playlists = services.playlists();
+    m_statusScroller = std::make_unique<StatusLineScroller>();
+    window.statusLine()->setTextFormat(Qt::PlainText);
+    connect(m_statusScroller.get(), &StatusLineScroller::textChanged, window.statusLine(), &QLabel::setText);
+    m_statusScroller->setFits(fitsLabel(window.statusLine()));
+    m_statusScroller->setEnabled(options.flag(opt::InfoBar_Scroll));
+    m_infoBar = std::make_unique<InfoBarWindow>(options);
+    m_compact = std::make_unique<CompactWindow>();
+    m_tray = std::make_unique<TrayIcon>(options);
+    m_tray->setCompactWindow(m_compact.get());
+    m_tray->setPlaylists(&playlists);
+    m_tray->setTrackSource([&playlists] { return NowPlayingTrack::playing(playlists); });
+
+    // Each new item is announced wherever the options say.
+    connect(&services.player(), &Player::started, this, [this] {
+        // A folder-pane file is no entry: the interrupted one's text would be wrong.
+        if (this->services().clock().isInterrupted())
+            return;
+        const std::optional<NowPlayingTrack> track = NowPlayingTrack::playing(this->services().playlists());
+        if (!track)
+            return;
+        NowPlayingViews views;
+        views.statusLine = m_statusScroller.get();
+        views.infoBar = m_infoBar.get();
+        views.compact = m_compact.get();
+        views.tray = m_tray.get();
+        views.present(announce(*track, NowPlayingSettings::read(this->services().options()), m_fullscreenShown()));
+    });
+    connect(&services.sequencer(), &Sequencer::finished, m_statusScroller.get(),
+            [this] { m_statusScroller->setNowPlaying(QString()); });
+    bindTray();
+    bindCompact();
+    if (options.flag(opt::Tray_AlwaysShow))
+        m_tray->setVisible(true);
+}
+
+NowPlayingModule::~NowPlayingModule() = default;
+
+void NowPlayingModule::bindTray()
+{
+    CommandDispatcher &d = commands();
+    connect(m_tray.get(), &TrayIcon::playPauseRequested, this, [&d] { d.perform(Command::Pause); });
+    connect(m_tray.get(), &TrayIcon::nextRequested, this, [&d] { d.perform(Command::Next); });
+    connect(m_tray.get(), &TrayIcon::muteRequested, this, [&d] { d.perform(Command::Mute); });
+    connect(m_tray.get(), &TrayIcon::smallPanelRequested, this, [&d] { d.perform(Command::SmallPanel); });
+    connect(&d, &CommandDispatcher::checkedChanged, m_tray.get(), [this](Command c, bool on) {
+        if (c == Command::Mute)
+            m_tray->setMuteChecked(on);
+    });
+    m_tray->setMuteChecked(d.isChecked(Command::Mute));
+    connect(m_tray.get(), &TrayIcon::playlistChosen, &services().playlists(), &PlaylistSet::selectPlaylist);
+    connect(m_tray.get(), &TrayIcon::restoreRequested, this, [this] {
+        m_compact->hide();
+        window().showNormal();
+        window().raise();
+        window().activateWindow();
+    });
+}
+
+void NowPlayingModule::bindCompact()
+{
+    CommandDispatcher &d = commands();
+    MainWindow &w = window();
+    // "Small Panel": the compact window in place of the main one.
+    d.setHandler(Command::SmallPanel, [this] {
+        window().hide();
+        m_compact->show();
+    });
+    connect(m_compact.get(), &CompactWindow::shownChanged, m_tray.get(), &TrayIcon::setSmallPanelChecked);
+    connect(m_compact.get(), &CompactWindow::mainWindowRequested, this, [this] {
+        window().show();
+        m_tray->hideUnlessAlwaysShown();
+    });
+    connect(m_compact.get(), &CompactWindow::trayRequested, this, [this] { m_tray->setVisible(true); });
+    connect(m_compact.get(), &CompactWindow::exitRequested, this, [&d] { d.perform(Command::Exit); });
+    connect(m_compact.get(), &CompactWindow::previousRequested, this, [&d] { d.perform(Command::Previous); });
+    connect(m_compact.get(), &CompactWindow::nextRequested, this, [&d] { d.perform(Command::Next); });
+    connect(m_compact.get(), &CompactWindow::pauseRequested, this, [&d] { d.perform(Command::Pause); });
+    connect(m_compact.get(), &CompactWindow::stopRequested, this, [&d] { d.perform(Command::Stop); });
+    connect(m_compact.get(), &CompactWindow::timeModeToggled, &w, [&w] { emit w.timeLabelClicked(); });
+    Transport &transport = services().transport();
+    connect(m_compact.get(), &CompactWindow::seekClicked, this,
+            [&transport](int x, int width) { transport.seekToFraction(width > 0 ? double(x) / width : 0.0); });
+    connect(&services().clock(), &PlaybackClock::ticked, m_compact.get(), [this](const PlaybackClock::Reading &r) {
+        m_compact->setTimeText(r.text);
+        m_compact->setPosition(r.position, r.length);
+    });
+}
+
+} // namespace tavlo

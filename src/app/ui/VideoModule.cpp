@@ -1,0 +1,370 @@
+#include "VideoModule.h"
+
+#include "MainWindow.h"
+#include "app/CommandDispatcher.h"
+#include "app/PlaybackClock.h"
+#include "app/Services.h"
+#include "audio/Player.h"
+#include "app/ui/MessageBoxes.h"
+#include "playlists/PlaylistSet.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+#include "settings/ui/SettingsWindow.h"
+#include "video/Playercore.h"
+#include "video/Subtitles.h"
+#include "video/VideoGeometry.h"
+#include "video/ui/ElementPropertiesWindow.h"
+#include "video/ui/ErrorWindow.h"
+#include "video/ui/FullscreenWindow.h"
+#include "video/ui/ImageAdjustmentWindow.h"
+#include "video/ui/ScreenSaverInhibitor.h"
+#include "video/ui/SeekBarPreview.h"
+#include "video/ui/SeekSlider.h"
+#include "video/ui/Snapshot.h"
+#include "video/ui/SubtitleWindow.h"
+#include "video/ui/VideoPanel.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace tavlo {
+
+VideoModule::VideoModule(Services &services, MainWindow &window, SettingsWindow &settings)
+    : FeatureModule(services, window)
+{
+    const MainWindow &w = window;
+    m_fullscreen = std::make_unique<FullscreenWindow>(FullscreenWindow::Actions{
+        w.action(Command::Previous), w.action(Command::Next), w.action(Command::Stop), w.action(Command::Pause),
+        w.action(Command::VolumeDown), w.action(Command::VolumeUp), w.action(Command::Mute),
+        w.action(Command::ImageAdjustment)});
+    m_freeWindow = std::make_unique<FreeVideoWindow>();
+    m_errorWindow = std::make_unique<ErrorWindow>(&window);
+    bindPlayer();
+    bindWindows();
+    bindSubtitles(settings);
+}
+
+VideoModule::~VideoModule() = default;
+
+bool VideoModule::isFullscreen() const
+{
+    return m_fullscreen->isVisible();
+}
+
+void VideoModule::bindPlayer()
+{
+    player().setVideoTarget([this] {
+        VideoPanel *panel = currentPanel();
+        return VideoTarget{panel->surfaceId(), panel->width(), panel->height()};
+    });
+    connect(&player(), &Player::started, this, [this] {
+        if (Playercore *video = player().videoEngine()) {
+            if (video->hasVideo() && options().flag(opt::Video_SwFull) && !window().isVideoMode())
+                window().perform(Command::VideoMode);
+            fitVideo();
+        }
+        m_fullscreen->setTitle(QFileInfo(player().playingFile()).fileName());
+    });
+    connect(&player(), &Player::stopped, this, [this] {
+        currentPanel()->reset();
+        fillFiltersMenu();
+    });
+    connect(&player(), &Player::started, this, &VideoModule::fillFiltersMenu);
+    m_seekPreview = std::make_unique<SeekBarPreview>(
+        window().seekBar(), &window(), options(), [this] {
+            Playercore *video = player().videoEngine();
+            if (!video || !video->hasVideo())
+                return SeekBarPreview::Source{};
+            return SeekBarPreview::Source{player().playingFile(), video->duration()};
+        });
+    connect(&player(), &Player::renderFailed, this,
+            [this] { m_errorWindow->report(options().flag(opt::Playback_FailedToP)); });
+    connect(m_errorWindow.get(), &ErrorWindow::nextRequested, this, [this] { window().perform(Command::Next); });
+    connect(m_errorWindow.get(), &ErrorWindow::codecsRequested, this, [this] {
+        messages::refusal(m_errorWindow.get(),
+                          QStringLiteral("Most formats play once these packages are installed:\n"
+                                         "gstreamer1.0-plugins-good gstreamer1.0-plugins-bad "
+                                         "gstreamer1.0-plugins-ugly gstreamer1.0-libav"));
+    });
+}
+
+VideoPanel *VideoModule::currentPanel() const
+{
+    if (m_fullscreen->isVisible())
+        return m_fullscreen->videoPanel();
+    if (m_freeWindow->isVisible())
+        return m_freeWindow->videoPanel();
+    return window().videoPanel();
+}
+
+void VideoModule::fitVideo(VideoPanel *panel)
+{
+    Playercore *video = player().videoEngine();
+    if (!video)
+        return;
+    // The panel places its surface to fit the picture; the sink then fills the surface.
+    if (!panel)
+        panel = currentPanel();
+    panel->fit(video->videoSize(), m_zoomMargin, m_zoomX, m_zoomY);
+    video->fillWindow(panel->surface()->width(), panel->surface()->height());
+}
+
+void VideoModule::moveVideoTo(VideoPanel *panel)
+{
+    Playercore *video = player().videoEngine();
+    if (!video || !video->hasVideo())
+        return;
+    const bool running = video->queryState() == Playercore::State::Running;
+    if (running)
+        video->pause();
+    for (VideoPanel *p : {window().videoPanel(), m_fullscreen->videoPanel(), m_freeWindow->videoPanel()})
+        if (p != panel)
+            p->reset();
+    video->attachWindowed(panel->surfaceId(), panel->width(), panel->height());
+    fitVideo(panel);
+    if (running)
+        video->playOrResume();
+}
+
+void VideoModule::enterFullscreen()
+{
+    m_fullscreen->setTopBarEnabled(options().flag(opt::Interface_fsBar));
+    m_fullscreen->setHideCursor(options().flag(opt::System_mCursor));
+    m_fullscreen->enter(&window());
+    moveVideoTo(m_fullscreen->videoPanel());
+    if (options().flag(opt::Video_PowerDown))
+        m_fullscreenInhibitor->inhibit(QStringLiteral("Playing video in fullscreen"));
+}
+
+void VideoModule::leaveFullscreen()
+{
+    if (!m_fullscreen->isVisible())
+        return;
+    if (m_fullscreen->sidePanel()) {
+        m_fullscreen->setSidePanel(nullptr);
+        window().returnPlaylistArea();
+    }
+    m_fullscreen->hide();
+    m_fullscreenInhibitor->uninhibit();
+    moveVideoTo(currentPanel());
+}
+
+void VideoModule::bindWindows()
+{
+    m_fullscreenInhibitor = std::make_unique<ScreenSaverInhibitor>();
+    m_fullscreenInhibitor->setKeepAliveInterval(1000);
+    m_mainInhibitor = std::make_unique<ScreenSaverInhibitor>();
+    if (options().flag(opt::System_A))
+        m_mainInhibitor->inhibit(QStringLiteral("Screen saver disabled in the player's settings"));
+
+    MainWindow &w = window();
+    commands().setHandler(Command::Fullscreen, [this] { enterFullscreen(); });
+    connect(m_fullscreen.get(), &FullscreenWindow::exitRequested, this, &VideoModule::leaveFullscreen);
+    connect(w.videoPanel(), &VideoPanel::doubleClicked, this, &VideoModule::enterFullscreen);
+    connect(m_fullscreen.get(), &FullscreenWindow::menuAboutToShow, this, &VideoModule::addAudioTracks);
+    connect(m_fullscreen.get(), &FullscreenWindow::sidePanelRequested, this, [this] {
+        if (m_fullscreen->sidePanel()) {
+            m_fullscreen->setSidePanel(nullptr);
+            window().returnPlaylistArea();
+        } else {
+            m_fullscreen->setSidePanel(window().lendPlaylistArea());
+        }
+        fitVideo();
+    });
+    connect(w.videoPanel(), &VideoPanel::contextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu(&window());
+        for (Command c : {Command::Fullscreen, Command::Snapshot, Command::ImageAdjustment, Command::ShowSubtitles})
+            menu.addAction(window().action(c));
+        addAudioTracks(&menu);
+        menu.exec(at);
+    });
+    for (VideoPanel *p : {w.videoPanel(), m_fullscreen->videoPanel(), m_freeWindow->videoPanel()})
+        connect(p, &VideoPanel::resized, this, [this, p] {
+            if (p == currentPanel())
+                fitVideo();
+        });
+
+    commands().setHandler(Command::LayoutVDual, [this] {
+        // The main window keeps its pane on the side it was, without the video.
+        const int layout = window().layoutNumber();
+        window().applyLayout(layout == 2 || layout == 3 ? 2 : 1, false);
+        m_freeWindow->show();
+        m_freeWindow->raise();
+        moveVideoTo(m_freeWindow->videoPanel());
+        commands().setEnabled(Command::Fullscreen, false);
+        commands().setEnabled(Command::VideoMode, false);
+    });
+    connect(m_freeWindow.get(), &FreeVideoWindow::closed, this, [this] {
+        window().applyLayout(window().layoutNumber());
+        commands().setEnabled(Command::Fullscreen, true);
+        commands().setEnabled(Command::VideoMode, true);
+        moveVideoTo(window().videoPanel());
+    });
+
+    const struct {
+        Command command;
+        ZoomCommand zoom;
+    } zooms[] = {{Command::FrameNormal, ZoomCommand::NormalSize},  {Command::FrameIncrease, ZoomCommand::IncreaseSize},
+                 {Command::FrameDecrease, ZoomCommand::DecreaseSize}, {Command::FrameRight, ZoomCommand::MoveRight},
+                 {Command::FrameLeft, ZoomCommand::MoveLeft},      {Command::FrameUp, ZoomCommand::MoveUp},
+                 {Command::FrameDown, ZoomCommand::MoveDown},      {Command::FrameCenter, ZoomCommand::Center}};
+    for (const auto &z : zooms)
+        commands().setHandler(z.command, [this, zoom = z.zoom] {
+            ZoomPan state{m_zoomMargin, m_zoomX, m_zoomY};
+            state.apply(zoom);
+            m_zoomMargin = state.margin;
+            m_zoomX = state.offsetX;
+            m_zoomY = state.offsetY;
+            fitVideo();
+        });
+}
+
+void VideoModule::loadSubtitles(const QString &path)
+{
+    auto track = path.isEmpty() ? std::nullopt : SubtitleTrack::load(path);
+    if (track)
+        m_subtitles = std::make_unique<SubtitleTrack>(std::move(*track));
+    else
+        m_subtitles.reset();
+    m_subtitleWindow->clear();
+}
+
+void VideoModule::fillFiltersMenu()
+{
+    QMenu *menu = window().filtersMenu();
+    menu->clear();
+    Playercore *video = player().videoEngine();
+    const QStringList names = video ? video->filterNames() : QStringList();
+    if (names.isEmpty()) {
+        menu->addAction(QStringLiteral("(nothing is playing)"))->setEnabled(false);
+        return;
+    }
+    for (const QString &name : names)
+        menu->addAction(name, this, [this, name] {
+            if (Playercore *engine = player().videoEngine()) {
+                auto *properties = new ElementPropertiesWindow(*engine, name, &window());
+                properties->setAttribute(Qt::WA_DeleteOnClose);
+                // The engine goes with the item; so does its property window.
+                connect(&player(), &Player::stopped, properties, &QWidget::close);
+                connect(&player(), &Player::started, properties, &QWidget::close);
+                properties->show();
+            }
+        });
+}
+
+void VideoModule::addAudioTracks(QMenu *menu)
+{
+    Playercore *video = player().videoEngine();
+    const auto tracks = video ? video->audioTracks() : QList<Playercore::AudioTrack>();
+    if (tracks.size() < 2)
+        return; // nothing to choose between
+    menu->addSeparator();
+    for (const Playercore::AudioTrack &track : tracks) {
+        // Numbered, since tracks often carry the same name.
+        QAction *item = menu->addAction(QStringLiteral("%1. %2").arg(track.index + 1).arg(
+            track.name.isEmpty() ? QStringLiteral("Audio") : track.name));
+        item->setCheckable(true);
+        item->setChecked(track.current);
+        connect(item, &QAction::triggered, this, [this, index = track.index] {
+            if (Playercore *engine = player().videoEngine())
+                engine->selectAudioTrack(index);
+        });
+    }
+}
+
+void VideoModule::takeSnapshot()
+{
+    Playercore *video = player().videoEngine();
+    if (!video || !video->hasVideo())
+        return;
+    const QImage image = snapshot::imageFromFrame(video->grabCurrentImage());
+    if (image.isNull())
+        return;
+    const int playlist = playlists().current();
+    snapshot::NameParts parts;
+    parts.now = QDateTime::currentDateTime();
+    parts.position = video->position();
+    if (playlist >= 0 && playlists().at(playlist).playingIndex >= 0) {
+        parts.playingIndex = playlists().at(playlist).playingIndex;
+        parts.fileName = playlists().field(playlist, parts.playingIndex, Field::FileName);
+    }
+    const snapshot::Settings settings{options().text(opt::Video_Folder), options().integer(opt::Video_Format),
+                                      options().integer(opt::Video_Type), false};
+    snapshot::Result result = snapshot::save(image, settings, parts);
+    if (result.status == snapshot::Result::Status::AskUser) {
+        QString filter;
+        const QString path = QFileDialog::getSaveFileName(&window(), QStringLiteral("Snapshot"), result.path,
+                                                          snapshot::askUserFilter(), &filter);
+        if (path.isEmpty())
+            return;
+        const auto type = filter.contains(QLatin1String("png"), Qt::CaseInsensitive) ? snapshot::FileType::Png
+                                                                                       : snapshot::FileType::Jpg;
+        result = snapshot::saveAs(image, path, type);
+    }
+    if (result.status == snapshot::Result::Status::Failed)
+        messages::error(&window(), result.error);
+}
+
+void VideoModule::bindSubtitles(SettingsWindow &settings)
+{
+    m_subtitleWindow = std::make_unique<SubtitleWindow>(&window());
+    // Each tick of the clock shows the text at the video's position.
+    connect(&clock(), &PlaybackClock::ticked, this, [this, &settings] {
+        Playercore *video = player().videoEngine();
+        const bool show = video && m_subtitles && window().action(Command::ShowSubtitles)->isChecked();
+        if (!show) {
+            m_subtitleWindow->hide();
+            return;
+        }
+        if (!m_subtitleWindow->isVisible())
+            m_subtitleWindow->show();
+        m_subtitleWindow->showAt(*m_subtitles, video->position() / 10000, settings.subtitleOffset());
+    });
+    settings.setSubtitleLook(m_subtitleWindow->textFont(), m_subtitleWindow->textColor());
+    connect(&settings, &SettingsWindow::subtitleFontChosen, m_subtitleWindow.get(),
+            &SubtitleWindow::setTextFont);
+    connect(&settings, &SettingsWindow::subtitleColorChosen, m_subtitleWindow.get(),
+            &SubtitleWindow::setTextColor);
+    // A paused video shows the moved text at once.
+    connect(&settings, &SettingsWindow::subtitleOffsetChanged, this, [this](int seconds) {
+        if (m_subtitles && m_subtitleWindow->isVisible() && player().videoEngine())
+            m_subtitleWindow->showAt(*m_subtitles, player().videoEngine()->position() / 10000, seconds);
+    });
+    connect(&player(), &Player::started, this, [this] {
+        if (player().videoEngine() && player().videoEngine()->hasVideo())
+            loadSubtitles(findSubtitleFile(player().playingFile()));
+    });
+    connect(&player(), &Player::stopped, this, [this] {
+        m_subtitleWindow->hide();
+        m_subtitles.reset();
+    });
+    MainWindow &w = window();
+    commands().setHandler(Command::ShowSubtitles, [] {}); // the clock's tick reads the check
+    commands().setHandler(Command::Snapshot, [this] { takeSnapshot(); });
+
+    m_imageAdjustment = std::make_unique<ImageAdjustmentWindow>(&window());
+    commands().setHandler(Command::ImageAdjustment, [this] {
+        m_imageAdjustment->show();
+        m_imageAdjustment->raise();
+    });
+    connect(m_imageAdjustment.get(), &ImageAdjustmentWindow::changed, this,
+            [this](int brightness, int contrast, int hue, int saturation) {
+                if (Playercore *video = player().videoEngine())
+                    video->setImageAdjustment(brightness, contrast, hue, saturation);
+            });
+    // Every new video starts with the picture as it is.
+    connect(&player(), &Player::started, m_imageAdjustment.get(), [this] {
+        if (player().videoEngine())
+            m_imageAdjustment->reset();
+    });
+    commands().setHandler(Command::LoadSubtitles, [this] {
+        const QString path = QFileDialog::getOpenFileName(&window(), QStringLiteral("Load Subtitles"), {},
+                                                          QStringLiteral("Subtitles (*.srt *.txt)"));
+        if (!path.isEmpty())
+            loadSubtitles(path);
+    });
+}
+
+} // namespace tavlo

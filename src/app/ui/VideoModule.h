@@ -1,0 +1,62 @@
+#pragma once
+
+#include "FeatureModule.h"
+
+#include <memory>
+
+class QMenu;
+
+namespace tavlo {
+
+class ErrorWindow;
+class FreeVideoWindow;
+class FullscreenWindow;
+class ImageAdjustmentWindow;
+class ScreenSaverInhibitor;
+class SeekBarPreview;
+class SettingsWindow;
+class SubtitleTrack;
+class SubtitleWindow;
+class VideoPanel;
+
+// Video around the player: the three surfaces a video shows in (the main
+// window's panel, fullscreen, the free window) and the moves between them,
+// zoom, the error window, subtitles, snapshots, image adjustment, the
+// Filters menu and the audio tracks.
+class VideoModule : public FeatureModule {
+public:
+    VideoModule(Services &services, MainWindow &window, SettingsWindow &settings);
+    ~VideoModule() override;
+
+    FullscreenWindow &fullscreen() { return *m_fullscreen; }
+    ImageAdjustmentWindow &imageAdjustment() { return *m_imageAdjustment; }
+    bool isFullscreen() const;
+    void leaveFullscreen();
+
+private:
+    void bindPlayer();
+    void bindWindows();
+    void bindSubtitles(SettingsWindow &settings);
+    // The panel the video shows in now: fullscreen, the free window, or the main window's.
+    VideoPanel *currentPanel() const;
+    void moveVideoTo(VideoPanel *panel);
+    void enterFullscreen();
+    void fitVideo(VideoPanel *panel = nullptr);
+    void takeSnapshot();
+    void fillFiltersMenu();
+    void addAudioTracks(QMenu *menu);
+    void loadSubtitles(const QString &path);
+
+    std::unique_ptr<FullscreenWindow> m_fullscreen;
+    std::unique_ptr<FreeVideoWindow> m_freeWindow;
+    std::unique_ptr<ErrorWindow> m_errorWindow;
+    std::unique_ptr<ScreenSaverInhibitor> m_fullscreenInhibitor;
+    std::unique_ptr<ScreenSaverInhibitor> m_mainInhibitor;
+    std::unique_ptr<SeekBarPreview> m_seekPreview;
+    std::unique_ptr<SubtitleWindow> m_subtitleWindow;
+    std::unique_ptr<SubtitleTrack> m_subtitles;
+    std::unique_ptr<ImageAdjustmentWindow> m_imageAdjustment;
+    int m_zoomMargin = 0, m_zoomX = 0, m_zoomY = 0;
+};
+
+} // namespace tavlo

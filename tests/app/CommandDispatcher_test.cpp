@@ -1,0 +1,161 @@
+// Commands performed with no window: the dispatcher's own rules, then the
+// player's services alone driving the real audio engine on generated files.
+#include "app/CommandDispatcher.h"
+#include "app/PlaybackCommands.h"
+#include "app/Services.h"
+#include "audio/Player.h"
+#include "metadata/FileAdder.h"
+#include "platform/AppPaths.h"
+#include "playlists/PlayQueue.h"
+#include "playlists/PlaylistSet.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+#include "support/TestUtil.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+
+TEST(CommandDispatcher, ACommandRunsOnlyWhileItHasAHandlerAndIsEnabled)
+{
+    CommandDispatcher d;
+    QSignalSpy enabled(&d, &CommandDispatcher::enabledChanged);
+    int runs = 0;
+    EXPECT_FALSE(d.isEnabled(Command::Next));
+    EXPECT_FALSE(d.perform(Command::Next)); // not built yet: nothing happens
+    d.setHandler(Command::Next, [&] { ++runs; });
+    EXPECT_TRUE(d.perform(Command::Next));
+    d.setEnabled(Command::Next, false);
+    EXPECT_FALSE(d.perform(Command::Next));
+    d.setEnabled(Command::Next, true);
+    EXPECT_TRUE(d.run(Command::Next));
+    EXPECT_EQ(runs, 2);
+    ASSERT_EQ(enabled.count(), 3); // on, off, on: one notice per change
+    EXPECT_EQ(enabled.at(1).at(1).toBool(), false);
+}
+
+TEST(CommandDispatcher, ChecksFollowTheirGroups)
+{
+    CommandDispatcher d;
+    for (Command c : {Command::RepeatAll, Command::ShuffleAlbums, Command::LayoutLDual, Command::LayoutTLeft,
+                      Command::Mute, Command::Play})
+        d.setHandler(c, [] {});
+    // An optional group: at most one, and a second perform unchecks.
+    d.perform(Command::RepeatAll);
+    d.perform(Command::ShuffleAlbums);
+    EXPECT_FALSE(d.isChecked(Command::RepeatAll));
+    EXPECT_EQ(checkedPlayMode(d), PlayMode::ShuffleAlbums);
+    d.perform(Command::ShuffleAlbums);
+    EXPECT_EQ(checkedPlayMode(d), PlayMode::Sequential);
+    // A radio group: exactly one once chosen; performing the checked one keeps it.
+    d.perform(Command::LayoutLDual);
+    d.perform(Command::LayoutTLeft);
+    d.perform(Command::LayoutTLeft);
+    EXPECT_TRUE(d.isChecked(Command::LayoutTLeft));
+    EXPECT_FALSE(d.isChecked(Command::LayoutLDual));
+    d.setChecked(Command::LayoutTLeft, false);
+    EXPECT_TRUE(d.isChecked(Command::LayoutTLeft));
+    // A check of its own toggles; a command without one never shows checked.
+    d.perform(Command::Mute);
+    EXPECT_TRUE(d.isChecked(Command::Mute));
+    d.perform(Command::Play);
+    EXPECT_FALSE(d.isChecked(Command::Play));
+}
+
+namespace {
+QStringList tones()
+{
+    static const QString dir = test::freshDir("headless-tones");
+    QStringList paths;
+    for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
+        const QString path = dir + "/" + QString::fromLatin1(name);
+        if (!QFileInfo::exists(path)) {
+            EXPECT_TRUE(test::makeTone(path, 5.0, 440));
+        }
+        paths << path;
+    }
+    return paths;
+}
+
+QString playing(Services &s)
+{
+    return s.player().isActive() ? QFileInfo(s.player().playingFile()).fileName() : QString();
+}
+} // namespace
+
+// The whole table of transport commands through the dispatcher, with the
+// services alone: no main window, and no widget made along the way.
+TEST(HeadlessCommands, TransportCommandsDriveTheRealPlayer)
+{
+    QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
+    const auto widgetsBefore = QApplication::allWidgets().size();
+    Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
+    s.options().setFlag(opt::Audio_UseBASS, true);
+    ASSERT_TRUE(s.player().setAudioEngineEnabled(true));
+    s.player().setFallbackDevice(0);
+    s.playlists().createPlaylist();
+    for (const QString &path : tones())
+        s.adder().addFile(path);
+    ASSERT_EQ(s.playlists().entryCount(0), 3);
+    CommandDispatcher &d = s.commands();
+
+    const struct {
+        Command command;
+        std::function<bool()> done;
+        const char *what;
+    } steps[] = {
+        {Command::Play, [&] { return playing(s) == "a.wav"; }, "Play starts the first entry"},
+        {Command::Next, [&] { return playing(s) == "b.wav"; }, "Next advances"},
+        {Command::Pause, [&] { return s.player().isPaused() && d.isChecked(Command::Pause); }, "Pause pauses"},
+        {Command::Pause, [&] { return !s.player().isPaused() && !d.isChecked(Command::Pause); }, "and resumes"},
+        {Command::Previous, [&] { return playing(s) == "a.wav"; }, "Previous goes back"},
+        {Command::EndOfList, [&] { return playing(s) == "c.wav"; }, "End of list plays the last entry"},
+        {Command::Mute, [&] { return d.isChecked(Command::Mute) && s.options().flag(opt::Options_Mute); }, "Mute"},
+        {Command::Mute, [&] { return !d.isChecked(Command::Mute); }, "and back"},
+        {Command::Stop, [&] { return !s.player().isActive(); }, "Stop stops"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_TRUE(d.perform(step.command));
+        EXPECT_TRUE(test::waitFor(step.done, 5000));
+    }
+    // Commands without a handler with no window stay off and change nothing.
+    EXPECT_FALSE(d.perform(Command::Fullscreen));
+    EXPECT_FALSE(s.player().isActive());
+    EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore);
+}
+
+TEST(HeadlessCommands, PlaylistCommandsWorkOnThePlainSelection)
+{
+    QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
+    const auto widgetsBefore = QApplication::allWidgets().size();
+    Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
+    CommandDispatcher &d = s.commands();
+    d.perform(Command::NewPlaylist);
+    d.perform(Command::NewPlaylist);
+    ASSERT_EQ(s.playlists().count(), 2);
+    EXPECT_EQ(s.playlists().current(), 1);
+    d.perform(Command::PreviousPlaylist);
+    EXPECT_EQ(s.playlists().current(), 0);
+    for (const QString &path : tones())
+        s.adder().addFile(path);
+    // The queue takes the selected rows; Play then starts from the queue.
+    s.selection().selectRow(2);
+    d.perform(Command::AddToQueue);
+    ASSERT_EQ(s.queue().count(), 1);
+    EXPECT_EQ(QFileInfo(s.queue().items().front().path).fileName(), "c.wav");
+    d.perform(Command::BlockPlaylist);
+    d.perform(Command::ClearAll); // refused: blocked (told on the error stream)
+    EXPECT_EQ(s.playlists().entryCount(0), 3);
+    d.perform(Command::BlockPlaylist);
+    d.perform(Command::ClearAll);
+    EXPECT_EQ(s.playlists().entryCount(0), 0);
+    d.perform(Command::DeletePlaylist);
+    EXPECT_EQ(s.playlists().count(), 1);
+    EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore);
+}
