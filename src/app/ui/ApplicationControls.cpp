@@ -90,8 +90,8 @@ void Application::bindControls()
     };
     showRange();
     // A new sensitivity changes what the level means at once.
-    connect(m_options.get(), &Options::changed, this, [this, showRange](const QString &section, const QString &key) {
-        if (section == QLatin1String("System") && key == QLatin1String("VolSens")) {
+    connect(m_options.get(), &Options::changed, this, [this, showRange](OptionKey key) {
+        if (key == opt::System_VolSens) {
             m_transport->applyVolume();
             showRange();
         }
