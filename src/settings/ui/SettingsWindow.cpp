@@ -59,7 +59,10 @@ void SettingsWindow::addPage(const SettingsPage &page, void (SettingsWindow::*la
     auto *sheet = new QWidget;
     sheet->setObjectName(QString::fromLatin1(page.objectName));
     m_binder->bind(page, sheet);
-    (this->*layOut)(sheet);
+    if (layOut)
+        (this->*layOut)(sheet);
+    else
+        m_binder->addRows(page, new QFormLayout(sheet));
     m_pages->addTab(sheet, QString::fromUtf8(page.caption));
 }
 

@@ -51,7 +51,9 @@ signals:
     void subtitleColorChosen(const QColor &color);
 
 private:
-    void addPage(const SettingsPage &page, void (SettingsWindow::*layOut)(QWidget *sheet));
+    // A page whose rows need no placement of their own passes no layOut: its
+    // rows stand in a form in table order.
+    void addPage(const SettingsPage &page, void (SettingsWindow::*layOut)(QWidget *sheet) = nullptr);
     void layOutAudioPage(QWidget *sheet);
     void layOutWinampPage(QWidget *sheet);
     void layOutSubtitlesPage(QWidget *sheet);
