@@ -28,7 +28,8 @@ public:
 
     explicit SettingsBinder(Options &options, QObject *parent = nullptr);
 
-    // The owner of a row that takes effect at once; set before the row is bound.
+    // The owner of a row that takes effect at once: it is handed the row's new
+    // value and applies and stores it itself.
     void setApply(OptionKey key, Apply apply);
 
     // Makes the controls of the page's rows (and the labels of rows other than
