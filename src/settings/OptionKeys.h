@@ -84,6 +84,7 @@ inline constexpr OptionKey InfoBar_Trans{"InfoBar", "Trans"};
 inline constexpr OptionKey InfoBar_tAlign{"InfoBar", "tAlign"};
 inline constexpr OptionKey InfoBar_sAlign{"InfoBar", "sAlign"};
 
+inline constexpr const char *AssociationsSection = "Associations";
 inline constexpr OptionKey Associations_vExt{"Associations", "vExt"};
 inline constexpr OptionKey Associations_aExt{"Associations", "aExt"};
 inline constexpr OptionKey Associations_ToFront{"Associations", "ToFront"};

@@ -5,7 +5,7 @@
 namespace tavlo {
 
 namespace {
-bool sameKey(const char *a, const char *b)
+bool sameName(const char *a, const char *b)
 {
     return QLatin1String(a).compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
@@ -20,6 +20,16 @@ QString nameOf(OptionKey k)
     return QLatin1String(k.key);
 }
 } // namespace
+
+bool OptionKey::inSection(const char *name) const
+{
+    return sameName(section, name);
+}
+
+bool operator==(OptionKey a, OptionKey b)
+{
+    return sameName(a.section, b.section) && sameName(a.key, b.key);
+}
 
 Options::Options(QString iniPath, OptionsContext context, QObject *parent)
     : QObject(parent), m_ini(std::move(iniPath)), m_context(std::move(context))
@@ -40,7 +50,7 @@ void Options::setScreenSize(int width, int height)
 const OptionSpec *Options::spec(OptionKey key)
 {
     for (const OptionSpec &s : optionCatalogue())
-        if (sameKey(s.section, key.section) && sameKey(s.key, key.key))
+        if (key == OptionKey{s.section, s.key})
             return &s;
     return nullptr;
 }
@@ -95,7 +105,7 @@ void Options::write(OptionKey key, const QString &value)
 {
     const OptionKey at = storageOf(key);
     m_ini.writeString(sectionOf(at), nameOf(at), value);
-    emit changed(sectionOf(key), nameOf(key));
+    emit changed(key);
 }
 
 void Options::setFlag(OptionKey key, bool value)

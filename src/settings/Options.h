@@ -9,10 +9,17 @@ namespace tavlo {
 
 struct OptionSpec;
 
+// A key of options.ini. Names match without regard to letter case, as the
+// INI file does. The names are not copied: they must outlive the key (they
+// are string literals or other static text).
 struct OptionKey {
-    const char *section;
-    const char *key;
+    const char *section = nullptr;
+    const char *key = nullptr;
+
+    bool inSection(const char *name) const;
 };
+
+bool operator==(OptionKey a, OptionKey b);
 
 // What machine-dependent defaults are computed from.
 struct OptionsContext {
@@ -56,7 +63,8 @@ public:
     static const OptionSpec *spec(OptionKey key);
 
 signals:
-    void changed(const QString &section, const QString &key);
+    // A value was written; `key` is the key as the writer named it.
+    void changed(tavlo::OptionKey key);
 
 private:
     OptionKey storageOf(OptionKey key) const;
@@ -67,3 +75,5 @@ private:
 };
 
 } // namespace tavlo
+
+Q_DECLARE_METATYPE(tavlo::OptionKey)

@@ -54,11 +54,13 @@ struct Session {
     QStringList hints;   // the tray's hint at each start
     QStringList bars;    // the info bar's text at each start
 
-    Session()
+    // `freshOptions`: start without what an earlier session stored (its play modes, say).
+    explicit Session(bool freshOptions = true)
     {
         QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
         QFile::remove(paths::dataFolder() + "/playbackhistory.txt");
-        QFile::remove(paths::optionsFile()); // modes chosen by an earlier session are kept there
+        if (freshOptions)
+            QFile::remove(paths::optionsFile());
         EXPECT_TRUE(instance.acquire());
         app = std::make_unique<Application>(instance, folderOfTones());
         app->services().options().setFlag(opt::Audio_UseBASS, true);
@@ -168,7 +170,7 @@ TEST(Application, ThePositionAtExitIsResumedAtTheNextStart)
         EXPECT_GE(remembered, 20);
         EXPECT_LT(remembered, 25);
     }
-    Session s;
+    Session s(false);
     ASSERT_TRUE(s.app->services().player().isActive()) << "the remembered file plays at start";
     EXPECT_EQ(s.app->services().player().playingFile(), dir + "/long.wav");
     // Far past anywhere playing from the start could have reached.

@@ -4,6 +4,7 @@
 #include "support/TestUtil.h"
 
 #include <QSet>
+#include <QSignalSpy>
 #include <QStringEncoder>
 
 #include <gtest/gtest.h>
@@ -353,4 +354,58 @@ TEST(Options, SaveCreatesTheDataFolder)
     const QByteArray bytes = test::readAll(path);
     EXPECT_TRUE(bytes.startsWith("[DefaultRenderer]\r\nRenderer=Default\r\n[Interface]\r\nLanguage=English.lng\r\n"));
     EXPECT_FALSE(bytes.contains("PlaybackPos"));
+}
+
+TEST(OptionKey, NamesMatchAsTheIniFileMatchesThem)
+{
+    const struct {
+        OptionKey a, b;
+        bool same;
+    } cases[] = {
+        {opt::Playlist_ShowAlb, {"Playlist", "ShowAlb"}, true},
+        {opt::Playlist_ShowAlb, {"PLAYLIST", "showalb"}, true},
+        {opt::Playlist_ShowAlb, {"Playlist", "ShowAlbum"}, false},
+        {opt::Playlist_ShowAlb, {"Playback", "ShowAlb"}, false},
+        {opt::Playlist_A, opt::Playback_A, false},
+        {opt::Playlist_A, opt::Lst_A, false},
+        {opt::Options_Mute, {"options", "MUTE"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.a.section) + "/" + c.a.key + " vs " + c.b.section + "/" + c.b.key);
+        EXPECT_EQ(c.a == c.b, c.same);
+        EXPECT_EQ(c.b == c.a, c.same);
+        EXPECT_EQ(c.a != c.b, !c.same);
+    }
+    EXPECT_TRUE(opt::Associations_aExt.inSection(opt::AssociationsSection));
+    EXPECT_TRUE(opt::Associations_aExt.inSection("associations"));
+    EXPECT_FALSE(opt::Associations_aExt.inSection("Association"));
+    EXPECT_FALSE(opt::Video_Eq.inSection(opt::AssociationsSection));
+}
+
+TEST(Options, AnnouncesEveryWriteByItsKey)
+{
+    const Loaded l = loadFrom(QByteArray());
+    Options &o = *l.options;
+    QSignalSpy spy(&o, &Options::changed);
+    // A queued receiver gets the key too: the type travels through the event queue.
+    QList<OptionKey> queued;
+    QObject receiver;
+    QObject::connect(&o, &Options::changed, &receiver, [&queued](OptionKey key) { queued << key; },
+                     Qt::QueuedConnection);
+
+    o.setFlag(opt::Playlist_ShowAlb, true);
+    o.setInteger(opt::System_VolSens, 3);
+    o.setText(opt::Associations_aExt, QStringLiteral("*.ogg"));
+    // A key that shares its value with another is announced as it was written.
+    o.setInteger(opt::Playlist_E, 0);
+    o.load();
+    o.eraseSection("Interface");
+
+    const QList<OptionKey> expected = {opt::Playlist_ShowAlb, opt::System_VolSens, opt::Associations_aExt,
+                                       opt::Playlist_E};
+    ASSERT_EQ(spy.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(spy.at(i).at(0).value<OptionKey>() == expected[i]) << i;
+    ASSERT_TRUE(test::waitFor([&] { return queued.size() == expected.size(); }));
+    EXPECT_EQ(queued, expected);
 }

@@ -4,6 +4,8 @@
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "settings/SettingsPages.h"
+#include "settings/ui/SettingsBinder.h"
 #include "settings/ui/SettingsWindow.h"
 #include "support/TestUtil.h"
 
@@ -15,6 +17,7 @@
 #include <QListWidget>
 #include <QSlider>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -120,4 +123,50 @@ TEST(SettingsWindow, SubtitleOffsetIsShownSignedAndResets)
     // The offset lives for this run only.
     rig.options.save();
     EXPECT_FALSE(QString::fromUtf8(test::readAll(rig.options.path())).contains("1800"));
+}
+
+// The tabs are the page tables in order, and every option row of a page sits
+// on its tab with an owner wherever it must take effect at once.
+TEST(SettingsWindow, PagesAreTheirTables)
+{
+    Rig rig;
+    QTabWidget *tabs = rig.window->pages();
+    const auto pages = settingsPages();
+    ASSERT_EQ(size_t(tabs->count()), pages.size());
+    for (int i = 0; i < tabs->count(); ++i) {
+        const SettingsPage &page = pages[size_t(i)];
+        SCOPED_TRACE(page.objectName);
+        EXPECT_EQ(tabs->widget(i)->objectName(), QLatin1String(page.objectName));
+        EXPECT_EQ(tabs->tabText(i), QString::fromUtf8(page.caption));
+        for (const SettingRow &row : page.rows) {
+            QWidget *control = tabs->widget(i)->findChild<QWidget *>(QLatin1String(row.objectName));
+            ASSERT_NE(control, nullptr) << row.objectName;
+            EXPECT_EQ(control, rig.window->binder().control(row.key));
+        }
+    }
+    EXPECT_TRUE(rig.window->binder().rowsWithoutOwner().empty());
+}
+
+// DSP reaches the plug-in rack, which rebuilds the effect chain; Reset turns
+// the engine and the plug-ins off through their owners, not just in the store.
+TEST(SettingsWindow, AudioRowsGoThroughTheirOwners)
+{
+    Rig rig;
+    QSignalSpy chain(&rig.rack, &PluginRack::chainChanged);
+    auto *dsp = rig.window->findChild<QCheckBox *>("CheckBox43");
+    ASSERT_TRUE(dsp);
+    dsp->setChecked(true);
+    EXPECT_EQ(chain.count(), 1);
+    EXPECT_TRUE(rig.rack.dspEnabled());
+    rig.window->findChild<QCheckBox *>("CheckBox42")->setChecked(true);
+    ASSERT_TRUE(rig.options.flag(opt::Audio_SWM));
+
+    rig.window->binder().reset(pages::Audio);
+    EXPECT_EQ(chain.count(), 2);
+    EXPECT_FALSE(rig.rack.dspEnabled());
+    EXPECT_FALSE(rig.player.isAudioEngineEnabled());
+    EXPECT_FALSE(rig.options.flag(opt::Audio_UseBASS));
+    EXPECT_FALSE(rig.options.flag(opt::Audio_SWM));
+    EXPECT_FALSE(dsp->isChecked());
+    EXPECT_FALSE(rig.window->enableBox()->isChecked());
 }

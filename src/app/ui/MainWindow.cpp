@@ -268,8 +268,8 @@ void MainWindow::buildCentral()
                            + extensionPatterns(m_options.text(opt::Associations_vExt)));
     };
     applyFilters();
-    connect(&m_options, &Options::changed, fs, [applyFilters](const QString &section, const QString &) {
-        if (section == QLatin1String("Associations"))
+    connect(&m_options, &Options::changed, fs, [applyFilters](OptionKey key) {
+        if (key.inSection(opt::AssociationsSection))
             applyFilters();
     });
     fs->setRootPath(QDir::rootPath());
@@ -325,10 +325,10 @@ void MainWindow::buildCentral()
     m_model->setPlayingIcons(style()->standardIcon(QStyle::SP_MediaPlay), style()->standardIcon(QStyle::SP_MediaPause));
     m_model->setSelectionColour(colourFromStored(m_options.integer(opt::Interface_Selection)));
     m_model->setShowAlbums(m_options.flag(opt::Playlist_ShowAlb));
-    connect(&m_options, &Options::changed, this, [this](const QString &section, const QString &key) {
-        if (section == QLatin1String("Playlist") && key == QLatin1String("ShowAlb"))
+    connect(&m_options, &Options::changed, this, [this](OptionKey key) {
+        if (key == opt::Playlist_ShowAlb)
             m_model->setShowAlbums(m_options.flag(opt::Playlist_ShowAlb));
-        else if (section == QLatin1String("Interface") && key == QLatin1String("Selection"))
+        else if (key == opt::Interface_Selection)
             m_model->setSelectionColour(colourFromStored(m_options.integer(opt::Interface_Selection)));
     });
 

@@ -118,8 +118,8 @@ void TransportModule::bindControls()
     };
     showRange();
     // A new sensitivity changes what the level means at once.
-    connect(&options(), &Options::changed, this, [this, showRange](const QString &section, const QString &key) {
-        if (section == QLatin1String("System") && key == QLatin1String("VolSens")) {
+    connect(&options(), &Options::changed, this, [this, showRange](OptionKey key) {
+        if (key == opt::System_VolSens) {
             services().transport().applyVolume();
             showRange();
         }

@@ -5,6 +5,8 @@
 #include "audio/Player.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "settings/SettingsPages.h"
+#include "settings/ui/SettingsBinder.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -30,11 +32,15 @@ SettingsWindow::SettingsWindow(Options &options, Player &player, PluginRack &plu
     setWindowTitle(QStringLiteral("Settings"));
     resize(606, 542);
 
+    m_binder = new SettingsBinder(m_options, this);
+    m_binder->setApply(opt::Audio_UseBASS, [this](const QVariant &on) { applyAudioEngine(on.toBool()); });
+    m_binder->setApply(opt::Audio_DSP, [this](const QVariant &on) { applyDsp(on.toBool()); });
+
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
-    m_pages->addTab(buildAudioPage(), QStringLiteral("Audio"));
-    m_pages->addTab(buildSubtitlesPage(), QStringLiteral("Subtitles"));
-    m_pages->addTab(buildWinampPage(), QStringLiteral("Winamp"));
+    addPage(pages::Audio, &SettingsWindow::layOutAudioPage);
+    addPage(pages::Subtitles, &SettingsWindow::layOutSubtitlesPage);
+    addPage(pages::Winamp, &SettingsWindow::layOutWinampPage);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("Button1"));
@@ -48,38 +54,45 @@ SettingsWindow::SettingsWindow(Options &options, Player &player, PluginRack &plu
     syncAudio();
 }
 
-QWidget *SettingsWindow::buildAudioPage()
+void SettingsWindow::addPage(const SettingsPage &page, void (SettingsWindow::*layOut)(QWidget *sheet))
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet5"));
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QString::fromLatin1(page.objectName));
+    m_binder->bind(page, sheet);
+    if (layOut)
+        (this->*layOut)(sheet);
+    else
+        m_binder->addRows(page, new QFormLayout(sheet));
+    m_pages->addTab(sheet, QString::fromUtf8(page.caption));
+}
+
+QCheckBox *SettingsWindow::enableBox() const
+{
+    return m_binder->control<QCheckBox>(opt::Audio_UseBASS);
+}
+
+void SettingsWindow::layOutAudioPage(QWidget *page)
+{
     auto *group = new QGroupBox(QStringLiteral("Audio library"), page);
     group->setObjectName(QStringLiteral("GroupBox12"));
 
-    m_enable = new QCheckBox(QStringLiteral("Enable"), group);
-    m_enable->setObjectName(QStringLiteral("CheckBox40"));
     m_devices = new QComboBox(group);
     m_devices->setObjectName(QStringLiteral("ComboBox9"));
     m_devices->setPlaceholderText(QStringLiteral("No sound"));
-    m_float = new QCheckBox(QStringLiteral("Use 32 bit output"), group);
-    m_float->setObjectName(QStringLiteral("CheckBox41"));
-    m_software = new QCheckBox(QStringLiteral("Software mixing"), group);
-    m_software->setObjectName(QStringLiteral("CheckBox42"));
-    m_software->setToolTip(QStringLiteral("Convert and clip samples in the player instead of the sound system"));
-    m_dsp = new QCheckBox(QStringLiteral("DSP"), group);
-    m_dsp->setObjectName(QStringLiteral("CheckBox43"));
+    // The effects' switch is not stored: they start off at every run.
     m_vst = new QCheckBox(QStringLiteral("VST"), group);
     m_vst->setObjectName(QStringLiteral("CheckBox44"));
     m_vst->setToolTip(QStringLiteral("Run the LV2 effects of the VSTeffects folder on every new stream"));
 
     auto *form = new QFormLayout(group);
-    form->addRow(m_enable);
+    form->addRow(m_binder->control(opt::Audio_UseBASS));
     auto *deviceLabel = new QLabel(QStringLiteral("Audio Device:"), group);
     deviceLabel->setObjectName(QStringLiteral("Label60"));
     form->addRow(deviceLabel, m_devices);
-    form->addRow(m_float);
-    form->addRow(m_software);
+    form->addRow(m_binder->control(opt::Audio_32Bit));
+    form->addRow(m_binder->control(opt::Audio_SWM));
     auto *plugins = new QHBoxLayout;
-    plugins->addWidget(m_dsp);
+    plugins->addWidget(m_binder->control(opt::Audio_DSP));
     plugins->addWidget(m_vst);
     plugins->addStretch();
     form->addRow(plugins);
@@ -88,35 +101,30 @@ QWidget *SettingsWindow::buildAudioPage()
     layout->addWidget(group);
     layout->addStretch();
 
-    connect(m_enable, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_syncing)
-            return;
-        m_player.setAudioEngineEnabled(on);
-        syncAudio();
-    });
     connect(m_devices, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_syncing)
             m_player.selectDevice(index);
     });
-    connect(m_float, &QCheckBox::toggled, this, [this](bool on) { m_options.setFlag(opt::Audio_32Bit, on); });
-    connect(m_software, &QCheckBox::toggled, this, [this](bool on) { m_options.setFlag(opt::Audio_SWM, on); });
     connect(m_vst, &QCheckBox::toggled, this, [this](bool on) { m_plugins.setEffectsEnabled(on); });
-    connect(m_dsp, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_syncing)
-            return;
-        // DSP plug-ins run on the audio engine's streams: it comes on with them.
-        if (on && !m_player.isAudioEngineEnabled())
-            m_player.setAudioEngineEnabled(true);
-        m_plugins.setDspEnabled(on);
-        syncAudio();
-    });
-    return page;
 }
 
-QWidget *SettingsWindow::buildWinampPage()
+void SettingsWindow::applyAudioEngine(bool on)
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet14"));
+    m_player.setAudioEngineEnabled(on);
+    syncAudio();
+}
+
+void SettingsWindow::applyDsp(bool on)
+{
+    // DSP plug-ins run on the audio engine's streams: it comes on with them.
+    if (on && !m_player.isAudioEngineEnabled())
+        m_player.setAudioEngineEnabled(true);
+    m_plugins.setDspEnabled(on);
+    syncAudio();
+}
+
+void SettingsWindow::layOutWinampPage(QWidget *page)
+{
     auto makeList = [page](const QString &title, const char *groupName, const char *listName, const char *buttonName,
                            QListWidget *&list, QPushButton *&configure) {
         auto *group = new QGroupBox(title, page);
@@ -155,7 +163,6 @@ QWidget *SettingsWindow::buildWinampPage()
     layout->addWidget(general, 1);
     layout->addWidget(dsp, 1);
     layout->addWidget(emulate);
-    return page;
 }
 
 void SettingsWindow::configureSelected(QListWidget *list, bool dsp)
@@ -176,22 +183,17 @@ void SettingsWindow::configureSelected(QListWidget *list, bool dsp)
 
 void SettingsWindow::syncAudio()
 {
+    // The option rows follow the store by themselves.
     m_syncing = true;
-    m_enable->setChecked(m_player.isAudioEngineEnabled());
     m_devices->clear();
     m_devices->addItems(m_player.devices());
     m_devices->setCurrentIndex(m_player.devices().isEmpty() ? -1 : m_player.deviceIndex());
-    m_float->setChecked(m_options.flag(opt::Audio_32Bit));
-    m_software->setChecked(m_options.flag(opt::Audio_SWM));
-    m_dsp->setChecked(m_plugins.dspEnabled());
     m_vst->setChecked(m_plugins.effectsEnabled());
     m_syncing = false;
 }
 
-QWidget *SettingsWindow::buildSubtitlesPage()
+void SettingsWindow::layOutSubtitlesPage(QWidget *page)
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet7"));
     auto *group = new QGroupBox(QStringLiteral("Time offset (seconds)"), page);
     m_offset = new QSlider(Qt::Horizontal, group);
     m_offset->setObjectName(QStringLiteral("SubtitleOffset"));
@@ -241,7 +243,6 @@ QWidget *SettingsWindow::buildSubtitlesPage()
     layout->addWidget(group);
     layout->addWidget(look);
     layout->addStretch();
-    return page;
 }
 
 int SettingsWindow::subtitleOffset() const

@@ -16,9 +16,13 @@ namespace tavlo {
 class Options;
 class Player;
 class PluginRack;
+class SettingsBinder;
+struct SettingsPage;
 
 // The settings window. Its controls edit the options store and the player
 // directly: every change takes effect at once, and "OK" only closes it.
+// Each page's option rows come from its table (SettingsPages.h) through the
+// binder; the window makes only the controls that are not option rows.
 // For now it holds the pages of the audio engine, its plug-ins and subtitles.
 class SettingsWindow : public QDialog {
     Q_OBJECT
@@ -26,7 +30,8 @@ public:
     SettingsWindow(Options &options, Player &player, PluginRack &plugins, QWidget *parent = nullptr);
 
     QTabWidget *pages() const { return m_pages; }
-    QCheckBox *enableBox() const { return m_enable; }
+    SettingsBinder &binder() const { return *m_binder; }
+    QCheckBox *enableBox() const;
     QComboBox *deviceList() const { return m_devices; }
 
     // Seconds every subtitle is moved by; not stored, 0 at each start.
@@ -46,21 +51,23 @@ signals:
     void subtitleColorChosen(const QColor &color);
 
 private:
-    QWidget *buildAudioPage();
-    QWidget *buildWinampPage();
-    QWidget *buildSubtitlesPage();
+    // A page whose rows need no placement of their own passes no layOut: its
+    // rows stand in a form in table order.
+    void addPage(const SettingsPage &page, void (SettingsWindow::*layOut)(QWidget *sheet) = nullptr);
+    void layOutAudioPage(QWidget *sheet);
+    void layOutWinampPage(QWidget *sheet);
+    void layOutSubtitlesPage(QWidget *sheet);
+    void applyAudioEngine(bool on);
+    void applyDsp(bool on);
     void syncAudio();
     void configureSelected(QListWidget *list, bool dsp);
 
     Options &m_options;
     Player &m_player;
     PluginRack &m_plugins;
+    SettingsBinder *m_binder = nullptr;
     QTabWidget *m_pages = nullptr;
-    QCheckBox *m_enable = nullptr;
     QComboBox *m_devices = nullptr;
-    QCheckBox *m_float = nullptr;
-    QCheckBox *m_software = nullptr;
-    QCheckBox *m_dsp = nullptr;
     QCheckBox *m_vst = nullptr;
     QListWidget *m_generalList = nullptr;
     QListWidget *m_dspList = nullptr;
