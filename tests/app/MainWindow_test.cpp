@@ -60,6 +60,18 @@ struct Fixture {
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
+    // The window's controls by the names the language files know them by.
+    template <class T>
+    T *child(const char *name) const
+    {
+        T *found = window->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QTabBar *tabs() const { return child<QTabBar>("TabControl1"); }
+    QTreeView *list() const { return child<QTreeView>("ListView1"); }
+    QTreeView *folders() const { return child<QTreeView>("ShellTreeView1"); }
+    QLineEdit *renameEditor() const { return child<QLineEdit>("RenameEdit"); }
     PlaylistSet set;
     std::unique_ptr<Options> options;
     std::unique_ptr<FileAdder> adder;
@@ -86,8 +98,8 @@ TEST(MainWindow, FirstStartUsesTheDefaults)
     EXPECT_TRUE(f.window->isVideoMode());
     EXPECT_TRUE(f.window->statusBar()->isVisible());
     for (int c = 1; c <= MainWindow::kColumns; ++c)
-        EXPECT_FALSE(f.window->listView()->isColumnHidden(c)) << c;
-    EXPECT_FALSE(f.window->tabBar()->isVisible()); // no playlists yet
+        EXPECT_FALSE(f.list()->isColumnHidden(c)) << c;
+    EXPECT_FALSE(f.tabs()->isVisible()); // no playlists yet
 
     f.window->writeState();
     EXPECT_EQ(f.options->integer(opt::Positions_P1), 100);
@@ -105,7 +117,7 @@ TEST(MainWindow, RestoresAndWritesBackItsLayout)
                            "[View]\r\nFullSize=0\r\nStatusBar=0\r\nLay=2\r\n[Toolbar]\r\nBar=0\r\n";
     Fixture f(ini);
     f.show();
-    const QHeaderView *h = f.window->listView()->header();
+    const QHeaderView *h = f.list()->header();
     EXPECT_EQ(f.window->geometry().size(), QSize(1000, 700));
     EXPECT_EQ(f.window->pos(), QPoint(30, 40));
     EXPECT_FALSE(f.window->isVideoMode());
@@ -117,8 +129,8 @@ TEST(MainWindow, RestoresAndWritesBackItsLayout)
     EXPECT_EQ(h->logicalIndex(4), 4);  // Album: no stored place, keeps its own
     EXPECT_EQ(h->logicalIndex(11), 2); // "#" before Ext, which had no stored place
     EXPECT_EQ(h->sectionSize(3), 180);
-    EXPECT_TRUE(f.window->listView()->isColumnHidden(11));
-    EXPECT_TRUE(f.window->listView()->isColumnHidden(8));
+    EXPECT_TRUE(f.list()->isColumnHidden(11));
+    EXPECT_TRUE(f.list()->isColumnHidden(8));
 
     f.window->writeState();
     EXPECT_EQ(f.options->integer(opt::Positions_Width), 1000);
@@ -143,8 +155,8 @@ TEST(MainWindow, RestoresAndWritesBackItsLayout)
     reread.window = std::make_unique<MainWindow>(*reread.options, reread.set, *reread.adder, reread.commands, reread.actions);
     reread.selection = reread.window.get();
     reread.show();
-    EXPECT_EQ(reread.window->listView()->header()->logicalIndex(1), 3);
-    EXPECT_EQ(reread.window->listView()->header()->sectionSize(1), 250);
+    EXPECT_EQ(reread.list()->header()->logicalIndex(1), 3);
+    EXPECT_EQ(reread.list()->header()->sectionSize(1), 250);
 }
 
 TEST(MainWindow, AHundredThousandEntriesScroll)
@@ -161,7 +173,7 @@ TEST(MainWindow, AHundredThousandEntriesScroll)
     v.push_back(std::move(big));
     f.set.reset(std::move(v), 0);
     f.show();
-    QTreeView *list = f.window->listView();
+    QTreeView *list = f.list();
     EXPECT_EQ(list->model()->rowCount(), 100000);
     list->scrollToBottom();
     QApplication::processEvents();
@@ -178,7 +190,7 @@ TEST(MainWindow, TabsFollowThePlaylistSet)
     f.show();
     f.window->perform(Command::NewPlaylist);
     f.window->perform(Command::NewPlaylist);
-    QTabBar *tabs = f.window->tabBar();
+    QTabBar *tabs = f.tabs();
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_TRUE(tabs->isVisible());
     EXPECT_EQ(tabs->tabText(1), "Playlist 2");
@@ -202,16 +214,16 @@ TEST(MainWindow, InlineRenameFiltersAndCommitsOnAClickOutside)
     f.show();
     f.set.createPlaylist("Old");
     f.window->perform(Command::RenamePlaylist);
-    QLineEdit *edit = f.window->renameEditor();
+    QLineEdit *edit = f.renameEditor();
     ASSERT_TRUE(edit->isVisible());
     EXPECT_EQ(edit->text(), "Old");
     edit->selectAll();
     QTest::keyClicks(edit, "Ne/w:*Na?me");
     EXPECT_EQ(edit->text(), "NewName");
-    QTest::mouseClick(f.window->listView()->viewport(), Qt::LeftButton);
+    QTest::mouseClick(f.list()->viewport(), Qt::LeftButton);
     EXPECT_FALSE(edit->isVisible());
     EXPECT_EQ(f.set.at(0).name, "NewName");
-    EXPECT_EQ(f.window->tabBar()->tabText(0), "NewName");
+    EXPECT_EQ(f.tabs()->tabText(0), "NewName");
 }
 
 TEST(MainWindow, BlockedPlaylistIsRefusedWithAMessage)
@@ -229,7 +241,7 @@ TEST(MainWindow, BlockedPlaylistIsRefusedWithAMessage)
     f.window->perform(Command::DeletePlaylist);
     EXPECT_EQ(seen, "Playlist is blocked|");
     EXPECT_EQ(f.set.count(), 1);
-    EXPECT_FALSE(f.window->renameEditor()->isVisible());
+    EXPECT_FALSE(f.renameEditor()->isVisible());
 }
 
 TEST(MainWindow, LayoutsMoveThePaneAndTheVideoPanel)
@@ -288,11 +300,11 @@ TEST(MainWindow, FolderPaneListsMediaFilesAndPlaysTheActivatedOne)
         test::writeAll(media + "/" + QString::fromLatin1(name), "x");
     Fixture f("[Associations]\r\naExt=*.wav; *.flac\r\nvExt=*.mkv\r\n");
     f.show();
-    auto *fs = qobject_cast<QFileSystemModel *>(f.window->folderTree()->model());
+    auto *fs = qobject_cast<QFileSystemModel *>(f.folders()->model());
     ASSERT_NE(fs, nullptr);
     const QModelIndex folder = fs->index(media);
     ASSERT_TRUE(folder.isValid());
-    f.window->folderTree()->expand(folder);
+    f.folders()->expand(folder);
     if (fs->canFetchMore(folder))
         fs->fetchMore(folder);
     ASSERT_TRUE(test::waitFor([&] { return fs->rowCount(folder) == 2; }, 5000))
@@ -304,12 +316,12 @@ TEST(MainWindow, FolderPaneListsMediaFilesAndPlaysTheActivatedOne)
     EXPECT_EQ(shown, (QStringList{"clip.mkv", "song.wav"}));
 
     QSignalSpy activated(f.window.get(), &MainWindow::folderFileActivated);
-    f.window->folderTree()->setCurrentIndex(fs->index(media + "/song.wav"));
-    QTest::keyClick(f.window->folderTree(), Qt::Key_Return);
+    f.folders()->setCurrentIndex(fs->index(media + "/song.wav"));
+    QTest::keyClick(f.folders(), Qt::Key_Return);
     ASSERT_EQ(activated.size(), 1);
     EXPECT_EQ(activated.first().first().toString(), media + "/song.wav");
-    f.window->folderTree()->setCurrentIndex(folder);
-    QTest::keyClick(f.window->folderTree(), Qt::Key_Return);
+    f.folders()->setCurrentIndex(folder);
+    QTest::keyClick(f.folders(), Qt::Key_Return);
     EXPECT_EQ(activated.size(), 1) << "a folder is not played";
 
     // New lists take effect at once.
@@ -347,8 +359,8 @@ TEST(MainWindow, WheelOutsideTheListsIsTheWindowsAndTheSeekBarDoesNotMoveByIt)
     EXPECT_EQ(turned.size(), 2);
     EXPECT_EQ(f.window->seekBar()->value(), before);
 
-    wheel(f.window->listView()->viewport(), -120);
-    wheel(f.window->folderTree()->viewport(), -120);
+    wheel(f.list()->viewport(), -120);
+    wheel(f.folders()->viewport(), -120);
     EXPECT_EQ(turned.size(), 2) << "the lists and the folder tree scroll themselves";
 
     // A touchpad's small steps make a notch only once they add up to one.
@@ -407,4 +419,63 @@ TEST(MainWindow, DraggingTheSeekThumbReportsWhereItWouldLand)
     ASSERT_EQ(dragging.size(), 2);
     ASSERT_EQ(requested.size(), 1);
     EXPECT_NEAR(requested.first().first().toDouble(), 0.75, 0.05);
+}
+
+TEST(MainWindow, StatusBarCountsTheShownPlaylistAndItsLineShowsThePlayingEntry)
+{
+    Fixture f("[View]\r\nFullSize=0\r\n");
+    const int playing = f.set.createPlaylist("Playing");
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("Title %1").arg(i) << QString::number(i + 1) << "Artist" << "Album" << "1" << "2024"
+              << "03:00" << "Rock" << "320 kbps" << "f.mp3" << QStringLiteral("/m/%1.mp3").arg(i) << "mp3";
+    f.set.appendLines(playing, lines);
+    f.set.setPlaying(playing, 150);
+    f.show();
+    auto *count = f.child<QLabel>("CountLabel");
+    auto *total = f.child<QLabel>("TotalLabel");
+    ASSERT_TRUE(count && total);
+    EXPECT_EQ(count->text(), "300");
+    f.window->setTotalText("1:00:00");
+    f.set.createPlaylist("Other");
+    EXPECT_EQ(count->text(), "") << "an empty playlist shows no count";
+    EXPECT_EQ(total->text(), "") << "another playlist's totals are not shown";
+
+    QTest::mouseDClick(f.window->statusLine(), Qt::LeftButton);
+    EXPECT_EQ(f.set.current(), playing);
+    EXPECT_EQ(count->text(), "300");
+    // The playing row is at the top with a little of the one above showing.
+    QTreeView *list = f.list();
+    EXPECT_EQ(list->indexAt(QPoint(40, 1)).row(), 149);
+    EXPECT_EQ(list->indexAt(QPoint(40, 12)).row(), 150);
+}
+
+TEST(MainWindow, VideoModeTradesTheLayoutMenuForShow)
+{
+    Fixture f("[View]\r\nFullSize=0\r\n");
+    f.show();
+    auto *layouts = f.child<QMenu>("Layout1");
+    auto *show = f.child<QMenu>("Show1");
+    ASSERT_TRUE(layouts && show);
+    auto *area = f.child<QWidget>("PlaylistPanel");
+    EXPECT_TRUE(layouts->menuAction()->isVisible());
+    EXPECT_FALSE(show->menuAction()->isVisible());
+    f.window->perform(Command::VideoMode);
+    EXPECT_TRUE(f.window->isVideoMode());
+    EXPECT_FALSE(area->isVisible());
+    EXPECT_FALSE(f.folders()->isVisible());
+    EXPECT_FALSE(layouts->menuAction()->isVisible());
+    EXPECT_TRUE(show->menuAction()->isVisible());
+
+    // Lent meanwhile (the playlist window), the area comes back hidden.
+    QWidget borrower;
+    f.window->lendPlaylistArea()->setParent(&borrower);
+    f.window->returnPlaylistArea();
+    EXPECT_EQ(f.child<QSplitter>("MainSplitter")->indexOf(area), 1);
+    EXPECT_FALSE(area->isVisible());
+
+    f.window->perform(Command::VideoMode);
+    EXPECT_TRUE(area->isVisible());
+    EXPECT_TRUE(layouts->menuAction()->isVisible());
+    EXPECT_FALSE(show->menuAction()->isVisible());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListColumns.h"
 #include "app/Commands.h"
 #include "app/PlaylistSelection.h"
 #include "playlists/PlaylistSet.h"
@@ -11,39 +12,38 @@
 #include <memory>
 
 class QLabel;
-class QLineEdit;
-class QListView;
 class QMenu;
-class QSlider;
 class QSplitter;
-class QStackedWidget;
-class QTabBar;
 class QToolBar;
-class QToolButton;
-class QTreeView;
 
 namespace tavlo {
 
-class NewPlaylistDialog;
 class CommandActions;
 class CommandDispatcher;
-class FileAdder;
+class ControlBar;
 class MenuSet;
+class FileAdder;
+class FolderPane;
+class NewPlaylistDialog;
 class Options;
 class PictureBox;
-class SeekSlider;
-class VideoPanel;
+class PlaylistArea;
 class PlaylistListModel;
+class SeekSlider;
+class StatusBar;
+class VideoPanel;
 class VolumeButtons;
+class WindowState;
 
 // The player's main window: folder pane, cover and video panel on the left,
-// playlist tabs over the list on the right, transport controls and the status
-// line below. It shows the playlist set and turns the user's actions into
-// commands; the state lives in the set and the options store.
+// the playlist area (tabs over the list) on the right, the control bar and the
+// status bar below. It puts those parts together, holds the commands' actions
+// and menus, and passes the parts' requests on as commands and signals; the
+// state lives in the set and the options store (through WindowState).
 class MainWindow : public QMainWindow, public PlaylistSelection {
     Q_OBJECT
 public:
-    static constexpr int kColumns = 12; // list columns with a stored layout (1..12)
+    static constexpr int kColumns = kListColumns; // list columns with a stored layout (1..12)
 
     MainWindow(Options &options, PlaylistSet &playlists, FileAdder &adder, CommandDispatcher &commands,
                CommandActions &actions, QWidget *parent = nullptr);
@@ -57,20 +57,16 @@ public:
     // The displayed playlist's row the transport should start from: the
     // current row of the list, else the first.
     int currentRow() const;
-    bool isVideoMode() const { return m_videoMode; }
+    bool isVideoMode() const;
     bool isListStyle() const;
 
     // Writes the window's own keys (geometry, panes, columns, bars, view).
     void writeState();
 
-    QTabBar *tabBar() const { return m_tabs; }
-    QTreeView *listView() const { return m_list; }
-    QTreeView *folderTree() const { return m_folderTree; }
-    PlaylistListModel *listModel() const { return m_model; }
-    QLineEdit *renameEditor() const { return m_renameEdit; }
+    PlaylistListModel *listModel() const;
     VideoPanel *videoPanel() const { return m_videoPanel; }
-    SeekSlider *seekBar() const { return m_seek; }
-    QLabel *statusLine() const { return m_statusLine; }
+    SeekSlider *seekBar() const;
+    QLabel *statusLine() const;
 
     // The displayed playlist's selection, as the commands see it.
     QList<int> selectedRows() const override;
@@ -98,8 +94,8 @@ public:
     // The list's context menu (entry commands).
     QMenu *entryMenu() const { return m_entryMenu; }
     // The pause button's drop-down (the play modes).
-    QMenu *pauseMenu() const { return m_pauseMenu; }
-    VolumeButtons *volumeButtons() const { return m_volumeButtons; }
+    QMenu *pauseMenu() const;
+    VolumeButtons *volumeButtons() const;
 
     // Asks for the window as a hand-over with "Bring to front" does.
     void bringToFront();
@@ -110,7 +106,7 @@ public:
     // right, no video panel: the video is elsewhere), 3 "T-Right" (the pane on
     // the right with the video under it). `remember` keeps it as the stored layout.
     void applyLayout(int number, bool remember = true);
-    int layoutNumber() const { return m_layout; }
+    int layoutNumber() const;
 
 signals:
     // The window was closed by the user, Exit, or a termination request.
@@ -141,34 +137,19 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildActions();
     void buildMenus();
     void buildCentral();
-    QWidget *buildControlBar();
     void buildToolbar();
     void buildStatusBar();
     void bindCommands();
-    void applyCreateKeys();
-    void applyShowKeys();
+    void connectParts();
 
-    void syncTabs();
-    void onPlaylistSelected(int index);
-    void updateCountLabel();
-    void refuse(EditResult result);
-    void startRename(int tab);
-    void commitRename();
-    void setVideoMode(bool on);
-    void setListStyle(bool list);
-    // The left pane's width, on whichever side the layout puts it.
-    int paneWidth() const;
-    void setPaneWidth(int width);
     void addFiles();
     void addFolder();
     void newPlaylist();
-    void openTabMenu(const QPoint &pos);
     void ensurePlaylist();
 
     Options &m_options;
@@ -179,54 +160,26 @@ private:
     CommandActions &m_commandActions;
     std::unique_ptr<MenuSet> m_menus;
     std::array<QAction *, kColumns> m_columnActions{};
-    std::array<int, kColumns + 1> m_columnWidths{};
     QMenu *m_tabMenu = nullptr;
     QMenu *m_layoutMenu = nullptr;
     QMenu *m_filtersMenu = nullptr;
     QMenu *m_entryMenu = nullptr;
-    QMenu *m_pauseMenu = nullptr;
     QMenu *m_showMenu = nullptr;
-    VolumeButtons *m_volumeButtons = nullptr;
-    int m_tabMenuTab = -1;
 
     QSplitter *m_mainSplit = nullptr;
     QSplitter *m_leftSplit = nullptr;
-    QWidget *m_leftPane = nullptr;
-    QWidget *m_rightPane = nullptr;
-    QTreeView *m_folderTree = nullptr;
+    FolderPane *m_folderPane = nullptr;
     PictureBox *m_cover = nullptr;
     VideoPanel *m_videoPanel = nullptr;
-    QTabBar *m_tabs = nullptr;
-    QStackedWidget *m_views = nullptr;
-    QTreeView *m_list = nullptr;
-    QListView *m_listStyle = nullptr;
-    PlaylistListModel *m_model = nullptr;
-    QLineEdit *m_renameEdit = nullptr;
-    int m_renameTab = -1;
+    PlaylistArea *m_area = nullptr;
+    ControlBar *m_controlBar = nullptr;
+    StatusBar *m_statusBar = nullptr;
     QToolBar *m_toolbar = nullptr;
     QAction *m_switcher = nullptr;
-    SeekSlider *m_seek = nullptr;
-    QLabel *m_elapsed = nullptr;
-    QLabel *m_remaining = nullptr;
-    QLabel *m_statusLine = nullptr;
+    WindowState *m_state = nullptr;
     NewPlaylistDialog *m_newPlaylistDialog = nullptr; // made when first asked for
-    QLabel *m_countLabel = nullptr;
-    QLabel *m_totalLabel = nullptr;
-    QLabel *m_selectionLabel = nullptr;
 
-    bool m_shown = false;
     int m_wheelRest = 0; // wheel movement short of a whole notch
-    bool m_areaLent = false;
-    bool m_areaWasVisible = true;
-    QList<int> m_lentSizes;
-    bool m_syncingTabs = false;
-    bool m_videoMode = false;
-    int m_layout = 4;
-    // Pane sizes remembered when Video Mode hides the normal layout.
-    int m_rememberedLeftWidth = 100;
-    int m_rememberedPanelHeight = 100;
-    int m_rememberedPanelWidth = 100;
-    int m_coverHeight = 100;
 };
 
 } // namespace tavlo
