@@ -1,7 +1,7 @@
 #include "Application.h"
 
 #include "MainWindow.h"
-#include "MessageBoxes.h"
+#include "platform/ui/MessageBoxes.h"
 #include "app/HandOverReceiver.h"
 #include "app/PlaybackClock.h"
 #include "app/Sequencer.h"

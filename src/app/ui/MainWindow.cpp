@@ -1,6 +1,6 @@
 #include "MainWindow.h"
 
-#include "MessageBoxes.h"
+#include "platform/ui/MessageBoxes.h"
 #include "PictureBox.h"
 #include "metadata/FileAdder.h"
 #include "metadata/MediaKinds.h"
