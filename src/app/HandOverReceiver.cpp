@@ -30,10 +30,10 @@ void HandOverReceiver::handle(const HandOver &message)
 
     const QString path = resolve(message);
     switch (message.code) {
-    case 27:
+    case HandOverCode::AudioCd:
         emit audioCdRequested(path);
         break;
-    case 26:
+    case HandOverCode::File:
         if (m_options.flag(opt::Associations_SendTo)) {
             const QString name = m_options.text(opt::Associations_PListName);
             int found = -1;
@@ -59,11 +59,11 @@ void HandOverReceiver::handle(const HandOver &message)
         emit raiseRequested();
 
     switch (message.code) {
-    case 23:
+    case HandOverCode::ClearPlaylist:
         m_set.clearAll(m_set.current());
         break;
-    case 24:
-    case 25: {
+    case HandOverCode::DriveAsPlaylist:
+    case HandOverCode::FolderAsPlaylist: {
         m_set.createPlaylist(QStringLiteral("Playlist %1").arg(m_set.count() + 1));
         emit scanStarted(path);
         m_adder.addFolder(path);

@@ -1,8 +1,8 @@
 #include "metadata/ApeFile.h"
 
+#include "metadata/ByteReader.h"
 #include "metadata/Id3v1Genres.h"
 
-#include <QBuffer>
 #include <QFile>
 
 #include <climits>
@@ -25,41 +25,20 @@ constexpr quint16 kFlagSeekElements = 16;
 constexpr quint16 kFlagCreateWavHeader = 32;
 constexpr int kExtraHighCompression = 4000;
 
-QByteArray readAt(QIODevice &device, qint64 offset, qint64 length)
-{
-    if (offset < 0 || length <= 0 || !device.seek(offset))
-        return {};
-    return device.read(length);
-}
-
-quint16 u16(const QByteArray &b, qsizetype at)
-{
-    const auto *p = reinterpret_cast<const uchar *>(b.constData()) + at;
-    return quint16(p[0] | (p[1] << 8));
-}
-
-quint32 u32(const QByteArray &b, qsizetype at)
-{
-    const auto *p = reinterpret_cast<const uchar *>(b.constData()) + at;
-    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
-}
-
 // Where the Monkey's Audio stream starts: after an ID3v2 tag and its zero padding.
-qint64 streamStart(QIODevice &device, qint64 fileSize)
+qint64 streamStart(ByteReader &reader, qint64 fileSize)
 {
-    const QByteArray id3 = readAt(device, 0, 10);
+    const QByteArray id3 = reader.read(0, 10);
     if (id3.size() < 10 || !id3.startsWith("ID3"))
         return 0;
-    for (int i = 6; i < 10; ++i)
-        if (uchar(id3[i]) & 0x80)
-            return 0; // not a sync-safe size: not a tag we can step over
-    qint64 pos = 10 + ((qint64(uchar(id3[6])) << 21) | (uchar(id3[7]) << 14) | (uchar(id3[8]) << 7)
-                       | uchar(id3[9]));
+    if (!isSyncSafe(id3, 6))
+        return 0; // not a tag we can step over
+    qint64 pos = 10 + qint64(syncSafe(id3, 6));
     if (uchar(id3[5]) & 0x10)
         pos += 10; // footer
     if (pos >= fileSize)
         return pos;
-    const QByteArray padding = readAt(device, pos, qMin(kMaxPadding, fileSize - pos));
+    const QByteArray padding = reader.read(pos, qMin(kMaxPadding, fileSize - pos));
     qsizetype skip = 0;
     while (skip < padding.size() && padding[skip] == '\0')
         ++skip;
@@ -79,40 +58,40 @@ struct StreamFields {
     quint32 sampleRate = 0;
 };
 
-std::optional<StreamFields> readHeader(QIODevice &device, qint64 start, qint64 fileSize)
+std::optional<StreamFields> readHeader(ByteReader &reader, qint64 start, qint64 fileSize)
 {
-    const QByteArray head = readAt(device, start, 32);
+    const QByteArray head = reader.read(start, 32);
     if (head.size() < 32)
         return std::nullopt;
     StreamFields f;
-    f.version = u16(head, 4);
+    f.version = le16(head, 4);
     if (f.version >= 3980) {
-        const QByteArray descriptor = readAt(device, start, 52);
+        const QByteArray descriptor = reader.read(start, 52);
         if (descriptor.size() < 52)
             return std::nullopt;
-        const quint32 descriptorBytes = u32(descriptor, 8);
-        const quint32 headerBytes = u32(descriptor, 12);
+        const quint32 descriptorBytes = le32(descriptor, 8);
+        const quint32 headerBytes = le32(descriptor, 12);
         // Descriptor, header, seek table and stored WAV header must all be in the file.
-        const quint64 leadIn = quint64(descriptorBytes) + headerBytes + u32(descriptor, 16) + u32(descriptor, 20);
+        const quint64 leadIn = quint64(descriptorBytes) + headerBytes + le32(descriptor, 16) + le32(descriptor, 20);
         if (descriptorBytes < 52 || headerBytes < 24 || leadIn > quint64(fileSize - start))
             return std::nullopt;
-        const QByteArray header = readAt(device, start + descriptorBytes, 24);
+        const QByteArray header = reader.read(start + descriptorBytes, 24);
         if (header.size() < 24)
             return std::nullopt;
-        f.compression = u16(header, 0);
-        f.blocksPerFrame = u32(header, 4);
-        f.finalFrameBlocks = u32(header, 8);
-        f.totalFrames = u32(header, 12);
-        f.bitsPerSample = u16(header, 16);
-        f.channels = u16(header, 18);
-        f.sampleRate = u32(header, 20);
+        f.compression = le16(header, 0);
+        f.blocksPerFrame = le32(header, 4);
+        f.finalFrameBlocks = le32(header, 8);
+        f.totalFrames = le32(header, 12);
+        f.bitsPerSample = le16(header, 16);
+        f.channels = le16(header, 18);
+        f.sampleRate = le32(header, 20);
     } else {
-        f.compression = u16(head, 6);
-        const quint16 flags = u16(head, 8);
-        f.channels = u16(head, 10);
-        f.sampleRate = u32(head, 12);
-        f.totalFrames = u32(head, 24);
-        f.finalFrameBlocks = u32(head, 28);
+        f.compression = le16(head, 6);
+        const quint16 flags = le16(head, 8);
+        f.channels = le16(head, 10);
+        f.sampleRate = le32(head, 12);
+        f.totalFrames = le32(head, 24);
+        f.finalFrameBlocks = le32(head, 28);
         f.bitsPerSample = (flags & kFlag8Bit) ? 8 : (flags & kFlag24Bit) ? 24 : 16;
         if (f.version >= 3950)
             f.blocksPerFrame = 73728 * 4;
@@ -121,15 +100,15 @@ std::optional<StreamFields> readHeader(QIODevice &device, qint64 start, qint64 f
         else
             f.blocksPerFrame = 9216;
         // The optional words, the stored WAV header and the seek table must all be in the file.
-        const QByteArray words = readAt(device, start + 32, 8);
+        const QByteArray words = reader.read(start + 32, 8);
         const int peakBytes = (flags & kFlagPeakLevel) ? 4 : 0;
         quint64 seekElements = f.totalFrames;
         if (flags & kFlagSeekElements) {
             if (words.size() < peakBytes + 4)
                 return std::nullopt;
-            seekElements = u32(words, peakBytes);
+            seekElements = le32(words, peakBytes);
         }
-        const quint64 wavBytes = (flags & kFlagCreateWavHeader) ? 0 : u32(head, 16);
+        const quint64 wavBytes = (flags & kFlagCreateWavHeader) ? 0 : le32(head, 16);
         const quint64 leadIn = 32 + peakBytes + ((flags & kFlagSeekElements) ? 4 : 0) + wavBytes + seekElements * 4;
         if (leadIn > quint64(fileSize - start))
             return std::nullopt;
@@ -217,18 +196,18 @@ struct ApeTagFields {
 };
 
 // Parses the items of an APE tag whose footer ends at `end`.
-std::optional<ApeTagFields> readApeTag(QIODevice &device, qint64 end)
+std::optional<ApeTagFields> readApeTag(ByteReader &reader, qint64 end)
 {
     if (end < 32)
         return std::nullopt;
-    const QByteArray footer = readAt(device, end - 32, 32);
+    const QByteArray footer = reader.read(end - 32, 32);
     if (footer.size() < 32 || !footer.startsWith("APETAGEX"))
         return std::nullopt;
-    const quint32 tagSize = u32(footer, 12);
-    const quint32 itemCount = u32(footer, 16);
+    const quint32 tagSize = le32(footer, 12);
+    const quint32 itemCount = le32(footer, 16);
     if (tagSize < 32 || tagSize > end || tagSize > kMaxTagBytes)
         return std::nullopt;
-    const QByteArray area = readAt(device, end - tagSize, tagSize - 32);
+    const QByteArray area = reader.read(end - tagSize, tagSize - 32);
     if (area.size() != qsizetype(tagSize - 32))
         return std::nullopt;
 
@@ -236,8 +215,8 @@ std::optional<ApeTagFields> readApeTag(QIODevice &device, qint64 end)
     qsizetype pos = 0;
     // Every item takes at least 10 bytes, so the area bounds the loop as well.
     for (quint32 n = 0; n < itemCount && area.size() - pos >= 10; ++n) {
-        const quint32 valueSize = u32(area, pos);
-        const quint32 flags = u32(area, pos + 4);
+        const quint32 valueSize = le32(area, pos);
+        const quint32 flags = le32(area, pos + 4);
         const qsizetype keyStart = pos + 8;
         const qsizetype keyEnd = area.indexOf('\0', keyStart);
         if (keyEnd <= keyStart)
@@ -285,38 +264,44 @@ QByteArray id3v1Layout(const ApeTagFields &tag)
     return record;
 }
 
-} // namespace
-
-ApeRead readApe(QIODevice &device)
+ApeRead readFrom(ByteReader &reader)
 {
     ApeRead result;
-    if (!device.isOpen() || device.isSequential())
-        return result;
-    const qint64 fileSize = device.size();
-    const qint64 start = streamStart(device, fileSize);
-    if (!isMagic(readAt(device, start, 4)))
+    const qint64 fileSize = reader.size();
+    const qint64 start = streamStart(reader, fileSize);
+    if (!isMagic(reader.read(start, 4)))
         return result;
 
     qint64 tagEnd = fileSize;
     QByteArray id3v1;
     if (fileSize - start >= 128 + 4) {
-        id3v1 = readAt(device, fileSize - 128, 128);
+        id3v1 = reader.read(fileSize - 128, 128);
         if (id3v1.size() == 128 && id3v1.startsWith("TAG"))
             tagEnd = fileSize - 128;
         else
             id3v1.clear();
     }
-    const std::optional<ApeTagFields> tag = readApeTag(device, tagEnd);
+    const std::optional<ApeTagFields> tag = readApeTag(reader, tagEnd);
     if (tag && tag->items > 0)
         result.id3v1Record = id3v1Layout(*tag);
     else
         result.id3v1Record = id3v1;
 
-    if (const std::optional<StreamFields> fields = readHeader(device, start, fileSize)) {
+    if (const std::optional<StreamFields> fields = readHeader(reader, start, fileSize)) {
         result.info = figures(*fields, fileSize);
         result.opened = true;
     }
     return result;
+}
+
+} // namespace
+
+ApeRead readApe(QIODevice &device)
+{
+    if (!device.isOpen() || device.isSequential())
+        return {};
+    ByteReader reader(device);
+    return readFrom(reader);
 }
 
 ApeRead readApe(const QString &path)
@@ -329,10 +314,8 @@ ApeRead readApe(const QString &path)
 
 ApeRead readApeBytes(const QByteArray &bytes)
 {
-    QByteArray copy = bytes; // shares the data; QBuffer wants a non-const array
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    return readApe(buffer);
+    ByteReader reader(bytes);
+    return readFrom(reader);
 }
 
 } // namespace tavlo

@@ -1,6 +1,7 @@
 #include "metadata/AsfFile.h"
 
-#include <QBuffer>
+#include "metadata/ByteReader.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -52,14 +53,6 @@ constexpr int kMaxObjects = 4096;
 
 enum DataType { Unicode = 0, Bytes = 1, Bool = 2, DWord = 3, QWord = 4, Word = 5 };
 
-quint64 le(const QByteArray &b, qsizetype at, int bytes)
-{
-    quint64 v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = v << 8 | uchar(b[at + i]);
-    return v;
-}
-
 bool isGuid(const QByteArray &b, qsizetype at, const Guid &g)
 {
     return b.size() - at >= 16 && std::equal(g.begin(), g.end(), reinterpret_cast<const uchar *>(b.constData()) + at);
@@ -70,7 +63,7 @@ QString utf16Text(const QByteArray &b, qsizetype at, qsizetype bytes)
 {
     QString text;
     for (qsizetype i = 0; i + 1 < bytes; i += 2) {
-        const char16_t unit = char16_t(le(b, at + i, 2));
+        const char16_t unit = char16_t(le16(b, at + i));
         if (unit == 0)
             break;
         text.append(QChar(unit));
@@ -89,8 +82,12 @@ QString valueText(const QByteArray &b, qsizetype at, qsizetype bytes, int type)
     case Word:
         // Booleans are 32-bit in the extended content description and 16-bit in the
         // metadata objects; the length tells.
-        if (bytes == 2 || bytes == 4 || bytes == 8)
-            return QString::number(le(b, at, int(bytes)));
+        if (bytes == 2)
+            return QString::number(le16(b, at));
+        if (bytes == 4)
+            return QString::number(le32(b, at));
+        if (bytes == 8)
+            return QString::number(le64(b, at));
         return {};
     default:
         return {}; // byte arrays and GUIDs have no text
@@ -109,13 +106,6 @@ struct Collected {
     qint64 durationSeconds = 0;
 };
 
-QByteArray readAt(QIODevice &device, qint64 offset, qint64 length)
-{
-    if (offset < 0 || length <= 0 || !device.seek(offset))
-        return {};
-    return device.read(length);
-}
-
 void parseContentDescription(const QByteArray &body, Collected &out)
 {
     if (body.size() < 10)
@@ -123,7 +113,7 @@ void parseContentDescription(const QByteArray &body, Collected &out)
     static const char *const names[5] = {"Title", "Author", "Copyright", "Description", "Rating"};
     qsizetype pos = 10;
     for (int i = 0; i < 5; ++i) {
-        const qsizetype length = qsizetype(le(body, 2 * i, 2));
+        const qsizetype length = qsizetype(le16(body, 2 * i));
         if (length > body.size() - pos)
             return;
         out.bySource[ContentDescription].push_back({names[i], utf16Text(body, pos, length)});
@@ -135,19 +125,19 @@ void parseExtendedContent(const QByteArray &body, Collected &out)
 {
     if (body.size() < 2)
         return;
-    const int count = int(le(body, 0, 2));
+    const int count = int(le16(body, 0));
     qsizetype pos = 2;
     for (int i = 0; i < count; ++i) {
         if (body.size() - pos < 2)
             return;
-        const qsizetype nameLength = qsizetype(le(body, pos, 2));
+        const qsizetype nameLength = qsizetype(le16(body, pos));
         pos += 2;
         if (body.size() - pos < nameLength + 4)
             return;
         const QString name = utf16Text(body, pos, nameLength);
         pos += nameLength;
-        const int type = int(le(body, pos, 2));
-        const qsizetype valueLength = qsizetype(le(body, pos + 2, 2));
+        const int type = int(le16(body, pos));
+        const qsizetype valueLength = qsizetype(le16(body, pos + 2));
         pos += 4;
         if (body.size() - pos < valueLength)
             return;
@@ -162,15 +152,15 @@ void parseMetadataRecords(const QByteArray &body, std::vector<Attribute> &out)
 {
     if (body.size() < 2)
         return;
-    const int count = int(le(body, 0, 2));
+    const int count = int(le16(body, 0));
     qsizetype pos = 2;
     for (int i = 0; i < count; ++i) {
         if (body.size() - pos < 12)
             return;
-        const int stream = int(le(body, pos + 2, 2));
-        const qsizetype nameLength = qsizetype(le(body, pos + 4, 2));
-        const int type = int(le(body, pos + 6, 2));
-        const quint64 dataLength = le(body, pos + 8, 4);
+        const int stream = int(le16(body, pos + 2));
+        const qsizetype nameLength = qsizetype(le16(body, pos + 4));
+        const int type = int(le16(body, pos + 6));
+        const quint64 dataLength = le32(body, pos + 8);
         pos += 12;
         if (quint64(body.size() - pos) < quint64(nameLength) + dataLength)
             return;
@@ -187,23 +177,23 @@ void parseFileProperties(const QByteArray &body, Collected &out)
     // File ID, file size, creation date, packet count, play duration, send duration, preroll.
     if (body.size() < 64)
         return;
-    const quint64 play = le(body, 40, 8);      // 100-ns units
-    const quint64 prerollMs = le(body, 56, 8); // milliseconds
+    const quint64 play = le64(body, 40);      // 100-ns units
+    const quint64 prerollMs = le64(body, 56); // milliseconds
     if (prerollMs > play / 10000)
         return;
     out.durationSeconds = qint64((play - prerollMs * 10000) / 10000000);
 }
 
-// Walks the objects in [begin, end) of the device and hands the bodies we want to `visit`.
+// Walks the objects in [begin, end) of the file and hands the bodies we want to `visit`.
 template<typename Visit>
-void walkObjects(QIODevice &device, qint64 begin, qint64 end, Visit visit)
+void walkObjects(ByteReader &reader, qint64 begin, qint64 end, Visit visit)
 {
     qint64 pos = begin;
     for (int n = 0; n < kMaxObjects && end - pos >= kObjectHeader; ++n) {
-        const QByteArray head = readAt(device, pos, kObjectHeader);
+        const QByteArray head = reader.read(pos, kObjectHeader);
         if (head.size() < kObjectHeader)
             return;
-        const quint64 size = le(head, 16, 8);
+        const quint64 size = le64(head, 16);
         if (size < quint64(kObjectHeader) || size > quint64(end - pos))
             return; // a damaged size leaves no way to find the next object
         visit(head, pos, qint64(size));
@@ -211,29 +201,29 @@ void walkObjects(QIODevice &device, qint64 begin, qint64 end, Visit visit)
     }
 }
 
-QByteArray objectBody(QIODevice &device, qint64 pos, qint64 size)
+QByteArray objectBody(ByteReader &reader, qint64 pos, qint64 size)
 {
     if (size - kObjectHeader > kMaxObjectBytes)
         return {};
-    return readAt(device, pos + kObjectHeader, size - kObjectHeader);
+    return reader.read(pos + kObjectHeader, size - kObjectHeader);
 }
 
-void parseHeaderExtension(QIODevice &device, qint64 pos, qint64 size, Collected &out)
+void parseHeaderExtension(ByteReader &reader, qint64 pos, qint64 size, Collected &out)
 {
     // Reserved GUID, reserved 16-bit field, 32-bit size of the objects that follow.
     constexpr qint64 fixed = kObjectHeader + 22;
     if (size < fixed)
         return;
-    const QByteArray fields = readAt(device, pos + kObjectHeader, 22);
+    const QByteArray fields = reader.read(pos + kObjectHeader, 22);
     if (fields.size() < 22)
         return;
-    const qint64 dataSize = qint64(le(fields, 18, 4));
+    const qint64 dataSize = qint64(le32(fields, 18));
     const qint64 end = pos + qMin(size, fixed + dataSize);
-    walkObjects(device, pos + fixed, end, [&](const QByteArray &head, qint64 at, qint64 objectSize) {
+    walkObjects(reader, pos + fixed, end, [&](const QByteArray &head, qint64 at, qint64 objectSize) {
         if (isGuid(head, 0, kMetadata))
-            parseMetadataRecords(objectBody(device, at, objectSize), out.bySource[Metadata]);
+            parseMetadataRecords(objectBody(reader, at, objectSize), out.bySource[Metadata]);
         else if (isGuid(head, 0, kMetadataLibrary))
-            parseMetadataRecords(objectBody(device, at, objectSize), out.bySource[MetadataLibrary]);
+            parseMetadataRecords(objectBody(reader, at, objectSize), out.bySource[MetadataLibrary]);
     });
 }
 
@@ -246,33 +236,29 @@ QString lookup(const Collected &c, const QString &name)
     return {};
 }
 
-} // namespace
-
-AsfTags readAsf(QIODevice &device)
+AsfTags readFrom(ByteReader &reader)
 {
     AsfTags tags;
-    if (!device.isOpen() || device.isSequential())
-        return tags;
-    const QByteArray head = readAt(device, 0, 30);
+    const QByteArray head = reader.read(0, 30);
     if (head.size() < 30 || !isGuid(head, 0, kHeader))
         return tags;
-    const quint64 headerSize = le(head, 16, 8);
+    const quint64 headerSize = le64(head, 16);
     if (headerSize < 30)
         return tags;
     tags.opened = true;
     // A header that claims more than the file holds is read as far as it goes.
-    const qint64 end = qint64(qMin(headerSize, quint64(device.size())));
+    const qint64 end = qint64(qMin(headerSize, quint64(reader.size())));
 
     Collected c;
-    walkObjects(device, 30, end, [&](const QByteArray &objectHead, qint64 at, qint64 size) {
+    walkObjects(reader, 30, end, [&](const QByteArray &objectHead, qint64 at, qint64 size) {
         if (isGuid(objectHead, 0, kContentDescription))
-            parseContentDescription(objectBody(device, at, size), c);
+            parseContentDescription(objectBody(reader, at, size), c);
         else if (isGuid(objectHead, 0, kExtendedContent))
-            parseExtendedContent(objectBody(device, at, size), c);
+            parseExtendedContent(objectBody(reader, at, size), c);
         else if (isGuid(objectHead, 0, kFileProperties))
-            parseFileProperties(objectBody(device, at, size), c);
+            parseFileProperties(objectBody(reader, at, size), c);
         else if (isGuid(objectHead, 0, kHeaderExtension))
-            parseHeaderExtension(device, at, size, c);
+            parseHeaderExtension(reader, at, size, c);
     });
 
     tags.title = lookup(c, QStringLiteral("Title"));
@@ -292,6 +278,16 @@ AsfTags readAsf(QIODevice &device)
     return tags;
 }
 
+} // namespace
+
+AsfTags readAsf(QIODevice &device)
+{
+    if (!device.isOpen() || device.isSequential())
+        return {};
+    ByteReader reader(device);
+    return readFrom(reader);
+}
+
 AsfTags readAsf(const QString &path)
 {
     QFile file(path);
@@ -302,10 +298,8 @@ AsfTags readAsf(const QString &path)
 
 AsfTags readAsfBytes(const QByteArray &bytes)
 {
-    QByteArray copy = bytes; // shares the data; QBuffer wants a non-const array
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    return readAsf(buffer);
+    ByteReader reader(bytes);
+    return readFrom(reader);
 }
 
 } // namespace tavlo

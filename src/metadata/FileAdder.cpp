@@ -2,6 +2,7 @@
 
 #include "metadata/FfmpegProbe.h"
 #include "metadata/FolderScanner.h"
+#include "metadata/MediaKinds.h"
 #include "metadata/TrackInfoReader.h"
 #include "playlists/CueSheet.h"
 #include "playlists/PlaylistFiles.h"

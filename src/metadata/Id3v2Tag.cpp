@@ -1,5 +1,6 @@
 #include "metadata/Id3v2Tag.h"
 
+#include "metadata/ByteReader.h"
 #include "metadata/Id3v1Genres.h"
 #include "platform/AtomicFile.h"
 
@@ -32,29 +33,6 @@ constexpr quint16 V4Unsynchronised = 0x0002, V4DataLength = 0x0001;
 quint8 byteAt(QByteArrayView d, qsizetype i)
 {
     return quint8(d[i]);
-}
-
-quint32 bigEndian32(QByteArrayView d, qsizetype i)
-{
-    return (quint32(byteAt(d, i)) << 24) | (quint32(byteAt(d, i + 1)) << 16) | (quint32(byteAt(d, i + 2)) << 8)
-        | quint32(byteAt(d, i + 3));
-}
-
-quint16 bigEndian16(QByteArrayView d, qsizetype i)
-{
-    return quint16((byteAt(d, i) << 8) | byteAt(d, i + 1));
-}
-
-bool isSyncSafe(QByteArrayView d, qsizetype i)
-{
-    return ((byteAt(d, i) | byteAt(d, i + 1) | byteAt(d, i + 2) | byteAt(d, i + 3)) & 0x80) == 0;
-}
-
-// 7 bits per byte; the top bits are ignored, callers check them where it matters.
-quint32 syncSafe(QByteArrayView d, qsizetype i)
-{
-    return (quint32(byteAt(d, i) & 0x7F) << 21) | (quint32(byteAt(d, i + 1) & 0x7F) << 14)
-        | (quint32(byteAt(d, i + 2) & 0x7F) << 7) | quint32(byteAt(d, i + 3) & 0x7F);
 }
 
 QByteArray encodeSyncSafe(quint32 v)
@@ -331,7 +309,7 @@ bool Id3v2Tag::parseExtendedHeader(const QByteArray &data, qsizetype &pos)
         x.size = syncSafe(data, 0);
         if (x.size < 2 || qint64(x.size) > data.size() - 4)
             return false;
-        x.flags = bigEndian16(data, 4);
+        x.flags = be16(data, 4);
         x.crcPresent = x.flags & 0x8000;
         x.data = data.sliced(6, x.size - 2);
         pos = 4 + x.size;
@@ -395,8 +373,8 @@ void Id3v2Tag::parseFrames(const QByteArray &data, qsizetype pos)
         f.id = all.sliced(pos, 4).toByteArray();
         f.codedSize = all.sliced(pos + 4, 4).toByteArray();
         // Some 2.4 writers store plain sizes; a byte with its top bit set can only mean that.
-        f.size = (v4 && isSyncSafe(all, pos + 4)) ? syncSafe(all, pos + 4) : bigEndian32(all, pos + 4);
-        f.flags = bigEndian16(all, pos + 8);
+        f.size = (v4 && isSyncSafe(all, pos + 4)) ? syncSafe(all, pos + 4) : be32(all, pos + 4);
+        f.flags = be16(all, pos + 8);
         pos += 10;
         if (qint64(f.size) > all.size() - pos)
             break;
@@ -438,7 +416,7 @@ void Id3v2Tag::parseFrames(const QByteArray &data, qsizetype pos)
             if (need > raw.size())
                 break;
             if (f.compressed) {
-                f.dataLengthIndicatorValue = bigEndian32(raw, 0);
+                f.dataLengthIndicatorValue = be32(raw, 0);
                 extra += 4;
             }
             if (f.encrypted)

@@ -4,6 +4,13 @@
 
 namespace tavlo {
 
+QString extensionText(const QString &path)
+{
+    const QString name = path.section(u'/', -1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
 const QStringList &audioEngineExtensions()
 {
     static const QStringList list{"aiff", "aif", "mp3", "mp2", "mp1", "ogg", "oga", "wav", "aac", "m4a", "ac3",

@@ -5,6 +5,10 @@
 
 namespace tavlo {
 
+// Lower-case suffix of the file name ("" when the name has no dot); dots in
+// folder names do not count.
+QString extensionText(const QString &path);
+
 // The extensions the audio engine plays when it is enabled (the empty one included).
 const QStringList &audioEngineExtensions();
 // The video extension list of the file dialogs' default.

@@ -1,5 +1,7 @@
 #include "metadata/MpegAudio.h"
 
+#include "metadata/ByteReader.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -21,55 +23,6 @@ constexpr qint64 kSearchWindow = 64 * 1024;
 constexpr qint64 kLookAhead = 3 * 2881 + 4;
 constexpr int kMaxLeadingTags = 16;
 constexpr int kMaxTrailingTags = 4;
-
-// Random access to the file's bytes; fewer bytes than asked at the end.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    virtual qint64 size() const = 0;
-    virtual QByteArray read(qint64 pos, qint64 len) = 0;
-};
-
-class MemorySource final : public ByteSource {
-public:
-    explicit MemorySource(QByteArrayView bytes) : m_bytes(bytes) {}
-    qint64 size() const override { return m_bytes.size(); }
-    QByteArray read(qint64 pos, qint64 len) override
-    {
-        if (pos < 0 || len <= 0 || pos >= m_bytes.size())
-            return {};
-        return m_bytes.sliced(pos, std::min<qint64>(len, m_bytes.size() - pos)).toByteArray();
-    }
-
-private:
-    QByteArrayView m_bytes;
-};
-
-class FileSource final : public ByteSource {
-public:
-    explicit FileSource(QFile &file) : m_file(file), m_size(file.size()) {}
-    qint64 size() const override { return m_size; }
-    QByteArray read(qint64 pos, qint64 len) override
-    {
-        if (pos < 0 || len <= 0 || pos >= m_size || !m_file.seek(pos))
-            return {};
-        return m_file.read(std::min(len, m_size - pos));
-    }
-
-private:
-    QFile &m_file;
-    qint64 m_size;
-};
-
-quint32 be32(const uchar *p)
-{
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
-}
-
-quint32 le32(const uchar *p)
-{
-    return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0];
-}
 
 const uchar *bytes(const QByteArray &a)
 {
@@ -134,7 +87,7 @@ bool sameStream(const FrameHeader &a, const FrameHeader &b)
     return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate && a.mono == b.mono;
 }
 
-qint64 endOfAudio(ByteSource &src)
+qint64 endOfAudio(ByteReader &src)
 {
     qint64 end = src.size();
     if (end >= 128 && src.read(end - 128, 3) == "TAG")
@@ -144,8 +97,8 @@ qint64 endOfAudio(ByteSource &src)
         if (end >= 32) {
             const QByteArray footer = src.read(end - 32, 32);
             if (footer.size() == 32 && footer.startsWith("APETAGEX")) {
-                const qint64 tagSize = le32(bytes(footer) + 12); // items + footer
-                const bool hasHeader = le32(bytes(footer) + 20) & 0x80000000u;
+                const qint64 tagSize = le32(footer, 12); // items + footer
+                const bool hasHeader = le32(footer, 20) & 0x80000000u;
                 const qint64 total = tagSize + (hasHeader ? 32 : 0);
                 if (tagSize >= 32 && total <= end) {
                     end -= total;
@@ -171,7 +124,7 @@ qint64 endOfAudio(ByteSource &src)
 }
 
 // Offset after any ID3v2 tags at the start (some files carry several in a row).
-qint64 skipLeadingId3v2(ByteSource &src)
+qint64 skipLeadingId3v2(ByteReader &src)
 {
     qint64 pos = 0;
     for (int i = 0; i < kMaxLeadingTags; ++i) {
@@ -179,9 +132,9 @@ qint64 skipLeadingId3v2(ByteSource &src)
         if (h.size() < 10 || !h.startsWith("ID3"))
             break;
         const uchar *p = bytes(h);
-        if (p[3] == 0xFF || p[4] == 0xFF || ((p[6] | p[7] | p[8] | p[9]) & 0x80))
+        if (p[3] == 0xFF || p[4] == 0xFF || !isSyncSafe(h, 6))
             break;
-        const qint64 size = qint64(p[6]) << 21 | qint64(p[7]) << 14 | qint64(p[8]) << 7 | p[9];
+        const qint64 size = syncSafe(h, 6);
         const bool footer = p[3] >= 4 && (p[5] & 0x10);
         pos += 10 + size + (footer ? 10 : 0);
     }
@@ -218,18 +171,18 @@ std::optional<LengthHeader> readLengthHeader(QByteArrayView frame, const FrameHe
     qsizetype p = 4 + sideInfo;
     if (p + 8 <= n && (QByteArrayView(frame.sliced(p, 4)) == "Xing" || QByteArrayView(frame.sliced(p, 4)) == "Info")) {
         out.isVbr = f[p] == 'X';
-        const quint32 flags = be32(f + p + 4);
+        const quint32 flags = be32(frame, p + 4);
         p += 8;
         if (flags & 1) {
             if (p + 4 > n)
                 return std::nullopt;
-            out.frames = be32(f + p);
+            out.frames = be32(frame, p);
             p += 4;
         }
         if (flags & 2) {
             if (p + 4 > n)
                 return std::nullopt;
-            out.bytes = be32(f + p);
+            out.bytes = be32(frame, p);
             p += 4;
         }
         if (flags & 4)
@@ -248,14 +201,14 @@ std::optional<LengthHeader> readLengthHeader(QByteArrayView frame, const FrameHe
     constexpr qsizetype kVbri = 4 + 32;
     if (kVbri + 18 <= n && QByteArrayView(frame.sliced(kVbri, 4)) == "VBRI") {
         out.isVbr = true;
-        out.bytes = be32(f + kVbri + 10);
-        out.frames = be32(f + kVbri + 14);
+        out.bytes = be32(frame, kVbri + 10);
+        out.frames = be32(frame, kVbri + 14);
         return out;
     }
     return std::nullopt;
 }
 
-MpegAudioInfo measure(ByteSource &src)
+MpegAudioInfo measure(ByteReader &src)
 {
     MpegAudioInfo info;
     const qint64 audioEnd = endOfAudio(src);
@@ -366,13 +319,13 @@ MpegAudioInfo readMpegAudioInfo(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    FileSource src(file);
+    ByteReader src(file);
     return measure(src);
 }
 
 MpegAudioInfo parseMpegAudio(QByteArrayView file)
 {
-    MemorySource src(file);
+    ByteReader src(file);
     return measure(src);
 }
 

@@ -1,5 +1,6 @@
 #include "OggVorbis.h"
 
+#include "metadata/ByteReader.h"
 #include "platform/TextFile.h"
 
 #include <QFile>
@@ -61,57 +62,6 @@ quint32 crcUpdate(quint32 crc, QByteArrayView bytes)
     return crc;
 }
 
-quint32 le32(QByteArrayView b, qsizetype at)
-{
-    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16
-        | quint32(quint8(b[at + 3])) << 24;
-}
-
-qint64 le64(QByteArrayView b, qsizetype at)
-{
-    return qint64(quint64(le32(b, at)) | quint64(le32(b, at + 4)) << 32);
-}
-
-// Random access to the file's bytes, wherever they are.
-class Source {
-public:
-    virtual ~Source() = default;
-    virtual qint64 size() const = 0;
-    // Fewer bytes (or none) near the end or on a read error.
-    virtual QByteArray read(qint64 offset, qint64 length) = 0;
-};
-
-class MemorySource final : public Source {
-public:
-    explicit MemorySource(QByteArray data) : m_data(std::move(data)) {}
-    qint64 size() const override { return m_data.size(); }
-    QByteArray read(qint64 offset, qint64 length) override
-    {
-        if (offset < 0 || offset >= m_data.size() || length <= 0)
-            return {};
-        return m_data.mid(offset, qMin(length, m_data.size() - offset));
-    }
-
-private:
-    QByteArray m_data;
-};
-
-class FileSource final : public Source {
-public:
-    explicit FileSource(QFile &file) : m_file(file), m_size(file.size()) {}
-    qint64 size() const override { return m_size; }
-    QByteArray read(qint64 offset, qint64 length) override
-    {
-        if (offset < 0 || offset >= m_size || length <= 0 || !m_file.seek(offset))
-            return {};
-        return m_file.read(qMin(length, m_size - offset));
-    }
-
-private:
-    QFile &m_file;
-    qint64 m_size;
-};
-
 struct Page {
     qint64 length = 0; // header, lacing values and body
     quint8 flags = 0;
@@ -123,7 +73,7 @@ struct Page {
 
 // A page that starts exactly at `offset`, lies wholly inside the file and
 // carries the right checksum.
-bool readPage(Source &src, qint64 offset, Page &page)
+bool readPage(ByteReader &src, qint64 offset, Page &page)
 {
     const QByteArray head = src.read(offset, kHeaderSize + 255);
     if (head.size() < kHeaderSize || !head.startsWith("OggS") || head[4] != 0)
@@ -153,7 +103,7 @@ bool readPage(Source &src, qint64 offset, Page &page)
 
     page.length = kHeaderSize + segments + bodySize;
     page.flags = quint8(head[5]);
-    page.granule = le64(head, 6);
+    page.granule = qint64(le64(head, 6));
     page.serial = le32(head, 14);
     page.lacing = lacing;
     page.body = body;
@@ -181,7 +131,7 @@ struct Headers {
     QList<QByteArray> packets;
 };
 
-qint64 firstPageOffset(Source &src)
+qint64 firstPageOffset(ByteReader &src)
 {
     Page page;
     if (readPage(src, 0, page))
@@ -194,7 +144,7 @@ qint64 firstPageOffset(Source &src)
     return -1;
 }
 
-Headers readHeaders(Source &src)
+Headers readHeaders(ByteReader &src)
 {
     Headers h;
     qint64 offset = firstPageOffset(src);
@@ -369,14 +319,14 @@ bool parseComments(QByteArrayView p, qsizetype pos, OggInfo &out)
 }
 
 // The granule position of the stream's last page, or -1.
-qint64 lastGranule(Source &src, quint32 serial)
+qint64 lastGranule(ByteReader &src, quint32 serial)
 {
     const qint64 size = src.size();
     qint64 searched = 0; // bytes at the end already looked through
     for (const qint64 window : kTailWindows) {
         const qint64 start = qMax<qint64>(0, size - window);
         const QByteArray bytes = src.read(start, size - start);
-        MemorySource tail(bytes);
+        ByteReader tail(bytes);
         Page page;
         // Pages starting in the part already searched were rejected before.
         qsizetype at = qMin<qsizetype>(bytes.size() - kHeaderSize, bytes.size() - searched - 1);
@@ -395,7 +345,7 @@ qint64 lastGranule(Source &src, quint32 serial)
     return -1;
 }
 
-OggInfo readFrom(Source &src)
+OggInfo readFrom(ByteReader &src)
 {
     const Headers h = readHeaders(src);
     StreamFigures figures;
@@ -436,13 +386,13 @@ OggInfo readOgg(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    FileSource src(file);
+    ByteReader src(file);
     return readFrom(src);
 }
 
 OggInfo readOggData(const QByteArray &data)
 {
-    MemorySource src(data);
+    ByteReader src(data);
     return readFrom(src);
 }
 

@@ -2,6 +2,7 @@
 
 #include "metadata/ApeFile.h"
 #include "metadata/AsfFile.h"
+#include "metadata/ByteReader.h"
 #include "metadata/FfmpegProbe.h"
 #include "metadata/FlacTags.h"
 #include "metadata/Id3v1Genres.h"
@@ -18,7 +19,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 
 #include <cmath>
 
@@ -230,8 +230,8 @@ std::optional<TrackInfo> readCdTrack(const QString &path)
     TrackInfo t = plainEntry(path);
     t.artist = t.album = QString();
     if (head.size() == 44) {
-        t.track = QString::number(qFromLittleEndian<quint16>(head.constData() + 22));
-        t.durationSeconds = qFromLittleEndian<quint32>(head.constData() + 32) / 75;
+        t.track = QString::number(le16(head, 22));
+        t.durationSeconds = le32(head, 32) / 75;
     } else {
         t.track = QStringLiteral("0");
     }
@@ -267,11 +267,10 @@ std::optional<WavFigures> readWavFigures(const QString &path)
     const QByteArray head = f.read(36);
     if (head.size() < 36)
         return WavFigures{};
-    const auto *h = head.constData();
-    const quint64 riffEnd = quint64(qFromLittleEndian<quint32>(h + 4)) + 8;
-    const quint64 formatSize = qFromLittleEndian<quint32>(h + 16);
-    const quint32 byteRate = qFromLittleEndian<quint32>(h + 28);
-    const quint16 blockAlign = qFromLittleEndian<quint16>(h + 32);
+    const quint64 riffEnd = quint64(le32(head, 4)) + 8;
+    const quint64 formatSize = le32(head, 16);
+    const quint32 byteRate = le32(head, 28);
+    const quint16 blockAlign = le16(head, 32);
     WavFigures w;
     w.bitrateKbps = int(quint64(byteRate) * 8 / 1000);
     if (blockAlign == 0 || byteRate == 0)
@@ -287,7 +286,7 @@ std::optional<WavFigures> readWavFigures(const QString &path)
         const QByteArray header = f.read(8);
         if (header.size() < 8)
             break;
-        const quint64 size = qFromLittleEndian<quint32>(header.constData() + 4);
+        const quint64 size = le32(header, 4);
         if (header.startsWith("data")) {
             if (size % blockAlign == 0)
                 w.durationSeconds = qint64(size / byteRate);
@@ -300,7 +299,7 @@ std::optional<WavFigures> readWavFigures(const QString &path)
     if (formatSize + 24 < quint64(fileSize) && f.seek(qint64(formatSize + 24))) {
         const QByteArray size = f.read(4);
         if (size.size() == 4)
-            nextChunkSize = qFromLittleEndian<quint32>(size.constData());
+            nextChunkSize = le32(size, 0);
     }
     if (nextChunkSize % blockAlign == 0) {
         const quint64 header = formatSize + 28;

@@ -26,7 +26,7 @@ const char kMagic[4] = {'T', 'V', 'L', 'O'};
 
 bool validCode(qint64 code)
 {
-    return code >= 23 && code <= 27;
+    return code >= qint64(HandOverCode::ClearPlaylist) && code <= qint64(HandOverCode::AudioCd);
 }
 
 void putU32(QByteArray &out, quint32 value)
@@ -97,20 +97,20 @@ int remaining(const QDeadlineTimer &deadline)
 
 } // namespace
 
-int chooseHandOverCode(const QStringList &arguments, bool toOwnWindow,
-                       const std::function<bool(const QString &)> &isOpticalRoot)
+HandOverCode chooseHandOverCode(const QStringList &arguments, bool toOwnWindow,
+                                const std::function<bool(const QString &)> &isOpticalRoot)
 {
     const QString first = arguments.value(0);
     const QString second = arguments.value(1);
     if (second == QLatin1String("/F"))
-        return 25;
+        return HandOverCode::FolderAsPlaylist;
     if (toOwnWindow && second == QLatin1String("/MF"))
-        return 24;
+        return HandOverCode::DriveAsPlaylist;
     const bool optical = !arguments.isEmpty()
         && (isOpticalRoot ? isOpticalRoot(first) : isOpticalDriveRoot(first));
     if (optical)
-        return 27;
-    return 26;
+        return HandOverCode::AudioCd;
+    return HandOverCode::File;
 }
 
 HandOver handOverFor(const QStringList &arguments, bool toOwnWindow)
@@ -122,7 +122,7 @@ namespace handover {
 
 QByteArray encode(const HandOver &message)
 {
-    if (!validCode(message.code) || message.arguments.size() > kMaxArguments)
+    if (!validCode(qint64(message.code)) || message.arguments.size() > kMaxArguments)
         return {};
     QByteArray body;
     putU32(body, quint32(message.code));
@@ -165,7 +165,7 @@ Status decode(const QByteArray &data, HandOver *out)
     if (!reader.u32(&code) || !validCode(code) || !reader.string(&message.workingDirectory)
         || !reader.u32(&count) || count > kMaxArguments)
         return Status::Invalid;
-    message.code = int(code);
+    message.code = HandOverCode(code);
     message.arguments.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
         QString argument;

@@ -15,11 +15,19 @@ class QLocalSocket;
 
 namespace tavlo {
 
-// What a start of the program hands to the running player. The codes:
-// 23 clear the current playlist (only ever sent from outside), 24 a drive root
-// as a new playlist, 25 a folder as a new playlist, 26 a file, 27 an audio CD.
+// What a hand-over asks of the running player. The numbers are what goes on
+// the socket between instances, so they never change.
+enum class HandOverCode {
+    ClearPlaylist = 23, // only ever sent from outside
+    DriveAsPlaylist = 24,
+    FolderAsPlaylist = 25,
+    File = 26,
+    AudioCd = 27,
+};
+
+// What a start of the program hands to the running player.
 struct HandOver {
-    int code = 26;
+    HandOverCode code = HandOverCode::File;
     QStringList arguments;
     // The sender's, so that relative paths resolve as the user meant them.
     QString workingDirectory;
@@ -29,8 +37,8 @@ struct HandOver {
 
 // Only the first two arguments count. A start hands its own arguments to its
 // own window too, and only that hand-over knows "/MF".
-int chooseHandOverCode(const QStringList &arguments, bool toOwnWindow,
-                       const std::function<bool(const QString &)> &isOpticalRoot = {});
+HandOverCode chooseHandOverCode(const QStringList &arguments, bool toOwnWindow,
+                                const std::function<bool(const QString &)> &isOpticalRoot = {});
 // The code chosen as above, the arguments, and the current folder.
 HandOver handOverFor(const QStringList &arguments, bool toOwnWindow);
 

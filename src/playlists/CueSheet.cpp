@@ -1,5 +1,6 @@
 #include "CueSheet.h"
 
+#include "metadata/MediaKinds.h"
 #include "platform/TextFile.h"
 #include "playlists/PlaylistEntry.h"
 

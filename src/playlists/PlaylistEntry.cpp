@@ -1,5 +1,7 @@
 #include "PlaylistEntry.h"
 
+#include "metadata/MediaKinds.h"
+
 namespace tavlo {
 
 const char *fieldKey(Field f)
@@ -52,13 +54,6 @@ QString bitrateText(int kbps)
     if (kbps < 0)
         return QStringLiteral("-");
     return QString::number(kbps) + QLatin1String(" kbps");
-}
-
-QString extensionText(const QString &path)
-{
-    const QString name = path.section(u'/', -1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
 }
 
 QString listCaption(const QString &title, const QString &artist, const QString &album,

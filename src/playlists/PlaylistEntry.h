@@ -45,9 +45,6 @@ QString durationText(qint64 seconds);
 qint64 durationSeconds(const QString &text);
 // "N kbps"; "-" for a negative rate (an entry that has none, like a cue track).
 QString bitrateText(int kbps);
-// Lower-case suffix of the file name ("" when the name has no dot); dots in
-// folder names do not count.
-QString extensionText(const QString &path);
 
 // The caption a row gets in the list view style.
 QString listCaption(const QString &title, const QString &artist, const QString &album,

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -116,7 +115,7 @@ public:
     void applyReverb(const PlayercoreSettings &settings);
 
     void attachWindowed(quintptr window, int width, int height);
-    // Places the picture in a width x height window; see fitVideoRect.
+    // Places the picture in a width x height window; see fitVideoRect (VideoGeometry.h).
     void fitVideo(int width, int height, int zoomMargin, int offsetX, int offsetY);
     // The picture fills the window: for windows that are themselves placed to fit it.
     void fillWindow(int width, int height);
@@ -168,11 +167,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
-
-// Where the picture goes in a width x height window: as large as the margin
-// allows (a negative margin enlarges it past the window), keeping its aspect,
-// centred, then moved left by offsetX and up by offsetY. A one-pixel frame is
-// left at margin 0. Null for an unknown video size.
-QRect fitVideoRect(QSize video, int width, int height, int margin, int offsetX, int offsetY);
 
 } // namespace tavlo

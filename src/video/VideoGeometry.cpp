@@ -111,4 +111,22 @@ void ZoomPan::apply(ZoomCommand command)
     }
 }
 
+QRect fitVideoRect(QSize video, int width, int height, int margin, int offsetX, int offsetY)
+{
+    if (video.width() <= 0 || video.height() <= 0 || width <= 0 || height <= 0)
+        return {};
+    // Single precision on purpose: the rounding of the picture size follows it.
+    const float f = float(video.height()) / float(video.width());
+    const float g = float(height) / float(width);
+    int w, h;
+    if (f > g) {
+        h = height - margin - 2;
+        w = int(float(h) / f);
+    } else {
+        w = width - margin - 2;
+        h = f < g ? int(f * float(w)) : height - margin - 2;
+    }
+    return QRect((width - w) / 2 - offsetX, (height - h) / 2 - offsetY, w, h);
+}
+
 } // namespace tavlo

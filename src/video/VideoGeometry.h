@@ -70,4 +70,10 @@ struct ZoomPan {
     bool operator==(const ZoomPan &) const = default;
 };
 
+// Where the picture goes in a width x height window: as large as the margin
+// allows (a negative margin enlarges it past the window), keeping its aspect,
+// centred, then moved left by offsetX and up by offsetY. A one-pixel frame is
+// left at margin 0. Null for an unknown video size.
+QRect fitVideoRect(QSize video, int width, int height, int margin, int offsetX, int offsetY);
+
 } // namespace tavlo

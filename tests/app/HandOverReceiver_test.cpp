@@ -50,18 +50,18 @@ TEST(HandOverReceiver, AFileGoesToTheCurrentPlaylistOrANewOne)
 {
     Player p;
     const QString dir = mediaFolder();
-    p.receiver.handle({26, {"b.mp3"}, dir}); // relative to the sender's folder
+    p.receiver.handle({HandOverCode::File, {"b.mp3"}, dir}); // relative to the sender's folder
     EXPECT_EQ(p.names(), QStringList{"Playlist 1"});
     EXPECT_EQ(p.paths(0), QStringList{dir + "/b.mp3"});
 
     // Things that are not files add nothing.
-    p.receiver.handle({26, {"RELOAD"}, dir});
-    p.receiver.handle({26, {dir + "/missing.mp3"}, dir});
-    p.receiver.handle({26, {dir}, dir});
+    p.receiver.handle({HandOverCode::File, {"RELOAD"}, dir});
+    p.receiver.handle({HandOverCode::File, {dir + "/missing.mp3"}, dir});
+    p.receiver.handle({HandOverCode::File, {dir}, dir});
     EXPECT_EQ(p.set.entryCount(0), 1);
 
     // Several files opened at once all arrive, in order.
-    p.receiver.handle({26, {"a.flac", "sub.dir/c.ogg"}, dir});
+    p.receiver.handle({HandOverCode::File, {"a.flac", "sub.dir/c.ogg"}, dir});
     EXPECT_EQ(p.paths(0), (QStringList{dir + "/b.mp3", dir + "/a.flac", dir + "/sub.dir/c.ogg"}));
 }
 
@@ -71,12 +71,12 @@ TEST(HandOverReceiver, SendToNamedPlaylist)
     const QString dir = mediaFolder();
     p.options.setFlag(opt::Associations_SendTo, true);
     p.set.createPlaylist("Other");
-    p.receiver.handle({26, {dir + "/b.mp3"}, dir});
+    p.receiver.handle({HandOverCode::File, {dir + "/b.mp3"}, dir});
     EXPECT_EQ(p.names(), (QStringList{"Other", "[Newplaylist]"}));
     EXPECT_EQ(p.paths(1), QStringList{dir + "/b.mp3"});
 
     p.set.selectPlaylist(0);
-    p.receiver.handle({26, {dir + "/a.flac"}, dir});
+    p.receiver.handle({HandOverCode::File, {dir + "/a.flac"}, dir});
     EXPECT_EQ(p.set.count(), 2); // found by its exact name, not created again
     EXPECT_EQ(p.set.current(), 1);
     EXPECT_EQ(p.set.entryCount(1), 2);
@@ -89,7 +89,7 @@ TEST(HandOverReceiver, AFolderBecomesANewNumberedPlaylist)
     for (int i = 0; i < 3; ++i)
         p.set.createPlaylist(QStringLiteral("Mine %1").arg(i));
     QSignalSpy started(&p.receiver, &HandOverReceiver::scanStarted);
-    p.receiver.handle({25, {dir, "/F"}, "/"});
+    p.receiver.handle({HandOverCode::FolderAsPlaylist, {dir, "/F"}, "/"});
     ASSERT_EQ(p.set.count(), 4);
     EXPECT_EQ(p.set.at(3).name, "Playlist 4");
     EXPECT_EQ(p.set.current(), 3);
@@ -102,7 +102,7 @@ TEST(HandOverReceiver, AFolderBecomesANewNumberedPlaylist)
 
     // With no playlist at all, the first one is made before the folder's own.
     Player empty;
-    empty.receiver.handle({24, {dir + "/", "/MF"}, "/"});
+    empty.receiver.handle({HandOverCode::DriveAsPlaylist, {dir + "/", "/MF"}, "/"});
     ASSERT_TRUE(test::waitFor([&] { return !empty.adder.scanner().isRunning(); }));
     EXPECT_EQ(empty.names(), (QStringList{"Playlist 1", "Playlist 2"}));
     EXPECT_EQ(empty.set.entryCount(1), 3);
@@ -112,16 +112,16 @@ TEST(HandOverReceiver, ClearAndFrontAndCd)
 {
     Player p;
     const QString dir = mediaFolder();
-    p.receiver.handle({26, {dir + "/b.mp3"}, dir});
+    p.receiver.handle({HandOverCode::File, {dir + "/b.mp3"}, dir});
     QSignalSpy raise(&p.receiver, &HandOverReceiver::raiseRequested);
     QSignalSpy cd(&p.receiver, &HandOverReceiver::audioCdRequested);
 
-    p.receiver.handle({23, {}, dir});
+    p.receiver.handle({HandOverCode::ClearPlaylist, {}, dir});
     EXPECT_EQ(p.set.entryCount(0), 0);
     EXPECT_EQ(raise.count(), 0);
 
     p.options.setFlag(opt::Associations_ToFront, true);
-    p.receiver.handle({27, {"/media/cdrom"}, dir});
+    p.receiver.handle({HandOverCode::AudioCd, {"/media/cdrom"}, dir});
     EXPECT_EQ(raise.count(), 1);
     ASSERT_EQ(cd.count(), 1);
     EXPECT_EQ(cd.at(0).at(0).toString(), "/media/cdrom");
@@ -131,10 +131,10 @@ TEST(HandOverReceiver, DuplicateOptionRefusesTheSamePath)
 {
     Player p;
     const QString dir = mediaFolder();
-    p.receiver.handle({26, {dir + "/b.mp3"}, dir});
-    p.receiver.handle({26, {dir + "/b.mp3"}, dir});
+    p.receiver.handle({HandOverCode::File, {dir + "/b.mp3"}, dir});
+    p.receiver.handle({HandOverCode::File, {dir + "/b.mp3"}, dir});
     EXPECT_EQ(p.set.entryCount(0), 2);
     p.options.setFlag(opt::Playlist_DotAD, true);
-    p.receiver.handle({26, {dir + "/b.mp3"}, dir});
+    p.receiver.handle({HandOverCode::File, {dir + "/b.mp3"}, dir});
     EXPECT_EQ(p.set.entryCount(0), 2);
 }

@@ -1,6 +1,7 @@
 // What adding a file puts into a playlist: the track info read from real files
 // of every format, and the file adder that expands playlist files and cue sheets.
 #include "metadata/FileAdder.h"
+#include "metadata/MediaKinds.h"
 #include "metadata/TrackInfoReader.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"

@@ -30,6 +30,14 @@
 
 using namespace tavlo;
 
+namespace tavlo {
+// A failure shows the number, not the enum's bytes.
+static void PrintTo(HandOverCode code, std::ostream *os)
+{
+    *os << int(code);
+}
+} // namespace tavlo
+
 namespace {
 
 QString freshIdentity()
@@ -90,7 +98,7 @@ Printed parse(const QByteArray &line)
 {
     const QJsonObject object = QJsonDocument::fromJson(line).object();
     Printed printed;
-    printed.message.code = object.value(QStringLiteral("code")).toInt(-1);
+    printed.message.code = HandOverCode(object.value(QStringLiteral("code")).toInt(-1));
     printed.message.workingDirectory = object.value(QStringLiteral("cwd")).toString();
     for (const QJsonValue &argument : object.value(QStringLiteral("args")).toArray())
         printed.message.arguments.append(argument.toString());
@@ -127,6 +135,9 @@ QByteArray frame(const QByteArray &body, quint16 version = handover::kVersion,
     return out + body;
 }
 
+// The raw number, for frames written by hand.
+constexpr quint32 kFileCode = quint32(HandOverCode::File);
+
 QByteArray body(quint32 code, const QList<QByteArray> &arguments, qsizetype declaredCount = -1)
 {
     QByteArray out;
@@ -156,25 +167,25 @@ TEST(HandOverCode, FirstTwoArgumentsDecide)
     struct Case {
         QStringList arguments;
         bool toOwnWindow;
-        int code;
+        HandOverCode code;
     };
     const QList<Case> cases = {
-        {{"song.mp3"}, false, 26},
-        {{"song.mp3"}, true, 26},
-        {{"/music", "/F"}, false, 25},
-        {{"/music", "/F"}, true, 25},
-        {{"/media/cd", "/F"}, false, 25},
-        {{"/media/usb", "/MF"}, true, 24},
-        {{"/media/usb", "/MF"}, false, 26}, // a second start never asks for 24
-        {{"/media/cd", "/MF"}, true, 24},
-        {{"/media/cd", "/MF"}, false, 27},
-        {{"/media/cd"}, false, 27},
-        {{"/dev/sr0", "/CD"}, false, 27}, // unknown switches go by the drive test
-        {{"/media/cd/track.mp3"}, false, 26},
-        {{"/music", "x", "/F"}, false, 26}, // only the first two arguments count
-        {{"/F"}, false, 26},
-        {{"/music", "/f"}, false, 26},
-        {{}, true, 26},
+        {{"song.mp3"}, false, HandOverCode::File},
+        {{"song.mp3"}, true, HandOverCode::File},
+        {{"/music", "/F"}, false, HandOverCode::FolderAsPlaylist},
+        {{"/music", "/F"}, true, HandOverCode::FolderAsPlaylist},
+        {{"/media/cd", "/F"}, false, HandOverCode::FolderAsPlaylist},
+        {{"/media/usb", "/MF"}, true, HandOverCode::DriveAsPlaylist},
+        {{"/media/usb", "/MF"}, false, HandOverCode::File}, // a second start never asks for a drive
+        {{"/media/cd", "/MF"}, true, HandOverCode::DriveAsPlaylist},
+        {{"/media/cd", "/MF"}, false, HandOverCode::AudioCd},
+        {{"/media/cd"}, false, HandOverCode::AudioCd},
+        {{"/dev/sr0", "/CD"}, false, HandOverCode::AudioCd}, // unknown switches go by the drive test
+        {{"/media/cd/track.mp3"}, false, HandOverCode::File},
+        {{"/music", "x", "/F"}, false, HandOverCode::File}, // only the first two arguments count
+        {{"/F"}, false, HandOverCode::File},
+        {{"/music", "/f"}, false, HandOverCode::File},
+        {{}, true, HandOverCode::File},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(chooseHandOverCode(c.arguments, c.toOwnWindow, optical), c.code)
@@ -240,7 +251,7 @@ TEST(OpticalDrive, DeviceNodesAndOrdinaryPaths)
 
 TEST(HandOverFrame, RoundTripKeepsEveryArgumentAndWaitsForTheWholeFrame)
 {
-    const HandOver message{25, kAwkwardArguments, QStringLiteral("/home/ü ser/Music")};
+    const HandOver message{HandOverCode::FolderAsPlaylist, kAwkwardArguments, QStringLiteral("/home/ü ser/Music")};
     const QByteArray bytes = handover::encode(message);
     ASSERT_FALSE(bytes.isEmpty());
 
@@ -252,9 +263,25 @@ TEST(HandOverFrame, RoundTripKeepsEveryArgumentAndWaitsForTheWholeFrame)
         ASSERT_EQ(handover::decode(bytes.first(n), nullptr), handover::Status::Incomplete) << n;
 }
 
+TEST(HandOverFrame, CodesKeepTheNumbersOtherInstancesSend)
+{
+    const QList<std::pair<HandOverCode, quint32>> codes = {
+        {HandOverCode::ClearPlaylist, 23}, {HandOverCode::DriveAsPlaylist, 24},
+        {HandOverCode::FolderAsPlaylist, 25}, {HandOverCode::File, 26}, {HandOverCode::AudioCd, 27},
+    };
+    for (const auto &[code, number] : codes) {
+        const QByteArray bytes = handover::encode({code, {}, QStringLiteral("/")});
+        ASSERT_GE(bytes.size(), handover::kHeaderSize + 4) << number;
+        EXPECT_EQ(qFromBigEndian<quint32>(bytes.constData() + handover::kHeaderSize), number);
+        HandOver decoded;
+        ASSERT_EQ(handover::decode(frame(body(number, {})), &decoded), handover::Status::Complete) << number;
+        EXPECT_EQ(decoded.code, code) << number;
+    }
+}
+
 TEST(HandOverFrame, RefusesMalformedFrames)
 {
-    const QByteArray good = frame(body(26, {"a.mp3"}));
+    const QByteArray good = frame(body(kFileCode, {"a.mp3"}));
     HandOver unused;
     ASSERT_EQ(handover::decode(good, &unused), handover::Status::Complete);
 
@@ -268,14 +295,14 @@ TEST(HandOverFrame, RefusesMalformedFrames)
         {"another protocol", "GET / HTTP/1.1\r\n"},
         {"wrong magic", wrongMagic},
         {"one stray byte", "\x01"},
-        {"unknown version", frame(body(26, {"a.mp3"}), 2)},
+        {"unknown version", frame(body(kFileCode, {"a.mp3"}), 2)},
         {"announces more than the limit", frame({}, 1, handover::kMaxBody + 1)},
         {"code below range", frame(body(22, {"a.mp3"}))},
         {"code above range", frame(body(28, {"a.mp3"}))},
-        {"argument count far too large", frame(body(26, {"a.mp3"}, 0xFFFFFFFF))},
-        {"argument count above the content", frame(body(26, {"a.mp3"}, 2))},
-        {"string running past the body", frame(body(26, {"a.mp3"}).chopped(1))},
-        {"invalid UTF-8", frame(body(26, {"bad \xC3\x28 byte"}))},
+        {"argument count far too large", frame(body(kFileCode, {"a.mp3"}, 0xFFFFFFFF))},
+        {"argument count above the content", frame(body(kFileCode, {"a.mp3"}, 2))},
+        {"string running past the body", frame(body(kFileCode, {"a.mp3"}).chopped(1))},
+        {"invalid UTF-8", frame(body(kFileCode, {"bad \xC3\x28 byte"}))},
         {"bytes after the frame", good + "x"},
     };
     for (const Case &c : cases)
@@ -285,14 +312,14 @@ TEST(HandOverFrame, RefusesMalformedFrames)
 TEST(HandOverFrame, EncoderKeepsToTheReceiversLimits)
 {
     const QStringList many(handover::kMaxArguments, QStringLiteral("x"));
-    const QByteArray atLimit = handover::encode({26, many, QStringLiteral("/")});
+    const QByteArray atLimit = handover::encode({HandOverCode::File, many, QStringLiteral("/")});
     HandOver decoded;
     ASSERT_EQ(handover::decode(atLimit, &decoded), handover::Status::Complete);
     EXPECT_EQ(decoded.arguments.size(), handover::kMaxArguments);
 
-    EXPECT_TRUE(handover::encode({26, many + QStringList{"y"}, QStringLiteral("/")}).isEmpty());
-    EXPECT_TRUE(handover::encode({26, {QString(handover::kMaxBody, u'a')}, {}}).isEmpty());
-    EXPECT_TRUE(handover::encode({99, {"a.mp3"}, {}}).isEmpty());
+    EXPECT_TRUE(handover::encode({HandOverCode::File, many + QStringList{"y"}, QStringLiteral("/")}).isEmpty());
+    EXPECT_TRUE(handover::encode({HandOverCode::File, {QString(handover::kMaxBody, u'a')}, {}}).isEmpty());
+    EXPECT_TRUE(handover::encode({HandOverCode(99), {"a.mp3"}, {}}).isEmpty());
 }
 
 class SingleInstanceProcess : public ::testing::Test {
@@ -328,13 +355,13 @@ TEST_F(SingleInstanceProcess, SecondStartHandsOverItsArgumentsAndFolder)
     const QString cwd = test::freshDir(QStringLiteral("cwd ä"));
     struct Case {
         QStringList arguments;
-        int code;
+        HandOverCode code;
     };
     const QList<Case> cases = {
-        {kAwkwardArguments, 26},
-        {{QStringLiteral("relative/Song.mp3")}, 26},
-        {{QStringLiteral("/music/My \"Best\" 日本"), QStringLiteral("/F")}, 25},
-        {{QStringLiteral("/music"), QStringLiteral("/MF")}, 26},
+        {kAwkwardArguments, HandOverCode::File},
+        {{QStringLiteral("relative/Song.mp3")}, HandOverCode::File},
+        {{QStringLiteral("/music/My \"Best\" 日本"), QStringLiteral("/F")}, HandOverCode::FolderAsPlaylist},
+        {{QStringLiteral("/music"), QStringLiteral("/MF")}, HandOverCode::File},
     };
     for (const Case &c : cases) {
         handOver(c.arguments, cwd);
@@ -366,7 +393,7 @@ TEST_F(SingleInstanceProcess, ReloadRunsBesideTheOldInstanceAndTakesOverWhenItQu
     Peer reload(startArguments(identity, {QStringLiteral("RELOAD")}));
     const Printed own = parse(reload.nextLine());
     EXPECT_TRUE(own.toSelf);
-    EXPECT_EQ(own.message.code, 26);
+    EXPECT_EQ(own.message.code, HandOverCode::File);
     EXPECT_EQ(own.message.arguments, QStringList{QStringLiteral("RELOAD")});
 
     // While the old instance lives, starts still go to it.
@@ -375,8 +402,8 @@ TEST_F(SingleInstanceProcess, ReloadRunsBesideTheOldInstanceAndTakesOverWhenItQu
     EXPECT_FALSE(reload.hasOutput());
 
     const SingleInstance client(identity);
-    ASSERT_TRUE(client.send({23, {}, QDir::currentPath()}));
-    EXPECT_EQ(parse(old->nextLine()).message.code, 23);
+    ASSERT_TRUE(client.send({HandOverCode::ClearPlaylist, {}, QDir::currentPath()}));
+    EXPECT_EQ(parse(old->nextLine()).message.code, HandOverCode::ClearPlaylist);
     EXPECT_EQ(old->exitCode(), 0);
 
     EXPECT_EQ(reload.nextLine(), "listening");
@@ -422,7 +449,7 @@ TEST_F(SingleInstanceProcess, BadClientsAreDroppedAndServingGoesOn)
     const QByteArray bad[] = {
         QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n"),
         oversized,
-        frame(body(26, {"a.mp3"}, 0xFFFFFFFF)),
+        frame(body(kFileCode, {"a.mp3"}, 0xFFFFFFFF)),
     };
     for (const QByteArray &bytes : bad) {
         QLocalSocket socket;
@@ -435,7 +462,7 @@ TEST_F(SingleInstanceProcess, BadClientsAreDroppedAndServingGoesOn)
         EXPECT_TRUE(socket.readAll().isEmpty()) << "no acknowledgement for garbage";
     }
 
-    const HandOver good{26, {QStringLiteral("fine.mp3")}, QStringLiteral("/tmp")};
+    const HandOver good{HandOverCode::File, {QStringLiteral("fine.mp3")}, QStringLiteral("/tmp")};
     EXPECT_TRUE(client.send(good));
     const Printed got = parse(server->nextLine());
     EXPECT_EQ(got.message, good);
@@ -463,7 +490,7 @@ TEST(SingleInstanceUser, PeerOfAnotherUserIsDroppedUnread)
 
     int received = 0;
     QObject::connect(&server, &SingleInstance::received, [&] { ++received; });
-    const QByteArray bytes = handover::encode({26, {QStringLiteral("a.mp3")}, QStringLiteral("/")});
+    const QByteArray bytes = handover::encode({HandOverCode::File, {QStringLiteral("a.mp3")}, QStringLiteral("/")});
 
     // The child makes only raw system calls: this process has threads.
     const auto sendAs = [&](uid_t uid) {

@@ -4,7 +4,7 @@
 //       Like the player's entry: with the lock held by another instance and a
 //       first argument other than "RELOAD", hands the arguments over (when there
 //       are any) and exits 0, printing "sent" or "unanswered". Otherwise it is the
-//       player: hands its own arguments to itself, serves, and quits on code 23.
+//       player: hands its own arguments to itself, serves, and quits when asked to clear the playlist.
 //   peer_single_instance hold <identity>
 //       Takes the lock, prints "locked" and never serves.
 //
@@ -33,7 +33,7 @@ void say(const QByteArray &line)
 void print(const HandOver &message, bool toSelf)
 {
     QJsonObject object;
-    object[QStringLiteral("code")] = message.code;
+    object[QStringLiteral("code")] = int(message.code);
     object[QStringLiteral("cwd")] = message.workingDirectory;
     object[QStringLiteral("args")] = QJsonArray::fromStringList(message.arguments);
     object[QStringLiteral("self")] = toSelf;
@@ -70,7 +70,7 @@ int main(int argc, char **argv)
     QObject::connect(&instance, &SingleInstance::listening, [] { say("listening"); });
     QObject::connect(&instance, &SingleInstance::received, [&app](const HandOver &message) {
         print(message, false);
-        if (message.code == 23)
+        if (message.code == HandOverCode::ClearPlaylist)
             QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     });
     if (!args.isEmpty())

@@ -19,19 +19,8 @@ TEST(PlaylistEntry, DurationText)
     EXPECT_EQ(durationSeconds("ab:cd"), 0);
 }
 
-TEST(PlaylistEntry, ExtensionAndBitrateText)
+TEST(PlaylistEntry, BitrateText)
 {
-    const struct {
-        const char *path;
-        const char *ext;
-    } cases[] = {{"/music/Song.MP3", "mp3"},
-                 {"/music/noextension", ""},
-                 {"/music/album.v2/track", ""}, // a dotted folder is not an extension
-                 {"/music/a.tar.GZ", "gz"},
-                 {"/music/.hidden", "hidden"},
-                 {"trailingdot.", ""}};
-    for (const auto &c : cases)
-        EXPECT_EQ(extensionText(QString::fromUtf8(c.path)), QString::fromLatin1(c.ext)) << c.path;
     EXPECT_EQ(bitrateText(192), "192 kbps");
     EXPECT_EQ(bitrateText(0), "0 kbps");
 }

@@ -1,4 +1,4 @@
-#include "video/Playercore.h"
+#include "video/VideoGeometry.h"
 #include "video/ui/FullscreenWindow.h"
 #include "video/ui/VideoPanel.h"
 

@@ -700,40 +700,6 @@ TEST_F(PlayercoreTest, AudioTracksAreListedAndSwitched)
     EXPECT_TRUE(test::waitFor([&] { return core.position() > 300 * kMs; }, 3000));
 }
 
-TEST(FitVideoRect, FollowsTheFitRules)
-{
-    struct Case {
-        QSize video;
-        int width, height, margin, dx, dy;
-        QRect expected;
-    };
-    const Case cases[] = {
-        // Same ratio: the whole window less the frame.
-        {{320, 240}, 800, 600, 0, 0, 0, {1, 1, 798, 598}},
-        // Taller picture: full height, width h / f truncated (598 / 1.3333 = 448.5).
-        {{240, 320}, 800, 600, 0, 0, 0, {176, 1, 448, 598}},
-        // Wider picture: full width, height f x w truncated (0.41667 x 798 = 332.5).
-        {{1920, 800}, 800, 600, 0, 0, 0, {1, 134, 798, 332}},
-        // A positive margin shrinks, a negative one enlarges past the window.
-        {{320, 240}, 800, 600, 100, 0, 0, {51, 51, 698, 498}},
-        {{320, 240}, 800, 600, -100, 0, 0, {-49, -49, 898, 698}},
-        {{1920, 800}, 800, 600, -101, 0, 0, {-49, 113, 899, 374}},
-        // Offsets move the picture left and up.
-        {{320, 240}, 800, 600, 0, 10, -20, {-9, 21, 798, 598}},
-        // Odd spare space: the halves are whole pixels.
-        {{100, 100}, 201, 100, 0, 0, 0, {51, 1, 98, 98}},
-        // Nothing to place.
-        {{0, 0}, 800, 600, 0, 0, 0, {}},
-        {{320, 240}, 0, 600, 0, 0, 0, {}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.video.width() << "x" << c.video.height() << " in " << c.width << "x"
-                                          << c.height << " margin " << c.margin);
-        const QRect r = fitVideoRect(c.video, c.width, c.height, c.margin, c.dx, c.dy);
-        EXPECT_EQ(r, c.expected) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-    }
-}
-
 TEST_F(PlayercoreTest, ShowsVideoInAWindowAndGrabsTheFrame)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))

@@ -3,7 +3,7 @@
 #include "AudioModule.h"
 #include "CommandActions.h"
 #include "MainWindow.h"
-#include "MessageBoxes.h"
+#include "platform/ui/MessageBoxes.h"
 #include "NowPlayingModule.h"
 #include "PlaylistWindowsModule.h"
 #include "TransportModule.h"

@@ -1,6 +1,6 @@
 #include "app/ui/JumpWindow.h"
 
-#include "app/ui/MessageBoxes.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "app/MenuLayout.h"
 #include "ControlBar.h"
 #include "FolderPane.h"
-#include "MessageBoxes.h"
+#include "platform/ui/MessageBoxes.h"
 #include "PictureBox.h"
 #include "PlaylistArea.h"
 #include "StatusBar.h"

@@ -1,7 +1,7 @@
 #include "PlaylistArea.h"
 
 #include "ListColumns.h"
-#include "MessageBoxes.h"
+#include "platform/ui/MessageBoxes.h"
 #include "playlists/ui/PlaylistListModel.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"

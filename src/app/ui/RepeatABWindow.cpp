@@ -1,6 +1,6 @@
 #include "app/ui/RepeatABWindow.h"
 
-#include "app/ui/MessageBoxes.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QGridLayout>
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 #include "app/PlaybackClock.h"
 #include "app/Services.h"
 #include "audio/Player.h"
-#include "app/ui/MessageBoxes.h"
+#include "platform/ui/MessageBoxes.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"

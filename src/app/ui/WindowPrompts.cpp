@@ -1,6 +1,6 @@
 #include "WindowPrompts.h"
 
-#include "app/ui/MessageBoxes.h"
+#include "platform/ui/MessageBoxes.h"
 
 namespace tavlo {
 

@@ -1,6 +1,6 @@
 #include "EntryEditorWindow.h"
 
-#include "app/ui/MessageBoxes.h"
+#include "platform/ui/MessageBoxes.h"
 #include "playlists/PlaylistSet.h"
 
 #include <QFormLayout>

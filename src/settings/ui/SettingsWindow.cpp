@@ -1,6 +1,6 @@
 #include "SettingsWindow.h"
 
-#include "app/ui/MessageBoxes.h"
+#include "platform/ui/MessageBoxes.h"
 #include "audio/PluginRack.h"
 #include "audio/Player.h"
 #include "settings/OptionKeys.h"

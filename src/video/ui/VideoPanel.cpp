@@ -1,6 +1,6 @@
 #include "VideoPanel.h"
 
-#include "video/Playercore.h"
+#include "video/VideoGeometry.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>

@@ -1,0 +1,20 @@
+#include "metadata/MediaKinds.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+
+TEST(MediaKinds, ExtensionText)
+{
+    const struct {
+        const char *path;
+        const char *ext;
+    } cases[] = {{"/music/Song.MP3", "mp3"},
+                 {"/music/noextension", ""},
+                 {"/music/album.v2/track", ""}, // a dotted folder is not an extension
+                 {"/music/a.tar.GZ", "gz"},
+                 {"/music/.hidden", "hidden"},
+                 {"trailingdot.", ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(extensionText(QString::fromUtf8(c.path)), QString::fromLatin1(c.ext)) << c.path;
+}
