@@ -130,7 +130,9 @@ std::vector<MenuItem> makeContext()
     menus.push_back(sub(PauseDropDown, "",
                         {cmd(C::RepeatTrack), cmd(C::RepeatAll), placed(C::ShuffleTracks, "Shuffle2", "Shuffle"),
                          cmd(C::ShufflePlaylists), placed(C::FollowCursor, "FollowCursor1", "Follow Cursor")}));
-    menus.push_back(sub(Video, "", cmds({C::Fullscreen, C::Snapshot, C::ImageAdjustment, C::ShowSubtitles})));
+    menus.push_back(sub(Video, "",
+                        {cmd(C::Fullscreen), cmd(C::Snapshot), cmd(C::ImageAdjustment), cmd(C::ShowSubtitles),
+                         sub("Bookmark1", "Bookmark", cmds({C::AddBookmark, C::BookmarkViewer}))}));
     menus.push_back(sub(Dvd, "",
                         cmds({C::DvdRootMenu, C::DvdTitleMenu, C::DvdSubtitleMenu, C::DvdAudioMenu, C::DvdAngleMenu,
                               C::DvdChapterMenu, C::DvdResume, C::DvdNextChapter, C::DvdPreviousChapter})));

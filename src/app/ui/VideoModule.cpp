@@ -2,6 +2,8 @@
 
 #include "MainWindow.h"
 #include "app/CommandDispatcher.h"
+#include "app/MenuLayout.h"
+#include "app/ui/MenuSet.h"
 #include "app/PlaybackClock.h"
 #include "app/Services.h"
 #include "audio/Player.h"
@@ -174,9 +176,9 @@ void VideoModule::bindWindows()
         fitVideo();
     });
     connect(w.videoPanel(), &VideoPanel::contextMenuRequested, this, [this](const QPoint &at) {
+        // The described items, then this item's audio tracks.
         QMenu menu(&window());
-        for (Command c : {Command::Fullscreen, Command::Snapshot, Command::ImageAdjustment, Command::ShowSubtitles})
-            menu.addAction(window().action(c));
+        menu.addActions(window().menus().menu(menu_id::Video)->actions());
         addAudioTracks(&menu);
         menu.exec(at);
     });
