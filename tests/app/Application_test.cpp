@@ -6,7 +6,7 @@
 #include "app/ui/InfoBarWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TrayIcon.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
 #include "playlists/PlaylistSet.h"

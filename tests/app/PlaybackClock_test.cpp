@@ -1,7 +1,7 @@
 #include "app/PlaybackClock.h"
 #include "app/Sequencer.h"
 #include "audio/AudioStream.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"

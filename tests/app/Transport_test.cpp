@@ -1,6 +1,6 @@
 #include "app/Transport.h"
 #include "audio/AudioStream.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"

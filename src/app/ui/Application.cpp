@@ -27,7 +27,7 @@
 #include "playlists/ui/QueueWindow.h"
 #include "audio/AudioStream.h"
 #include "audio/EqualizerSettings.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "audio/PluginRack.h"
 #include "audio/PluginEffect.h"
 #include "audio/ui/EqualizerWindow.h"
@@ -94,7 +94,7 @@ Application::Application(SingleInstance &instance, QStringList arguments, QObjec
     m_signals = std::make_unique<TerminationSignals>();
     m_equalizer = std::make_unique<EqualizerSettings>(*m_options);
     m_equalizer->load();
-    m_player = std::make_unique<Player>(*m_options, *m_playlists);
+    m_player = std::make_unique<Player>(*m_options);
     m_plugins = std::make_unique<PluginRack>(*m_options, *m_equalizer, paths::programFolder());
     m_player->setEffectChainBuilder([this] { return m_plugins->chain(); });
     connect(m_plugins.get(), &PluginRack::chainChanged, m_player.get(), &Player::refreshEffects);
@@ -477,7 +477,7 @@ void Application::bindVideo()
         return VideoTarget{panel->surfaceId(), panel->width(), panel->height()};
     });
     connect(m_player.get(), &Player::started, this, [this] {
-        if (Playercore *video = m_player->videoEngine()) {
+        if (Playercore *video = m_player->video()) {
             if (video->hasVideo() && m_options->flag(opt::Video_SwFull) && !m_mainWindow->isVideoMode())
                 m_mainWindow->perform(Command::VideoMode);
             fitVideo();
@@ -491,12 +491,14 @@ void Application::bindVideo()
     connect(m_player.get(), &Player::started, this, &Application::fillFiltersMenu);
     m_seekPreview = std::make_unique<SeekBarPreview>(
         m_mainWindow->seekBar(), m_mainWindow.get(), *m_options, [this] {
-            Playercore *video = m_player->videoEngine();
+            Playercore *video = m_player->video();
             if (!video || !video->hasVideo())
                 return SeekBarPreview::Source{};
-            return SeekBarPreview::Source{m_player->playingFile(), video->duration()};
+            return SeekBarPreview::Source{m_player->playingFile(), video->length() * 10'000};
         });
     connect(m_player.get(), &Player::renderFailed, this,
+            [this] { m_errorWindow->report(m_options->flag(opt::Playback_FailedToP)); });
+    connect(m_player.get(), &Player::failed, this,
             [this] { m_errorWindow->report(m_options->flag(opt::Playback_FailedToP)); });
     connect(m_errorWindow.get(), &ErrorWindow::nextRequested, this, [this] { m_mainWindow->perform(Command::Next); });
     connect(m_errorWindow.get(), &ErrorWindow::codecsRequested, this, [this] {
@@ -518,7 +520,7 @@ VideoPanel *Application::currentPanel() const
 
 void Application::fitVideo(VideoPanel *panel)
 {
-    Playercore *video = m_player->videoEngine();
+    Playercore *video = m_player->video();
     if (!video)
         return;
     // The panel places its surface to fit the picture; the sink then fills the surface.
@@ -530,10 +532,10 @@ void Application::fitVideo(VideoPanel *panel)
 
 void Application::moveVideoTo(VideoPanel *panel)
 {
-    Playercore *video = m_player->videoEngine();
+    Playercore *video = m_player->video();
     if (!video || !video->hasVideo())
         return;
-    const bool running = video->queryState() == Playercore::State::Running;
+    const bool running = video->state() == PlaybackEngine::State::Playing;
     if (running)
         video->pause();
     for (VideoPanel *p : {m_mainWindow->videoPanel(), m_fullscreen->videoPanel(), m_freeWindow->videoPanel()})
@@ -652,7 +654,7 @@ void Application::fillFiltersMenu()
 {
     QMenu *menu = m_mainWindow->filtersMenu();
     menu->clear();
-    Playercore *video = m_player->videoEngine();
+    Playercore *video = m_player->video();
     const QStringList names = video ? video->filterNames() : QStringList();
     if (names.isEmpty()) {
         menu->addAction(QStringLiteral("(nothing is playing)"))->setEnabled(false);
@@ -660,7 +662,7 @@ void Application::fillFiltersMenu()
     }
     for (const QString &name : names)
         menu->addAction(name, this, [this, name] {
-            if (Playercore *engine = m_player->videoEngine()) {
+            if (Playercore *engine = m_player->video()) {
                 auto *window = new ElementPropertiesWindow(*engine, name, m_mainWindow.get());
                 window->setAttribute(Qt::WA_DeleteOnClose);
                 // The engine goes with the item; so does its property window.
@@ -673,7 +675,7 @@ void Application::fillFiltersMenu()
 
 void Application::addAudioTracks(QMenu *menu)
 {
-    Playercore *video = m_player->videoEngine();
+    Playercore *video = m_player->video();
     const auto tracks = video ? video->audioTracks() : QList<Playercore::AudioTrack>();
     if (tracks.size() < 2)
         return; // nothing to choose between
@@ -685,7 +687,7 @@ void Application::addAudioTracks(QMenu *menu)
         item->setCheckable(true);
         item->setChecked(track.current);
         connect(item, &QAction::triggered, this, [this, index = track.index] {
-            if (Playercore *engine = m_player->videoEngine())
+            if (Playercore *engine = m_player->video())
                 engine->selectAudioTrack(index);
         });
     }
@@ -693,7 +695,7 @@ void Application::addAudioTracks(QMenu *menu)
 
 void Application::takeSnapshot()
 {
-    Playercore *video = m_player->videoEngine();
+    Playercore *video = m_player->video();
     if (!video || !video->hasVideo())
         return;
     const QImage image = snapshot::imageFromFrame(video->grabCurrentImage());
@@ -702,7 +704,7 @@ void Application::takeSnapshot()
     const int playlist = m_playlists->current();
     snapshot::NameParts parts;
     parts.now = QDateTime::currentDateTime();
-    parts.position = video->position();
+    parts.position = video->position() * 10'000;
     if (playlist >= 0 && m_playlists->at(playlist).playingIndex >= 0) {
         parts.playingIndex = m_playlists->at(playlist).playingIndex;
         parts.fileName = m_playlists->field(playlist, parts.playingIndex, Field::FileName);
@@ -729,7 +731,7 @@ void Application::bindSubtitles()
     m_subtitleWindow = std::make_unique<SubtitleWindow>(m_mainWindow.get());
     // Each tick of the clock shows the text at the video's position.
     connect(m_clock.get(), &PlaybackClock::ticked, this, [this] {
-        Playercore *video = m_player->videoEngine();
+        Playercore *video = m_player->video();
         const bool show = video && m_subtitles && m_mainWindow->action(Command::ShowSubtitles)->isChecked();
         if (!show) {
             m_subtitleWindow->hide();
@@ -737,7 +739,7 @@ void Application::bindSubtitles()
         }
         if (!m_subtitleWindow->isVisible())
             m_subtitleWindow->show();
-        m_subtitleWindow->showAt(*m_subtitles, video->position() / 10000, m_settingsWindow->subtitleOffset());
+        m_subtitleWindow->showAt(*m_subtitles, video->position(), m_settingsWindow->subtitleOffset());
     });
     m_settingsWindow->setSubtitleLook(m_subtitleWindow->textFont(), m_subtitleWindow->textColor());
     connect(m_settingsWindow.get(), &SettingsWindow::subtitleFontChosen, m_subtitleWindow.get(),
@@ -746,11 +748,11 @@ void Application::bindSubtitles()
             &SubtitleWindow::setTextColor);
     // A paused video shows the moved text at once.
     connect(m_settingsWindow.get(), &SettingsWindow::subtitleOffsetChanged, this, [this](int seconds) {
-        if (m_subtitles && m_subtitleWindow->isVisible() && m_player->videoEngine())
-            m_subtitleWindow->showAt(*m_subtitles, m_player->videoEngine()->position() / 10000, seconds);
+        if (m_subtitles && m_subtitleWindow->isVisible() && m_player->video())
+            m_subtitleWindow->showAt(*m_subtitles, m_player->video()->position(), seconds);
     });
     connect(m_player.get(), &Player::started, this, [this] {
-        if (m_player->videoEngine() && m_player->videoEngine()->hasVideo())
+        if (m_player->video() && m_player->video()->hasVideo())
             loadSubtitles(findSubtitleFile(m_player->playingFile()));
     });
     connect(m_player.get(), &Player::stopped, this, [this] {
@@ -768,12 +770,12 @@ void Application::bindSubtitles()
     });
     connect(m_imageAdjustment.get(), &ImageAdjustmentWindow::changed, this,
             [this](int brightness, int contrast, int hue, int saturation) {
-                if (Playercore *video = m_player->videoEngine())
+                if (Playercore *video = m_player->video())
                     video->setImageAdjustment(brightness, contrast, hue, saturation);
             });
     // Every new video starts with the picture as it is.
     connect(m_player.get(), &Player::started, m_imageAdjustment.get(), [this] {
-        if (m_player->videoEngine())
+        if (m_player->video())
             m_imageAdjustment->reset();
     });
     w.bindCommand(Command::LoadSubtitles, [this] {
@@ -818,7 +820,7 @@ void Application::bindTransport()
     clockHooks.stopPlayback = [this] { m_player->stop(); };
     clockHooks.historyFile = [] { return paths::dataFolder() + QStringLiteral("/playbackhistory.txt"); };
     m_sleepTimer = std::make_unique<SleepTimer>(*m_playlists);
-    m_sleepTimer->setVideoPlaying([this] { return m_player->videoEngine() != nullptr; });
+    m_sleepTimer->setVideoPlaying([this] { return m_player->video() != nullptr; });
     clockHooks.timerWaitsForPlaylistEnd = [this] { return m_sleepTimer->waitsForPlaylistEnd(); };
     clockHooks.timerStopsAfterItem = [this] { return m_sleepTimer->stopsAfterItem(); };
     clockHooks.clearTimerStopRequest = [this] { m_sleepTimer->clearStopRequest(); };
@@ -886,10 +888,12 @@ void Application::bindTransport()
         m_positionRemembered = false; // a save before a refused power action is out of date
         if (m_plugins->effectsEnabled())
             showEffectEditors();
-        if (m_player->trackLength() != 0)
+        if (m_player->length() != 0)
             m_clock->start();
     });
     connect(m_player.get(), &Player::stopped, this, [this] {
+        if (const int current = m_playlists->current(); current >= 0)
+            m_playlists->setPlayingIndex(current, -1);
         m_clock->stop();
         m_clock->clearInterruption();
         m_mainWindow->resetClock();

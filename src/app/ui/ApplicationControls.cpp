@@ -13,7 +13,7 @@
 #include "app/ui/RepeatABWindow.h"
 #include "app/ui/TrayIcon.h"
 #include "app/ui/VolumePopup.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "platform/LauncherEntry.h"
 #include "playlists/PlayQueue.h"
 #include "playlists/PlaylistSet.h"
@@ -177,7 +177,7 @@ void Application::bindControls()
         m_repeatWindow->raise();
     });
     connect(m_repeatWindow.get(), &RepeatABWindow::loopStarted, this, [this](qint64 a, qint64 b) {
-        m_player->seekInItem(double(a) * m_player->span().unitsPerSecond);
+        m_player->seek(a * 1000);
         m_clock->setLoop(a, b, true);
     });
     connect(m_repeatWindow.get(), &RepeatABWindow::loopStopped, this, [this] { m_clock->setLoop(0, 0, false); });
@@ -288,7 +288,7 @@ void Application::bindFolderPane()
     connect(m_mainWindow.get(), &MainWindow::folderFileActivated, this, [this](const QString &path) {
         const int p = m_playlists->playingPlaylist();
         if (m_player->isActive() && !m_clock->isInterrupted() && p >= 0 && m_playlists->at(p).playingIndex >= 0)
-            m_clock->setInterruption(m_player->span().position);
+            m_clock->setInterruption(m_player->position());
         m_player->playFile(path);
     });
 }
@@ -300,7 +300,7 @@ void Application::resumeLastPosition()
         const QString file = m_options->text(opt::PlaybackPos_File);
         const qint64 seconds = qMax(0, m_options->integer(opt::PlaybackPos_Time));
         if (!file.isEmpty() && m_player->playFile(file)) {
-            m_player->seekInItem(double(seconds) * m_player->span().unitsPerSecond);
+            m_player->seek(seconds * 1000);
             resumed = true;
         }
     }
@@ -314,9 +314,8 @@ void Application::rememberPosition()
     m_options->eraseSection("PlaybackPos");
     if (!m_options->flag(opt::Video_Resume) || !m_player->isActive())
         return;
-    const Player::Span span = m_player->span();
-    const double cueStart = m_player->isCueTrack() ? double(m_player->cueStart()) : 0.0;
-    m_options->setInteger(opt::PlaybackPos_Time, int(span.position / span.unitsPerSecond + cueStart));
+    const qint64 cueStart = m_player->isCueTrack() ? m_player->cueStart() : 0;
+    m_options->setInteger(opt::PlaybackPos_Time, int((m_player->position() + cueStart) / 1000));
     m_options->setText(opt::PlaybackPos_File, m_player->playingFile());
 }
 

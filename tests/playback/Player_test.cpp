@@ -1,4 +1,4 @@
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "video/Playercore.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
