@@ -40,7 +40,7 @@ public:
     virtual qint64 position() const = 0;
     // 0 when the item does not say (a stream).
     virtual qint64 length() const = 0;
-    // False when the engine did not take it (past the end, still opening).
+    // False when the engine did not take it (still opening, or refused).
     virtual bool seek(qint64 ms) = 0;
 
     virtual void setVolume(double amplitude) = 0;
