@@ -237,6 +237,11 @@ TEST(Application, AnItemThatBreaksOffWhilePlayingGivesWayToTheNext)
     const QString breaking = dir + "/breaks.wav";
     ASSERT_TRUE(test::makeAdpcmTone(breaking, 30.0));
     Session s;
+    // Plain sequential play, whatever mode an earlier session left behind.
+    for (Command c : {Command::RepeatTrack, Command::RepeatAll, Command::ShuffleTracks, Command::ShufflePlaylists})
+        if (s.app->mainWindow().action(c)->isChecked())
+            s.mode(c);
+    ASSERT_EQ(s.app->mainWindow().playMode(), PlayMode::Sequential);
     s.app->options().setFlag(opt::Playback_FailedToP, true);
     s.app->playlists().setAddToStart(true);
     ASSERT_EQ(s.app->playlists().addEntry(TrackInfo::forFile(breaking)), 0);

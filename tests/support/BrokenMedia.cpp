@@ -27,26 +27,28 @@ bool damageAdpcmFrom(const QString &path, double seconds)
     const QByteArray head = file.read(4096);
     if (!head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
         return false;
-    // The chunks after "WAVE": the format gives the bytes per second, "data" where the blocks start.
+    // The chunks after "WAVE": the format gives the block geometry (its
+    // average byte rate is not to be trusted), "data" where the blocks start.
     qint64 at = 12, dataStart = -1;
-    quint32 bytesPerSecond = 0, blockAlign = 0;
+    quint32 sampleRate = 0, blockAlign = 0, samplesPerBlock = 0;
     while (at + 8 <= head.size()) {
         const QByteArray id = head.mid(at, 4);
         const quint32 size = qFromLittleEndian<quint32>(head.constData() + at + 4);
-        if (id == "fmt " && at + 24 <= head.size()) {
+        if (id == "fmt " && at + 28 <= head.size()) {
             if (qFromLittleEndian<quint16>(head.constData() + at + 8) != 2) // WAVE_FORMAT_ADPCM
                 return false;
-            bytesPerSecond = qFromLittleEndian<quint32>(head.constData() + at + 16);
+            sampleRate = qFromLittleEndian<quint32>(head.constData() + at + 12);
             blockAlign = qFromLittleEndian<quint16>(head.constData() + at + 20);
+            samplesPerBlock = qFromLittleEndian<quint16>(head.constData() + at + 26);
         } else if (id == "data") {
             dataStart = at + 8;
             break;
         }
         at += 8 + size + (size & 1);
     }
-    if (dataStart < 0 || bytesPerSecond == 0 || blockAlign == 0)
+    if (dataStart < 0 || sampleRate == 0 || blockAlign == 0 || samplesPerBlock == 0)
         return false;
-    const qint64 blocks = qint64(seconds * bytesPerSecond) / blockAlign;
+    const qint64 blocks = qint64(seconds * sampleRate) / samplesPerBlock;
     const qint64 from = dataStart + blocks * blockAlign;
     if (from >= file.size())
         return false;
