@@ -137,8 +137,9 @@ TEST_P(ItemBreakingOff, TheNextItemPlaysTwoSecondsLater)
     Player player(options);
     player.setFallbackDevice(0);
     player.setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
-    if (GetParam() == EngineKind::Audio)
+    if (GetParam() == EngineKind::Audio) {
         ASSERT_TRUE(player.setAudioEngineEnabled(true));
+    }
     set.createPlaylist();
     set.addEntries(0, {TrackInfo::forFile(breaking.path), TrackInfo::forFile(dir + "/good.wav")});
 
