@@ -144,6 +144,8 @@ TEST_P(ItemBreakingOff, TheNextItemPlaysTwoSecondsLater)
     set.addEntries(0, {TrackInfo::forFile(breaking.path), TrackInfo::forFile(dir + "/good.wav")});
 
     QStringList started;
+    QElapsedTimer sinceFailure;
+    qint64 nextAfter = -1; // ms from the failure to the next start
     Sequencer::Hooks h;
     h.playPath = [&](const QString &path) { return player.playFile(path); };
     h.playEntry = [&](int p, int e) {
@@ -151,6 +153,8 @@ TEST_P(ItemBreakingOff, TheNextItemPlaysTwoSecondsLater)
         if (!player.playFile(set.field(p, e, Field::Path)))
             return false;
         started << set.field(p, e, Field::FileName);
+        if (sinceFailure.isValid())
+            nextAfter = sinceFailure.elapsed();
         return true;
     };
     h.selectedRow = [] { return -1; };
@@ -175,21 +179,21 @@ TEST_P(ItemBreakingOff, TheNextItemPlaysTwoSecondsLater)
     QObject::connect(&player, &Player::failed, &window, [&] { window.report(options.flag(opt::Playback_FailedToP)); });
     QObject::connect(&window, &ErrorWindow::nextRequested, &seq, [&] { seq.next(true); });
     QSignalSpy failed(&player, &Player::failed);
+    QObject::connect(&player, &Player::failed, [&] { sinceFailure.start(); });
 
     ASSERT_TRUE(seq.play());
     ASSERT_EQ(started, QStringList{"breaks.wav"});
     ASSERT_TRUE(test::waitFor([&] { return player.position() > 300; }, 5000)) << "it plays";
     breaking.breakOff(player);
     ASSERT_TRUE(test::waitFor([&] { return !failed.isEmpty(); }, 10000));
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_FALSE(failed.first().first().toString().isEmpty());
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(player.isActive()) << "the item is over";
     EXPECT_EQ(set.at(0).playingIndex, 0) << "the sequence stands on the broken item";
 
     ASSERT_TRUE(test::waitFor([&] { return started.size() == 2; }, 6000));
-    EXPECT_GE(timer.elapsed(), 1950);
+    // The window's two seconds are a coarse timer's, which may fire up to 5% early.
+    EXPECT_GE(nextAfter, 1900);
     EXPECT_EQ(started.last(), "good.wav");
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(failed.count(), 1);
