@@ -10,6 +10,7 @@
 #include "video/Playercore.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavlo {
 
