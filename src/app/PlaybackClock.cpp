@@ -1,11 +1,9 @@
 #include "app/PlaybackClock.h"
 
-#include "audio/AudioStream.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
-#include "video/Playercore.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -18,6 +16,7 @@ PlaybackClock::PlaybackClock(Player &player, PlaylistSet &playlists, Options &op
 {
     m_timer.setInterval(IntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &PlaybackClock::tick);
+    connect(&m_player, &Player::failed, this, &PlaybackClock::itemFailed);
 }
 
 void PlaybackClock::start()
@@ -45,33 +44,41 @@ QString PlaybackClock::historyLine(const QString &when, const QString &artist, c
 PlaybackClock::Reading PlaybackClock::read() const
 {
     Reading r;
-    const Player::Span span = m_player.span();
-    r.position = qint64(span.position / span.unitsPerSecond);
-    r.length = qint64(span.length / span.unitsPerSecond);
+    const qint64 position = m_player.position();
+    const qint64 length = m_player.length();
+    r.position = position / 1000;
+    r.length = length / 1000;
     const qint64 shown = m_remaining ? r.length - r.position : r.position;
     r.text = timeText(shown);
-    r.fraction = span.length > 0 ? qBound(0.0, span.position / span.length, 1.0) : 0.0;
+    r.fraction = length > 0 ? qBound(0.0, double(position) / double(length), 1.0) : 0.0;
     return r;
 }
 
 void PlaybackClock::seekTo(qint64 seconds)
 {
-    m_player.seekInItem(double(seconds) * m_player.span().unitsPerSecond);
+    m_player.seek(seconds * 1000);
 }
 
 bool PlaybackClock::itemHasEnded(const Reading &reading)
 {
-    if (Playercore *video = m_player.videoEngine()) {
-        if (video->pollEndOfMedia())
-            return true;
-    } else if (AudioStream *stream = m_player.audioStream()) {
-        // Paused and stalled streams are still playing.
-        if (stream->activity() == AudioStream::Activity::Stopped)
-            return true;
-    } else {
+    if (!m_player.isActive())
         return false;
-    }
+    if (m_player.takeEnded())
+        return true;
     return m_player.isCueTrack() && reading.length > 0 && reading.position >= reading.length;
+}
+
+void PlaybackClock::itemFailed()
+{
+    // As with an item that fails to start: it stops, and the sequence stands
+    // on it so that Next moves past it.
+    const int p = m_playlists.playingPlaylist();
+    const int entry = p >= 0 && p < m_playlists.count() ? m_playlists.at(p).playingIndex : -1;
+    stop();
+    if (m_hooks.stopPlayback)
+        m_hooks.stopPlayback();
+    if (entry >= 0)
+        m_playlists.setPlaying(p, entry);
 }
 
 void PlaybackClock::tick()
@@ -157,9 +164,9 @@ void PlaybackClock::endOfItem()
     if (m_interrupted && m_options.flag(opt::Playback_ExpRP) && m_playlists.entryCount(p) > 0 &&
         m_playlists.at(p).playingIndex >= 0 && m_hooks.replayPlayingEntry) {
         m_interrupted = false;
-        const double at = m_interruptedAt;
+        const qint64 at = m_interruptedAt;
         if (m_hooks.replayPlayingEntry())
-            m_player.seekInItem(at);
+            m_player.seek(at);
         return;
     }
     m_interrupted = false;

@@ -19,6 +19,8 @@ enum class AfterPlayback { DoNothing, Close, Hibernate, Shutdown, LogOff, Lock }
 // keeps the time text and seek fraction, loops A-B, counts the time played,
 // and at the end of an item decides what follows: an after-playback action,
 // the history line, "Stop after current", the sleep timer, or the next track.
+// An item that breaks off while playing is stopped as one that failed to
+// start, the sequence standing on it.
 class PlaybackClock : public QObject {
     Q_OBJECT
 public:
@@ -66,9 +68,9 @@ public:
     void setLoop(qint64 a, qint64 b, bool active) { m_loopA = a, m_loopB = b, m_loopActive = active; }
 
     // A file from the folder pane took over from the playing entry, which was
-    // at `position` (engine units). With "Resume playback" the entry plays
-    // again from there once that file ends; any entry that starts forgets it.
-    void setInterruption(double position)
+    // at `position` (ms). With "Resume playback" the entry plays again from
+    // there once that file ends; any entry that starts forgets it.
+    void setInterruption(qint64 position)
     {
         m_interrupted = true;
         m_interruptedAt = position;
@@ -96,6 +98,8 @@ signals:
 
 private:
     bool itemHasEnded(const Reading &reading);
+    // The item broke off while it played.
+    void itemFailed();
     void seekTo(qint64 seconds);
     void endOfItem();
     void writeHistory();
@@ -113,7 +117,7 @@ private:
     qint64 m_loopA = 0, m_loopB = 0;
     bool m_loopActive = false;
     bool m_interrupted = false;
-    double m_interruptedAt = 0;
+    qint64 m_interruptedAt = 0;
 };
 
 } // namespace tavlo

@@ -5,7 +5,7 @@
 #include "app/PlaylistSelection.h"
 #include "app/Sequencer.h"
 #include "app/Transport.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"

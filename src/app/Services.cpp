@@ -9,7 +9,7 @@
 #include "app/SleepTimer.h"
 #include "app/Transport.h"
 #include "audio/EqualizerSettings.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "audio/PluginRack.h"
 #include "metadata/FileAdder.h"
 #include "platform/AppPaths.h"
@@ -35,7 +35,7 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
     m_receiver = std::make_unique<HandOverReceiver>(*m_playlists, *m_options, *m_adder);
     m_equalizer = std::make_unique<EqualizerSettings>(*m_options);
     m_equalizer->load();
-    m_player = std::make_unique<Player>(*m_options, *m_playlists);
+    m_player = std::make_unique<Player>(*m_options);
     m_plugins = std::make_unique<PluginRack>(*m_options, *m_equalizer, paths::programFolder());
     m_player->setEffectChainBuilder([this] { return m_plugins->chain(); });
     m_player->setEqualizer(m_equalizer.get());
@@ -93,7 +93,7 @@ void Services::createSequencing()
     connect(m_sequencer.get(), &Sequencer::finished, m_player.get(), &Player::stop);
 
     m_sleepTimer = std::make_unique<SleepTimer>(*m_playlists);
-    m_sleepTimer->setVideoPlaying([this] { return m_player->videoEngine() != nullptr; });
+    m_sleepTimer->setVideoPlaying([this] { return m_player->video() != nullptr; });
     PlaybackClock::Hooks clockHooks;
     clockHooks.nextTrack = [this] { return m_sequencer->next(false); };
     clockHooks.stopPlayback = [this] { m_player->stop(); };
@@ -111,10 +111,13 @@ void Services::createSequencing()
 
     connect(m_player.get(), &Player::started, this, [this] {
         m_positionRemembered = false; // a save before a refused power action is out of date
-        if (m_player->trackLength() != 0)
+        if (m_player->length() != 0)
             m_clock->start();
     });
     connect(m_player.get(), &Player::stopped, this, [this] {
+        // The player reports; the playlists keep their own marks.
+        if (const int current = m_playlists->current(); current >= 0)
+            m_playlists->setPlayingIndex(current, -1);
         m_clock->stop();
         m_clock->clearInterruption();
     });
@@ -188,7 +191,7 @@ void Services::resumeLastPosition()
         const QString file = m_options->text(opt::PlaybackPos_File);
         const qint64 seconds = qMax(0, m_options->integer(opt::PlaybackPos_Time));
         if (!file.isEmpty() && m_player->playFile(file)) {
-            m_player->seekInItem(double(seconds) * m_player->span().unitsPerSecond);
+            m_player->seek(seconds * 1000);
             resumed = true;
         }
     }
@@ -202,9 +205,8 @@ void Services::rememberPosition()
     m_options->eraseSection("PlaybackPos");
     if (!m_options->flag(opt::Video_Resume) || !m_player->isActive())
         return;
-    const Player::Span span = m_player->span();
-    const double cueStart = m_player->isCueTrack() ? double(m_player->cueStart()) : 0.0;
-    m_options->setInteger(opt::PlaybackPos_Time, int(span.position / span.unitsPerSecond + cueStart));
+    const qint64 cueStart = m_player->isCueTrack() ? m_player->cueStart() : 0;
+    m_options->setInteger(opt::PlaybackPos_Time, int((m_player->position() + cueStart) / 1000));
     m_options->setText(opt::PlaybackPos_File, m_player->playingFile());
 }
 

@@ -1,9 +1,8 @@
 #include "app/Transport.h"
 
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
-#include "video/Playercore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,39 +27,36 @@ Transport::Transport(Player &player, Options &options, QObject *parent)
 
 bool Transport::seekBy(qint64 seconds, Before rule)
 {
-    if (!m_player.isActive() || seconds == 0)
+    if (!m_player.isActive() || seconds == 0 || !m_player.takesSeeks())
         return false;
-    const bool video = m_player.videoEngine() != nullptr;
-    // The audio stream moves only while it plays.
-    if (!video && m_player.isPaused())
+    const qint64 position = m_player.position();
+    const qint64 length = m_player.length();
+    if (length <= 0)
         return false;
-    const Player::Span s = m_player.span();
-    if (s.length <= 0)
-        return false;
-    const double step = double(std::abs(seconds)) * s.unitsPerSecond;
-    double target = 0;
+    const qint64 step = std::abs(seconds) * 1000;
+    qint64 target = 0;
     if (seconds < 0) {
-        if (s.position >= step)
-            target = s.position - step;
-        else if (rule == Before::StayPut && !video)
+        if (position >= step)
+            target = position - step;
+        else if (rule == Before::StayPut && !m_player.rewindsToStart())
             return false;
     } else {
-        if (!(s.position < s.length - step))
+        if (!(position < length - step))
             return false;
-        target = s.position + step;
+        target = position + step;
     }
-    m_player.seekInItem(target);
+    m_player.seek(target);
     return true;
 }
 
 bool Transport::seekToFraction(double fraction)
 {
-    if (!m_player.isActive() || (!m_player.videoEngine() && m_player.isPaused()))
+    if (!m_player.isActive() || !m_player.takesSeeks())
         return false;
-    const Player::Span s = m_player.span();
-    if (s.length <= 0)
+    const qint64 length = m_player.length();
+    if (length <= 0)
         return false;
-    m_player.seekInItem(s.length * std::clamp(fraction, 0.0, 1.0));
+    m_player.seek(qint64(double(length) * std::clamp(fraction, 0.0, 1.0)));
     return true;
 }
 
@@ -156,24 +152,19 @@ void Transport::applyVolume()
 
 bool Transport::changeSpeed(double delta)
 {
-    Playercore *video = m_player.videoEngine();
-    if (!video)
-        return false;
     // Whole tenths, so that ten steps up and ten down come back to 1.0 exactly.
-    const double rate = std::max(1.0, std::round(video->rate() * 10 + delta * 10)) / 10;
-    return video->setRate(rate);
+    const double rate = std::max(1.0, std::round(m_player.speed() * 10 + delta * 10)) / 10;
+    return m_player.setSpeed(rate);
 }
 
 bool Transport::resetSpeed()
 {
-    Playercore *video = m_player.videoEngine();
-    return video && video->setRate(1.0);
+    return m_player.setSpeed(1.0);
 }
 
 double Transport::speed() const
 {
-    const Playercore *video = m_player.videoEngine();
-    return video ? video->rate() : 1.0;
+    return m_player.speed();
 }
 
 void Transport::holdSilence()

@@ -169,14 +169,19 @@ public:
                 *error = AudioError::Start;
             return false;
         }
+        m_running = true;
         return true;
     }
 
     void stop() override
     {
+        m_running = false;
         if (m_stream && Pa_IsStreamStopped(m_stream) == 0)
             Pa_AbortStream(m_stream);
     }
+
+    // The host ends a stream whose device failed (unplugged, gone away).
+    bool hasFailed() const override { return m_running && Pa_IsStreamActive(m_stream) != 1; }
 
     void setPaused(bool paused) override
     {
@@ -220,6 +225,7 @@ private:
     OutputOptions m_options;
     AudioSource &m_source;
     PaStream *m_stream = nullptr;
+    bool m_running = false; // started and neither paused nor stopped by us
     std::vector<float> m_scratch;
 };
 

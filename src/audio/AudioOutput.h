@@ -36,6 +36,8 @@ public:
     virtual void stop() = 0;
     // A paused output stops pulling; the source keeps its place.
     virtual void setPaused(bool paused) = 0;
+    // The device stopped on its own while it should be playing.
+    virtual bool hasFailed() const { return false; }
 };
 
 // The sound devices of the machine, as PortAudio sees them. Device numbers:

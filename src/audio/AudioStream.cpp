@@ -84,6 +84,7 @@ void AudioStream::decodeLoop()
         const int n = m_decoder->read(b.samples.data(), kBlockFrames);
         b.frames = std::max(n, 0);
         b.end = n <= 0;
+        b.failed = n < 0;
         endQueued = b.end;
         m_tail.store(tail + 1, std::memory_order_release);
         m_audioWake.fetch_add(1, std::memory_order_release);
@@ -117,6 +118,7 @@ int AudioStream::render(float *out, int frames)
         const quint32 generation = m_seekGeneration.load(std::memory_order_acquire);
         if (b.generation != generation || b.end) {
             if (b.generation == generation) {
+                m_decodingFailed.store(b.failed, std::memory_order_relaxed);
                 m_ended.store(true);
                 m_playedFrames.store(b.start);
                 m_playedGeneration.store(generation, std::memory_order_release);
@@ -225,6 +227,16 @@ AudioStream::Activity AudioStream::activity() const
     return m_starved.load() ? Activity::Stalled : Activity::Playing;
 }
 
+AudioStream::Failure AudioStream::failure() const
+{
+    if (m_ended.load() && m_decodingFailed.load(std::memory_order_relaxed))
+        return Failure::Decoding;
+    // A paused or stopped output is idle on purpose.
+    if (m_output && m_started && !m_paused && !m_stopped && m_output->hasFailed())
+        return Failure::Output;
+    return Failure::None;
+}
+
 qint64 AudioStream::length() const
 {
     return m_info.totalFrames * bytesPerFrame();
@@ -245,6 +257,7 @@ bool AudioStream::setPosition(qint64 bytes)
         return false;
     m_seekTarget.store(frame);
     m_ended.store(false);
+    m_decodingFailed.store(false, std::memory_order_relaxed);
     m_seekGeneration.fetch_add(1, std::memory_order_acq_rel);
     m_decoderWake.fetch_add(1);
     m_decoderWake.notify_all();
@@ -259,6 +272,11 @@ double AudioStream::bytesToSeconds(qint64 bytes) const
 qint64 AudioStream::secondsToBytes(double seconds) const
 {
     return qint64(std::llround(seconds * m_info.format.sampleRate)) * bytesPerFrame();
+}
+
+qint64 AudioStream::bytesToMs(qint64 bytes) const
+{
+    return bytes / bytesPerFrame() * 1000 / m_info.format.sampleRate;
 }
 
 void AudioStream::setVolume(float volume)

@@ -29,6 +29,8 @@ struct EffectChain {
 class AudioStream final : public AudioSource {
 public:
     enum class Activity { Stopped = 0, Playing = 1, Stalled = 2, Paused = 3 };
+    // Why a stream stopped short of its end.
+    enum class Failure { None, Decoding, Output };
 
     struct Options {
         // 0 "No sound", 1..N a device; -1: no output, the caller pulls samples.
@@ -51,12 +53,17 @@ public:
     void pause();
     void stop();
     Activity activity() const;
+    // None while it plays and after a clean end. A decoding failure shows once
+    // the audio decoded before it has been played; the stream is then Stopped.
+    Failure failure() const;
 
     qint64 length() const;
     qint64 position() const;
     bool setPosition(qint64 bytes);
     double bytesToSeconds(qint64 bytes) const;
     qint64 secondsToBytes(double seconds) const;
+    // Whole milliseconds, rounded down.
+    qint64 bytesToMs(qint64 bytes) const;
 
     void setVolume(float volume);
     float volume() const { return m_volume.load(); }
@@ -84,6 +91,7 @@ private:
         qint64 start = 0;
         int frames = 0;
         bool end = false;
+        bool failed = false; // the end came from a decoding error
         std::vector<float> samples;
     };
     static constexpr int kBlockFrames = 4096;
@@ -106,6 +114,7 @@ private:
     std::atomic<qint64> m_playedFrames{0};
     std::atomic<quint32> m_playedGeneration{0};
     std::atomic<bool> m_ended{false};
+    std::atomic<bool> m_decodingFailed{false}; // set before m_ended
     std::atomic<bool> m_starved{false};
     std::atomic<bool> m_quit{false};
     bool m_started = false;

@@ -280,10 +280,10 @@ struct Playercore::Private {
     QSize videoSize;
     bool endOfMedia = false;
     bool failedWhilePlaying = false;
-    qint64 pendingSeek = -1;
+    qint64 pendingSeek = -1; // ms
     double rate = 1.0;
     QElapsedTimer seekClock;
-    mutable qint64 lastPosition = 0;
+    mutable qint64 lastPosition = 0; // ms
     QTimer exposeTimer;
     int exposesLeft = 0;
 
@@ -294,6 +294,25 @@ struct Playercore::Private {
     QString missingPlugin;
 
     bool busy() const { return opening || !pipeline; }
+
+    PlaybackEngine::State pipelineState() const
+    {
+        using State = PlaybackEngine::State;
+        if (!pipeline)
+            return State::Stopped;
+        GstState current = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
+        const GstStateChangeReturn r = gst_element_get_state(pipeline.get(), &current, &pending, 10 * GST_MSECOND);
+        // While changing, the state being reached is what counts.
+        const GstState state = (r == GST_STATE_CHANGE_ASYNC && pending != GST_STATE_VOID_PENDING) ? pending : current;
+        switch (state) {
+        case GST_STATE_PLAYING:
+            return State::Playing;
+        case GST_STATE_PAUSED:
+            return State::Paused;
+        default:
+            return State::Stopped;
+        }
+    }
 
     void teardown()
     {
@@ -359,13 +378,15 @@ struct Playercore::Private {
                     prerollLoop->quit();
             } else if (!failedWhilePlaying) {
                 failedWhilePlaying = true;
-                emit q->streamError(text); // the receiver may destroy us
+                emit q->failed(text); // the receiver may destroy us
             }
             break;
         }
         case GST_MESSAGE_EOS:
-            if (!opening)
+            if (!opening) {
                 endOfMedia = true;
+                emit q->ended(); // the receiver may destroy us
+            }
             break;
         case GST_MESSAGE_ASYNC_DONE:
             if (pipeline && GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline.get())) {
@@ -528,9 +549,7 @@ struct Playercore::Private {
 
     void applyVolume()
     {
-        const int v = std::min(settings.volume, 0);
-        const double linear = v <= -10000 ? 0.0 : std::pow(10.0, v / 2000.0);
-        g_object_set(pipeline.get(), "volume", linear, nullptr);
+        g_object_set(pipeline.get(), "volume", Playercore::amplitudeFor(settings.volume), nullptr);
     }
 
     Outcome build(const QString &uri, bool useDevice, QStringList &notes)
@@ -797,8 +816,17 @@ VideoFrame rgbxFrame(GstSample *sample, QSize size)
 
 // ---------------------------------------------------------------------------
 
-Playercore::Playercore(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this))
+Playercore::Playercore(QObject *parent) : PlaybackEngine(parent), d(std::make_unique<Private>(this))
 {
+    ensureGstreamer();
+}
+
+Playercore::Playercore(const PlayercoreSettings &settings, quintptr window, int width, int height, QObject *parent)
+    : PlaybackEngine(parent), d(std::make_unique<Private>(this))
+{
+    d->settings = settings;
+    d->window = window;
+    d->windowSize = QSize(width, height);
     ensureGstreamer();
 }
 
@@ -875,6 +903,18 @@ bool Playercore::open(const QString &path, bool dvd, const PlayercoreSettings &s
     return true;
 }
 
+bool Playercore::open(const OpenRequest &request)
+{
+    PlayercoreSettings settings = d->settings;
+    settings.volume = attenuationFor(request.volume);
+    if (!open(request.path, false, settings, d->window, d->windowSize.width(), d->windowSize.height()))
+        return false;
+    setBalance(request.balance);
+    if (request.startMs > 0)
+        seek(request.startMs);
+    return true;
+}
+
 bool Playercore::isOpening() const
 {
     return d->opening;
@@ -899,11 +939,12 @@ void Playercore::playOrResume()
 {
     if (d->opening)
         return;
-    switch (queryState()) {
+    switch (d->pipelineState()) {
     case State::Paused:
         gst_element_set_state(d->pipeline.get(), GST_STATE_PLAYING);
         break;
-    case State::Running:
+    case State::Playing:
+    case State::Opening:
         break;
     case State::Stopped:
         if (!d->path.isEmpty()) {
@@ -915,11 +956,17 @@ void Playercore::playOrResume()
     }
 }
 
+bool Playercore::play()
+{
+    playOrResume();
+    return !d->busy();
+}
+
 void Playercore::togglePause()
 {
     if (d->busy())
         return;
-    const bool paused = queryState() == State::Paused;
+    const bool paused = d->pipelineState() == State::Paused;
     gst_element_set_state(d->pipeline.get(), paused ? GST_STATE_PLAYING : GST_STATE_PAUSED);
 }
 
@@ -930,22 +977,15 @@ void Playercore::pause()
     gst_element_set_state(d->pipeline.get(), GST_STATE_PAUSED);
 }
 
-Playercore::State Playercore::queryState() const
+void Playercore::stop()
 {
-    if (!d->pipeline)
-        return State::Stopped;
-    GstState current = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
-    const GstStateChangeReturn r = gst_element_get_state(d->pipeline.get(), &current, &pending, 10 * GST_MSECOND);
-    // While changing, the state being reached is what counts.
-    const GstState state = (r == GST_STATE_CHANGE_ASYNC && pending != GST_STATE_VOID_PENDING) ? pending : current;
-    switch (state) {
-    case GST_STATE_PLAYING:
-        return State::Running;
-    case GST_STATE_PAUSED:
-        return State::Paused;
-    default:
-        return State::Stopped;
-    }
+    if (!d->opening)
+        d->teardown();
+}
+
+PlaybackEngine::State Playercore::state() const
+{
+    return d->opening ? State::Opening : d->pipelineState();
 }
 
 qint64 Playercore::position() const
@@ -956,7 +996,7 @@ qint64 Playercore::position() const
         return d->pendingSeek;
     gint64 ns = 0;
     if (gst_element_query_position(d->pipeline.get(), GST_FORMAT_TIME, &ns) && ns >= 0)
-        d->lastPosition = ns / 100;
+        d->lastPosition = ns / GST_MSECOND;
     return d->lastPosition;
 }
 
@@ -965,7 +1005,7 @@ bool Playercore::setRate(double rate)
     if (d->busy() || rate <= 0)
         return false;
     // From where a seek on its way will land, else from where it plays.
-    const gint64 ns = position() * 100;
+    const gint64 ns = position() * GST_MSECOND;
     if (!gst_element_seek(d->pipeline.get(), rate, GST_FORMAT_TIME,
                           GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, ns,
                           GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
@@ -979,35 +1019,59 @@ double Playercore::rate() const
     return d->rate;
 }
 
-qint64 Playercore::duration() const
+qint64 Playercore::length() const
 {
     gint64 ns = 0;
     if (!d->pipeline || !gst_element_query_duration(d->pipeline.get(), GST_FORMAT_TIME, &ns) || ns < 0)
         return 0;
-    return ns / 100;
+    return ns / GST_MSECOND;
 }
 
-void Playercore::setPosition(qint64 position)
+bool Playercore::seek(qint64 ms)
 {
     if (d->busy())
-        return;
-    const qint64 target = std::max<qint64>(0, position);
+        return false;
+    const qint64 target = std::max<qint64>(0, ms);
     // A plain seek would drop the speed back to normal.
-    if (gst_element_seek(d->pipeline.get(), d->rate, GST_FORMAT_TIME,
-                         GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, target * 100,
-                         GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
-        d->pendingSeek = target;
-        d->seekClock.start();
-        d->endOfMedia = false;
-    }
+    if (!gst_element_seek(d->pipeline.get(), d->rate, GST_FORMAT_TIME,
+                          GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                          target * GST_MSECOND, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
+        return false;
+    d->pendingSeek = target;
+    d->seekClock.start();
+    d->endOfMedia = false;
+    return true;
 }
 
-void Playercore::setVolume(int hundredthsDb)
+void Playercore::setAttenuation(int hundredthsDb)
 {
     if (d->busy())
         return;
     d->settings.volume = hundredthsDb;
     d->applyVolume();
+}
+
+int Playercore::attenuationFor(double amplitude)
+{
+    if (!(amplitude > 0))
+        return -10000;
+    return int(std::clamp<long>(std::lround(2000.0 * std::log10(amplitude)), -10000, 0));
+}
+
+double Playercore::amplitudeFor(int hundredthsDb)
+{
+    const int v = std::min(hundredthsDb, 0);
+    return v <= -10000 ? 0.0 : std::pow(10.0, v / 2000.0);
+}
+
+void Playercore::setVolume(double amplitude)
+{
+    setAttenuation(attenuationFor(amplitude));
+}
+
+double Playercore::volume() const
+{
+    return amplitudeFor(d->settings.volume);
 }
 
 void Playercore::setBalance(int balance)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/PlaybackEngine.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -66,14 +68,17 @@ struct PlayercoreSettings {
 };
 
 // Plays one file, URL or DVD through a GStreamer playbin, from open to
-// destruction. Times are in 100-ns units.
-class Playercore : public QObject {
+// destruction. Times are in milliseconds.
+class Playercore : public PlaybackEngine {
     Q_OBJECT
 public:
-    enum class State { Stopped = 0, Paused = 1, Running = 2 };
-
     explicit Playercore(QObject *parent = nullptr);
+    // What open(const OpenRequest &) uses: the settings and where the picture goes.
+    Playercore(const PlayercoreSettings &settings, quintptr window, int width, int height,
+               QObject *parent = nullptr);
     ~Playercore() override;
+
+    EngineKind kind() const override { return EngineKind::Video; }
 
     // Builds the pipeline, prerolls (the Qt event loop keeps running meanwhile;
     // every other call is ignored until it returns), places the video in
@@ -83,6 +88,9 @@ public:
     // chosen audio device) are reported through warning and playback goes on.
     bool open(const QString &path, bool dvd, const PlayercoreSettings &settings, quintptr window = 0,
               int width = 0, int height = 0);
+    // The same with the settings and window given at construction; then the
+    // balance, and the start position once the item runs.
+    bool open(const OpenRequest &request) override;
     bool isOpening() const;
 
     // By the extension list of the settings; a DVD always is.
@@ -94,23 +102,32 @@ public:
 
     // Resumes a paused item; reopens the last one when stopped.
     void playOrResume();
+    bool play() override;
     void togglePause();
-    void pause();
-    State queryState() const;
+    void pause() override;
+    // Takes the pipeline down; playOrResume opens the item again.
+    void stop() override;
+    // While the pipeline changes state, the state it is reaching.
+    State state() const override;
 
-    qint64 position() const;
-    qint64 duration() const;
+    qint64 position() const override;
+    qint64 length() const override;
     // Accurate; position() reports the target until the seek has landed.
-    void setPosition(qint64 position);
+    bool seek(qint64 ms) override;
     // Playback speed, 1.0 normal; kept through later seeks. False when the
     // pipeline refused it.
     bool setRate(double rate);
     double rate() const;
 
-    // -10000 is silence, anything else 10^(v/2000) of full scale.
-    void setVolume(int hundredthsDb);
+    // Hundredths of a dB: -10000 is silence, anything else 10^(v/2000) of full scale.
+    void setAttenuation(int hundredthsDb);
+    // The same as an amplitude (0 is silence), to the nearest hundredth of a dB.
+    void setVolume(double amplitude) override;
+    double volume() const override;
+    static int attenuationFor(double amplitude);
+    static double amplitudeFor(int hundredthsDb);
     // -10000 (left only) .. 10000 (right only).
-    void setBalance(int balance);
+    void setBalance(int balance) override;
     void applyEqualizer(const std::array<int, 18> &gains, bool on);
     void applyReverb(const PlayercoreSettings &settings);
 
@@ -148,7 +165,7 @@ public:
     QList<AudioTrack> audioTracks() const;
     void selectAudioTrack(int index);
 
-    // True once for each time the media played to its end.
+    // True once for each time the media played to its end (ended() says so too).
     bool pollEndOfMedia();
 
     // Output device names, "Default" first.
@@ -160,8 +177,6 @@ public:
 signals:
     void renderFailed(const QString &path);
     void warning(const QString &text);
-    // The pipeline failed while playing; the item is over.
-    void streamError(const QString &text);
 
 private:
     struct Private;

@@ -2,18 +2,20 @@
 // no sound device, a folder of generated files.
 #include "app/SleepTimer.h"
 #include "app/Transport.h"
+#include "app/PlaybackCommands.h"
 #include "app/Services.h"
 #include "app/ui/Application.h"
 #include "app/ui/NowPlayingModule.h"
 #include "app/ui/InfoBarWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TrayIcon.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "support/BrokenMedia.h"
 #include "support/TestUtil.h"
 #include "video/ui/SubtitleWindow.h"
 
@@ -122,6 +124,7 @@ TEST(Application, EachModeChoosesWhatFollows)
         s.app->mainWindow().perform(Command::Play);
         ASSERT_TRUE(test::waitFor([&] { return s.started.size() >= 4; }, 20000));
         s.app->mainWindow().perform(Command::Stop);
+        EXPECT_EQ(s.app->services().playlists().at(0).playingIndex, -1) << "Stop leaves no entry marked";
         const QStringList first4 = s.started.mid(0, 4);
         if (m.mode == Command::RepeatAll) {
             EXPECT_EQ(first4, (QStringList{"a.wav", "b.wav", "c.wav", "a.wav"}));
@@ -162,7 +165,7 @@ TEST(Application, ThePositionAtExitIsResumedAtTheNextStart)
         Session s;
         s.app->services().options().setFlag(opt::Video_Resume, true);
         ASSERT_TRUE(s.app->services().player().playFile(dir + "/long.wav"));
-        s.app->services().player().seekInItem(20);
+        s.app->services().player().seek(20'000);
         QTest::qWait(500);
         s.app->shutdown();
         EXPECT_EQ(s.app->services().options().text(opt::PlaybackPos_File), dir + "/long.wav");
@@ -174,8 +177,8 @@ TEST(Application, ThePositionAtExitIsResumedAtTheNextStart)
     ASSERT_TRUE(s.app->services().player().isActive()) << "the remembered file plays at start";
     EXPECT_EQ(s.app->services().player().playingFile(), dir + "/long.wav");
     // Far past anywhere playing from the start could have reached.
-    EXPECT_TRUE(test::waitFor([&] { return s.app->services().player().span().position >= remembered - 0.5; }, 3000))
-        << "at " << s.app->services().player().span().position << " s";
+    EXPECT_TRUE(test::waitFor([&] { return s.app->services().player().position() >= remembered * 1000 - 500; }, 3000))
+        << "at " << s.app->services().player().position() << " ms";
 }
 
 TEST(Application, SubtitlesShowAtTheClocksTicks)
@@ -229,7 +232,41 @@ TEST(Application, AddSilenceHoldsEachNextTrackForItsSeconds)
     const qint64 gap = resumes[0] - starts[1];
     EXPECT_GE(gap, 1990);
     EXPECT_LT(gap, 3000);
-    EXPECT_LT(s.app->services().player().span().position, 0.3) << "b.wav waited at its start";
+    EXPECT_LT(s.app->services().player().position(), 300) << "b.wav waited at its start";
     std::cout << "[ measured ] Add Silence 2 s: b.wav held " << gap << " ms after it started\n";
+    s.app->mainWindow().perform(Command::Stop);
+}
+
+TEST(Application, AnItemThatBreaksOffWhilePlayingGivesWayToTheNext)
+{
+    const QString dir = test::freshDir("e2e-breaking");
+    const QString breaking = dir + "/breaks.wav";
+    ASSERT_TRUE(test::makeAdpcmTone(breaking, 30.0));
+    Session s;
+    ASSERT_EQ(checkedPlayMode(s.app->services().commands()), PlayMode::Sequential);
+    s.app->services().options().setFlag(opt::Playback_FailedToP, true);
+    s.app->services().playlists().setAddToStart(true);
+    ASSERT_EQ(s.app->services().playlists().addEntry(TrackInfo::forFile(breaking)), 0);
+    s.app->services().playlists().setAddToStart(false);
+    QWidget *errorWindow = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == "TForm31")
+            errorWindow = w;
+    ASSERT_NE(errorWindow, nullptr);
+
+    s.app->mainWindow().perform(Command::Play);
+    ASSERT_EQ(s.started, QStringList{"breaks.wav"});
+    Player &player = s.app->services().player();
+    ASSERT_TRUE(test::waitFor([&] { return player.position() > 300; }, 5000));
+    // Paused, the decoder has read no more than a few seconds ahead.
+    player.setPaused(true);
+    ASSERT_TRUE(test::damageAdpcmFrom(breaking, double(player.filePosition()) / 1000 + 3.5));
+    player.setPaused(false);
+    ASSERT_TRUE(test::waitFor([&] { return errorWindow->isVisible(); }, 10000));
+    EXPECT_FALSE(player.isActive());
+    ASSERT_TRUE(test::waitFor([&] { return s.started.size() == 2; }, 6000));
+    EXPECT_EQ(s.started.last(), "a.wav") << "the entry after the broken one";
+    EXPECT_FALSE(errorWindow->isVisible());
+    EXPECT_TRUE(s.history().isEmpty()) << "a broken item did not play to its end";
     s.app->mainWindow().perform(Command::Stop);
 }

@@ -3,7 +3,7 @@
 #include "app/CommandDispatcher.h"
 #include "app/PlaybackCommands.h"
 #include "app/Services.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "metadata/FileAdder.h"
 #include "platform/AppPaths.h"
 #include "playlists/PlayQueue.h"

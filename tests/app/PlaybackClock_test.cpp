@@ -1,10 +1,10 @@
 #include "app/PlaybackClock.h"
 #include "app/Sequencer.h"
-#include "audio/AudioStream.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "support/Engines.h"
 #include "support/TestUtil.h"
 
 #include <QElapsedTimer>
@@ -25,18 +25,19 @@ namespace {
 struct Rig {
     Options options{test::freshDir("clock") + "/options.ini", {}};
     PlaylistSet set;
-    Player player{options, set};
+    Player player{options};
     QStringList started;
     QString history = test::freshDir("clock-data") + "/playbackhistory.txt";
     std::unique_ptr<Sequencer> seq;
     std::unique_ptr<PlaybackClock> clock;
     std::function<bool(int, int)> h_playEntry;
 
-    explicit Rig(bool audioEngine)
+    explicit Rig(EngineKind engine)
     {
         player.setFallbackDevice(0); // "No sound": a real-time clock without a device
         player.setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
-        if (audioEngine)
+        // Off, the audio engine leaves every file to Playercore.
+        if (engine == EngineKind::Audio)
             player.setAudioEngineEnabled(true);
         set.createPlaylist();
         Sequencer::Hooks h;
@@ -65,10 +66,14 @@ struct Rig {
         };
         clock = std::make_unique<PlaybackClock>(player, set, options, ch);
         QObject::connect(&player, &Player::started, clock.get(), [this] {
-            if (player.trackLength() != 0)
+            if (player.length() != 0)
                 clock->start();
         });
-        QObject::connect(&player, &Player::stopped, clock.get(), &PlaybackClock::stop);
+        QObject::connect(&player, &Player::stopped, clock.get(), [this] {
+            if (set.current() >= 0)
+                set.setPlayingIndex(set.current(), -1);
+            clock->stop();
+        });
     }
     void add(const QStringList &paths, const QString &artist = "Artist")
     {
@@ -94,7 +99,13 @@ QString tone(const QString &name, double seconds)
     return path;
 }
 
+// The clock and the sequence over real files, once on each engine.
+class PlaybackClockOnEngine : public testing::TestWithParam<EngineKind> {};
+
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, PlaybackClockOnEngine, testing::Values(EngineKind::Audio, EngineKind::Video),
+                         test::engineName);
 
 TEST(PlaybackClock, TimeTextHasNoHours)
 {
@@ -105,29 +116,26 @@ TEST(PlaybackClock, TimeTextHasNoHours)
               "[12/12/26 20:00:00] Band - [Record] - Song [03:07]");
 }
 
-TEST(PlaybackClock, ThreeFilesPlayOneAfterAnotherOnBothEngines)
+TEST_P(PlaybackClockOnEngine, ThreeFilesPlayOneAfterAnother)
 {
-    for (bool audioEngine : {true, false}) {
-        SCOPED_TRACE(audioEngine ? "audio engine" : "video engine");
-        Rig r(audioEngine);
-        r.options.setFlag(opt::System_pLog, true);
-        r.add({tone("one.wav", 1.0), tone("two.wav", 1.0), tone("three.wav", 1.0)});
-        QSignalSpy stopped(&r.player, &Player::stopped);
-        ASSERT_TRUE(r.seq->play());
-        ASSERT_TRUE(test::waitFor([&] { return !stopped.isEmpty(); }, 15000));
-        EXPECT_EQ(r.started, (QStringList{"one.wav", "two.wav", "three.wav"}));
-        EXPECT_EQ(r.set.at(0).playingIndex, -1);
-        EXPECT_FALSE(r.clock->isRunning());
-        // One history line per track that played to its end.
-        const QStringList lines = QString::fromUtf8(test::readAll(r.history)).split("\r\n", Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), 3);
-        EXPECT_TRUE(lines[1].endsWith("] Artist - [Album] - two.wav [00:01]")) << lines[1].toStdString();
-    }
+    Rig r(GetParam());
+    r.options.setFlag(opt::System_pLog, true);
+    r.add({tone("one.wav", 1.0), tone("two.wav", 1.0), tone("three.wav", 1.0)});
+    QSignalSpy stopped(&r.player, &Player::stopped);
+    ASSERT_TRUE(r.seq->play());
+    ASSERT_TRUE(test::waitFor([&] { return !stopped.isEmpty(); }, 15000));
+    EXPECT_EQ(r.started, (QStringList{"one.wav", "two.wav", "three.wav"}));
+    EXPECT_EQ(r.set.at(0).playingIndex, -1);
+    EXPECT_FALSE(r.clock->isRunning());
+    // One history line per track that played to its end.
+    const QStringList lines = QString::fromUtf8(test::readAll(r.history)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].endsWith("] Artist - [Album] - two.wav [00:01]")) << lines[1].toStdString();
 }
 
-TEST(PlaybackClock, StopAfterCurrentAndRemainingTime)
+TEST_P(PlaybackClockOnEngine, StopAfterCurrentAndRemainingTime)
 {
-    Rig r(true);
+    Rig r(GetParam());
     r.add({tone("two-seconds.wav", 2.0), tone("one.wav", 1.0)});
     r.clock->setShowsRemaining(true);
     QStringList texts;
@@ -149,9 +157,9 @@ TEST(PlaybackClock, StopAfterCurrentAndRemainingTime)
     EXPECT_FALSE(QFileInfo::exists(r.history));
 }
 
-TEST(PlaybackClock, IntroSkipsOnAndWritesNoHistory)
+TEST_P(PlaybackClockOnEngine, IntroSkipsOnAndWritesNoHistory)
 {
-    Rig r(true);
+    Rig r(GetParam());
     r.options.setFlag(opt::System_pLog, true);
     r.add({tone("four.wav", 4.0), tone("one.wav", 1.0)});
     r.clock->setIntroSeconds(1);
@@ -168,9 +176,9 @@ TEST(PlaybackClock, IntroSkipsOnAndWritesNoHistory)
     EXPECT_TRUE(lines[0].contains("one.wav"));
 }
 
-TEST(PlaybackClock, ABLoopGoesBackToA)
+TEST_P(PlaybackClockOnEngine, ABLoopGoesBackToA)
 {
-    Rig r(true);
+    Rig r(GetParam());
     r.add({tone("four.wav", 4.0)});
     r.clock->setLoop(0, 1, true);
     QList<qint64> positions;
@@ -184,31 +192,28 @@ TEST(PlaybackClock, ABLoopGoesBackToA)
     r.player.stop();
 }
 
-TEST(PlaybackClock, PausedStreamNeverEnds)
+TEST_P(PlaybackClockOnEngine, PausedStreamNeverEnds)
 {
-    for (bool audioEngine : {true, false}) {
-        SCOPED_TRACE(audioEngine ? "audio engine" : "video engine");
-        Rig r(audioEngine);
-        r.add({tone("one.wav", 1.0)});
-        QSignalSpy ended(r.clock.get(), &PlaybackClock::itemEnded);
-        ASSERT_TRUE(r.seq->play());
-        r.player.setPaused(true);
-        // Ticks keep coming (a tick may be on its way when pausing); none ends the item.
-        for (int i = 0; i < 20; ++i) {
-            r.clock->tick();
-            QTest::qWait(100);
-        }
-        EXPECT_TRUE(ended.isEmpty());
-        EXPECT_TRUE(r.player.isActive());
-        r.player.setPaused(false);
-        r.clock->start();
-        EXPECT_TRUE(test::waitFor([&] { return !ended.isEmpty(); }, 10000)) << "it ends once resumed";
+    Rig r(GetParam());
+    r.add({tone("one.wav", 1.0)});
+    QSignalSpy ended(r.clock.get(), &PlaybackClock::itemEnded);
+    ASSERT_TRUE(r.seq->play());
+    r.player.setPaused(true);
+    // Ticks keep coming (a tick may be on its way when pausing); none ends the item.
+    for (int i = 0; i < 20; ++i) {
+        r.clock->tick();
+        QTest::qWait(100);
     }
+    EXPECT_TRUE(ended.isEmpty());
+    EXPECT_TRUE(r.player.isActive());
+    r.player.setPaused(false);
+    r.clock->start();
+    EXPECT_TRUE(test::waitFor([&] { return !ended.isEmpty(); }, 10000)) << "it ends once resumed";
 }
 
-TEST(PlaybackClock, CueTrackEndsAtItsOwnLength)
+TEST_P(PlaybackClockOnEngine, CueTrackEndsAtItsOwnLength)
 {
-    Rig r(true);
+    Rig r(GetParam());
     r.options.setFlag(opt::System_pLog, true);
     const QString audio = tone("six.wav", 6.0);
     const QString sheet = QFileInfo(audio).absolutePath() + "/sheet.cue";
@@ -238,7 +243,7 @@ TEST(PlaybackClock, CueTrackEndsAtItsOwnLength)
     ASSERT_FALSE(firstPositions.isEmpty());
     EXPECT_LE(*std::max_element(firstPositions.begin(), firstPositions.end()), 2);
     // The second starts at its index: 4 s into the file, so 2 s remain.
-    EXPECT_EQ(r.player.cueStart(), 4);
+    EXPECT_EQ(r.player.cueStart(), 4000);
     ASSERT_TRUE(test::waitFor([&] { return !stopped.isEmpty(); }, 10000));
     const QStringList lines = QString::fromUtf8(test::readAll(r.history)).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
@@ -246,24 +251,24 @@ TEST(PlaybackClock, CueTrackEndsAtItsOwnLength)
     EXPECT_TRUE(lines[1].endsWith("Second [00:02]")) << lines[1].toStdString();
 }
 
-TEST(PlaybackClock, AFileThatInterruptsGivesWayToTheEntryAgain)
+TEST_P(PlaybackClockOnEngine, AFileThatInterruptsGivesWayToTheEntryAgain)
 {
     for (bool resume : {true, false}) {
         SCOPED_TRACE(resume ? "resume on" : "resume off");
-        Rig r(true);
+        Rig r(GetParam());
         r.options.setFlag(opt::System_pLog, true);
         r.options.setFlag(opt::Playback_ExpRP, resume);
         r.add({tone("ten.wav", 10.0), tone("one.wav", 1.0)});
         ASSERT_TRUE(r.seq->play());
-        r.player.seekInItem(6);
-        ASSERT_TRUE(test::waitFor([&] { return r.player.span().position >= 6; }, 3000));
+        r.player.seek(6000);
+        ASSERT_TRUE(test::waitFor([&] { return r.player.position() >= 6000; }, 3000));
         // What the folder pane does: remember, then play the file.
-        r.clock->setInterruption(r.player.span().position);
+        r.clock->setInterruption(r.player.position());
         ASSERT_TRUE(r.player.playFile(tone("interrupting.wav", 1.0)));
         ASSERT_TRUE(test::waitFor([&] { return r.started.size() == 2; }, 6000));
         if (resume) {
             EXPECT_EQ(r.started, (QStringList{"ten.wav", "ten.wav"}));
-            EXPECT_TRUE(test::waitFor([&] { return r.player.span().position >= 6; }, 3000))
+            EXPECT_TRUE(test::waitFor([&] { return r.player.position() >= 6000; }, 3000))
                 << "it goes on from where it was, not from the start";
         } else {
             EXPECT_EQ(r.started, (QStringList{"ten.wav", "one.wav"}));

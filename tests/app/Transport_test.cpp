@@ -1,11 +1,8 @@
 #include "app/Transport.h"
-#include "audio/AudioStream.h"
-#include "audio/Player.h"
-#include "playlists/PlaylistSet.h"
+#include "playback/Player.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "support/TestUtil.h"
-#include "video/Playercore.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -20,8 +17,7 @@ namespace {
 
 struct Rig {
     Options options{test::freshDir("transport") + "/options.ini", {}};
-    PlaylistSet set;
-    Player player{options, set};
+    Player player{options};
     Transport transport{player, options};
 
     explicit Rig(bool audioEngine)
@@ -31,11 +27,7 @@ struct Rig {
         if (audioEngine)
             player.setAudioEngineEnabled(true);
     }
-    double seconds() const
-    {
-        const Player::Span s = player.span();
-        return s.position / s.unitsPerSecond;
-    }
+    double seconds() const { return double(player.position()) / 1000; }
     // Plays `path` and waits until it has really begun to move.
     void play(const QString &path)
     {
@@ -114,18 +106,20 @@ TEST(Transport, PlayingStreamGetsTheLevelAndMuteRemembersIt)
     r.options.setInteger(opt::System_VolSens, 2);
     r.transport.setLevel(100);
     r.play(tone("ten.wav", 10));
-    ASSERT_NE(r.player.audioStream(), nullptr);
-    EXPECT_FLOAT_EQ(r.player.audioStream()->volume(), 0.5f);
+    ASSERT_TRUE(r.player.isActive());
+    ASSERT_EQ(r.player.video(), nullptr) << "the audio engine plays";
+    // What the stream itself plays at, read back from it.
+    EXPECT_FLOAT_EQ(float(r.player.appliedVolume()), 0.5f);
 
     r.transport.toggleMute();
     EXPECT_TRUE(r.options.flag(opt::Options_Mute));
-    EXPECT_FLOAT_EQ(r.player.audioStream()->volume(), 0.0f);
+    EXPECT_FLOAT_EQ(float(r.player.appliedVolume()), 0.0f);
     // A new item starts muted and leaves the level alone.
     r.play(tone("ten.wav", 10));
-    EXPECT_FLOAT_EQ(r.player.audioStream()->volume(), 0.0f);
+    EXPECT_FLOAT_EQ(float(r.player.appliedVolume()), 0.0f);
     EXPECT_EQ(r.transport.level(), 100);
     r.transport.toggleMute();
-    EXPECT_FLOAT_EQ(r.player.audioStream()->volume(), 0.5f);
+    EXPECT_FLOAT_EQ(float(r.player.appliedVolume()), 0.5f);
 
     // A step while muted is meant to be heard.
     r.transport.toggleMute();
@@ -134,7 +128,7 @@ TEST(Transport, PlayingStreamGetsTheLevelAndMuteRemembersIt)
     EXPECT_FALSE(r.transport.isMuted());
     ASSERT_EQ(muted.size(), 1);
     EXPECT_FALSE(muted.first().first().toBool());
-    EXPECT_FLOAT_EQ(r.player.audioStream()->volume(), 101.0f / 200.0f);
+    EXPECT_FLOAT_EQ(float(r.player.appliedVolume()), 101.0f / 200.0f);
 }
 
 TEST(Transport, StepsOnTheAudioEngine)
@@ -173,7 +167,7 @@ TEST(Transport, StepsOnTheVideoEngine)
     Rig r(false);
     r.options.setInteger(opt::Playback_ffrewb, 15);
     r.play(tone("twenty.wav", 20));
-    ASSERT_NE(r.player.videoEngine(), nullptr);
+    ASSERT_NE(r.player.video(), nullptr);
     EXPECT_TRUE(r.transport.seekBy(12));
     r.expectAt(12);
     EXPECT_FALSE(r.transport.fastForward()) << "12 + 15 passes the end";

@@ -1,5 +1,6 @@
 #include "audio/AudioStream.h"
 #include "audio/Equalizer.h"
+#include "support/BrokenMedia.h"
 #include "support/TestUtil.h"
 
 #include <QElapsedTimer>
@@ -64,6 +65,37 @@ TEST(AudioStream, OfflineRenderDeliversTheWholeFile)
     EXPECT_NEAR(rms(all, 0), 0.5 / std::sqrt(2.0), 0.01);
     EXPECT_EQ(s->activity(), AudioStream::Activity::Stopped); // the end counts as stopped
     EXPECT_EQ(s->position(), s->length());
+}
+
+// A file whose audio cannot be decoded past some point ends there as a
+// failure, not as its end; the audio before it is all played first.
+TEST(AudioStream, ADecodingFailureShowsWhereTheGoodAudioEnds)
+{
+    const QString path = test::freshDir("damaged") + "/damaged.wav";
+    // Long enough a damage that the decoder gives up rather than skipping it.
+    ASSERT_TRUE(test::makeAdpcmTone(path, 20.0));
+    ASSERT_TRUE(test::damageAdpcmFrom(path, 1.0));
+    auto s = offline(path);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->failure(), AudioStream::Failure::None);
+    const std::vector<float> all = pullAll(*s, 20 * 44100);
+    EXPECT_NEAR(double(all.size()) / 2 / 44100, 1.0, 0.05) << "the audio before the damage";
+    EXPECT_EQ(s->failure(), AudioStream::Failure::Decoding);
+    EXPECT_EQ(s->activity(), AudioStream::Activity::Stopped);
+    EXPECT_EQ(s->bytesToMs(s->position()), s->bytesToMs(s->secondsToBytes(double(all.size()) / 2 / 44100)));
+
+    // Back before the damage it plays again, and fails again.
+    ASSERT_TRUE(s->setPosition(s->secondsToBytes(0.5)));
+    EXPECT_EQ(s->failure(), AudioStream::Failure::None);
+    EXPECT_EQ(s->activity(), AudioStream::Activity::Playing);
+    EXPECT_FALSE(pullAll(*s, 20 * 44100).empty());
+    EXPECT_EQ(s->failure(), AudioStream::Failure::Decoding);
+
+    // A clean end is no failure.
+    auto clean = offline(toneFile());
+    pullAll(*clean, 100000);
+    EXPECT_EQ(clean->activity(), AudioStream::Activity::Stopped);
+    EXPECT_EQ(clean->failure(), AudioStream::Failure::None);
 }
 
 TEST(AudioStream, VolumeAndBalance)

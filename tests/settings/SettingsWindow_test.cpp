@@ -1,7 +1,6 @@
 #include "audio/EqualizerSettings.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "audio/PluginRack.h"
-#include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "settings/SettingsPages.h"
@@ -29,8 +28,7 @@ using namespace tavlo;
 namespace {
 struct Rig {
     Options options{test::freshDir("settings") + "/options.ini", {}};
-    PlaylistSet playlists;
-    Player player{options, playlists};
+    Player player{options};
     EqualizerSettings equalizer{options};
     PluginRack rack{options, equalizer, test::freshDir("program")};
     std::unique_ptr<SettingsWindow> window;

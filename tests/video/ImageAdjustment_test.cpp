@@ -21,8 +21,6 @@ using namespace tavlo;
 
 namespace {
 
-constexpr qint64 kMs = 10000; // 100-ns units in a millisecond
-
 struct UnrefObject {
     void operator()(gpointer object) const { gst_object_unref(object); }
 };
@@ -142,7 +140,7 @@ TEST_F(ImageAdjustmentPlayback, BrightnessShowsInTheGrabbedFrame)
 {
     Playercore core;
     ASSERT_TRUE(core.open(media().grey, false, headless()));
-    ASSERT_TRUE(test::waitFor([&] { return core.position() > 200 * kMs; }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return core.position() > 200; }, 3000));
     const double neutral = meanLevel(core.grabCurrentImage());
     ASSERT_GT(neutral, 100);
     ASSERT_LT(neutral, 156);

@@ -28,8 +28,6 @@ using namespace tavlo;
 
 namespace {
 
-constexpr qint64 kMs = 10000; // 100-ns units in a millisecond
-
 struct UnrefObject {
     void operator()(gpointer object) const { gst_object_unref(object); }
 };
@@ -257,9 +255,9 @@ TEST_F(PlayercoreTest, OpensVideoFilesAndPlaysThem)
         EXPECT_EQ(core.isVideo(), c.onVideoList);
         EXPECT_TRUE(core.hasVideo());
         EXPECT_EQ(core.videoSize(), QSize(320, 240));
-        EXPECT_NEAR(double(core.duration()), 3000.0 * kMs, 100.0 * kMs);
-        EXPECT_TRUE(test::waitFor([&] { return core.queryState() == Playercore::State::Running; }, 3000));
-        EXPECT_TRUE(test::waitFor([&] { return core.position() > 300 * kMs; }, 3000));
+        EXPECT_NEAR(double(core.length()), 3000.0, 100.0);
+        EXPECT_TRUE(test::waitFor([&] { return core.state() == PlaybackEngine::State::Playing; }, 3000));
+        EXPECT_TRUE(test::waitFor([&] { return core.position() > 300; }, 3000));
     }
 }
 
@@ -268,28 +266,28 @@ TEST_F(PlayercoreTest, SeeksAccuratelyAndPauseHolds)
     Playercore core;
     ASSERT_TRUE(core.open(media().mkv, false, headless()));
     core.pause();
-    ASSERT_TRUE(test::waitFor([&] { return core.queryState() == Playercore::State::Paused; }, 3000));
+    ASSERT_TRUE(test::waitFor([&] { return core.state() == PlaybackEngine::State::Paused; }, 3000));
 
     // 1.52 s lies between key frames (every 0.4 s): only an accurate seek lands there.
-    const qint64 target = 1520 * kMs;
-    core.setPosition(target);
+    const qint64 target = 1520;
+    core.seek(target);
     EXPECT_EQ(core.position(), target); // the target until the seek has landed
     spin(500);
     gint64 ns = -1;
     ASSERT_TRUE(gst_element_query_position(core.pipeline(), GST_FORMAT_TIME, &ns));
-    EXPECT_NEAR(double(ns / 100), double(target), 50.0 * kMs);
-    EXPECT_NEAR(double(core.position()), double(target), 50.0 * kMs);
+    EXPECT_NEAR(double(ns / GST_MSECOND), double(target), 50.0);
+    EXPECT_NEAR(double(core.position()), double(target), 50.0);
 
     const qint64 held = core.position();
     spin(500);
-    EXPECT_EQ(core.queryState(), Playercore::State::Paused);
-    EXPECT_NEAR(double(core.position()), double(held), 1.0 * kMs);
+    EXPECT_EQ(core.state(), PlaybackEngine::State::Paused);
+    EXPECT_NEAR(double(core.position()), double(held), 1.0);
 
     core.togglePause();
-    EXPECT_TRUE(test::waitFor([&] { return core.position() > held + 200 * kMs; }, 3000));
-    EXPECT_EQ(core.queryState(), Playercore::State::Running);
+    EXPECT_TRUE(test::waitFor([&] { return core.position() > held + 200; }, 3000));
+    EXPECT_EQ(core.state(), PlaybackEngine::State::Playing);
     core.togglePause();
-    EXPECT_TRUE(test::waitFor([&] { return core.queryState() == Playercore::State::Paused; }, 3000));
+    EXPECT_TRUE(test::waitFor([&] { return core.state() == PlaybackEngine::State::Paused; }, 3000));
 }
 
 TEST_F(PlayercoreTest, AudioOnlyFilePlaysWithoutWindowAndEndsOnce)
@@ -303,12 +301,12 @@ TEST_F(PlayercoreTest, AudioOnlyFilePlaysWithoutWindowAndEndsOnce)
 
     int ends = 0;
     ASSERT_TRUE(test::waitFor([&] { return core.pollEndOfMedia() && ++ends; }, 6000));
-    EXPECT_GT(core.position(), 1900 * kMs);
+    EXPECT_GT(core.position(), 1900);
     spin(500);
     EXPECT_FALSE(core.pollEndOfMedia());
 
     // Playing the end again reports it again, once.
-    core.setPosition(1700 * kMs);
+    core.seek(1700);
     ASSERT_TRUE(test::waitFor([&] { return core.pollEndOfMedia() && ++ends; }, 4000));
     spin(300);
     EXPECT_FALSE(core.pollEndOfMedia());
@@ -348,10 +346,10 @@ TEST_F(PlayercoreTest, FailuresTakeTheFailurePath)
             EXPECT_TRUE(warned.at(0).at(0).toString().contains(QLatin1String("nosuchvideosink")));
         }
         EXPECT_EQ(core->pipeline(), nullptr);
-        EXPECT_EQ(core->queryState(), Playercore::State::Stopped);
+        EXPECT_EQ(core->state(), PlaybackEngine::State::Stopped);
         EXPECT_EQ(core->position(), 0);
         EXPECT_FALSE(core->pollEndOfMedia());
-        core->setPosition(kMs); // ignored, not a crash
+        core->seek(1); // ignored, not a crash
         core.reset();
     }
 
@@ -366,7 +364,7 @@ TEST_F(PlayercoreTest, ErrorWhilePlayingEndsTheItem)
     PlayercoreSettings s = headless();
     s.audioSinkOverride = QStringLiteral("identity error-after=40 ! fakesink sync=true");
     Playercore core;
-    QSignalSpy errors(&core, &Playercore::streamError);
+    QSignalSpy errors(&core, &Playercore::failed);
     ASSERT_TRUE(core.open(media().tone, false, s));
     ASSERT_TRUE(test::waitFor([&] { return !errors.isEmpty(); }, 5000));
     spin(300);
@@ -409,15 +407,15 @@ TEST_F(PlayercoreTest, CallsDuringOpeningAreIgnored)
     QTimer::singleShot(0, &core, [&] {
         sawOpening = core.isOpening();
         core.pause();
-        core.setPosition(2000 * kMs);
+        core.seek(2000);
         nestedOpen = core.open(media().shortWav, false, headless());
     });
     ASSERT_TRUE(core.open(media().mkv, false, headless()));
     EXPECT_TRUE(sawOpening);
     EXPECT_FALSE(nestedOpen);
     EXPECT_TRUE(core.hasVideo()); // still the first file
-    EXPECT_TRUE(test::waitFor([&] { return core.queryState() == Playercore::State::Running; }, 3000));
-    EXPECT_LT(core.position(), 1500 * kMs);
+    EXPECT_TRUE(test::waitFor([&] { return core.state() == PlaybackEngine::State::Playing; }, 3000));
+    EXPECT_LT(core.position(), 1500);
 }
 
 TEST_F(PlayercoreTest, EqualizerSlidersSoundAsInTheAudioEngine)
@@ -542,7 +540,7 @@ TEST_F(PlayercoreTest, VolumeAndBalanceReachTheOutput)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << "volume " << c.volume << " balance " << c.balance);
-        core.setVolume(c.volume);
+        core.setAttenuation(c.volume);
         core.setBalance(c.balance);
         const auto level = tap.measure();
         EXPECT_NEAR(level.first, c.left, 0.01);
@@ -607,7 +605,7 @@ TEST_F(PlayercoreTest, ReverbGoesInAndOutWhilePlaying)
     on.reverb = true;
     ASSERT_TRUE(withReverb.open(media().shortWav, false, on));
     EXPECT_TRUE(withReverb.filterNames().contains(QStringLiteral("reverb")));
-    EXPECT_TRUE(test::waitFor([&] { return withReverb.position() > 300 * kMs; }, 3000));
+    EXPECT_TRUE(test::waitFor([&] { return withReverb.position() > 300; }, 3000));
 }
 
 TEST_F(PlayercoreTest, MissingAudioDeviceFallsBackToTheDefault)
@@ -622,7 +620,7 @@ TEST_F(PlayercoreTest, MissingAudioDeviceFallsBackToTheDefault)
     ASSERT_TRUE(core.open(media().shortWav, false, s));
     ASSERT_EQ(warned.count(), 1);
     EXPECT_TRUE(warned.at(0).at(0).toString().contains(s.audioDevice));
-    EXPECT_TRUE(test::waitFor([&] { return core.position() > 300 * kMs; }, 3000));
+    EXPECT_TRUE(test::waitFor([&] { return core.position() > 300; }, 3000));
 }
 
 TEST_F(PlayercoreTest, FiltersAndTheirProperties)
@@ -697,7 +695,7 @@ TEST_F(PlayercoreTest, AudioTracksAreListedAndSwitched)
 
     core.selectAudioTrack(5); // no such stream: nothing changes
     EXPECT_TRUE(core.audioTracks()[1].current);
-    EXPECT_TRUE(test::waitFor([&] { return core.position() > 300 * kMs; }, 3000));
+    EXPECT_TRUE(test::waitFor([&] { return core.position() > 300; }, 3000));
 }
 
 TEST_F(PlayercoreTest, ShowsVideoInAWindowAndGrabsTheFrame)
@@ -740,9 +738,9 @@ TEST_F(PlayercoreTest, ShowsVideoInAWindowAndGrabsTheFrame)
         const QString factory = QString::fromUtf8(GST_OBJECT_NAME(gst_element_get_factory(sink.get())));
         EXPECT_TRUE(c.sinks.contains(factory)) << factory.toStdString();
 
-        ASSERT_TRUE(test::waitFor([&] { return core.position() > 500 * kMs; }, 3000));
+        ASSERT_TRUE(test::waitFor([&] { return core.position() > 500; }, 3000));
         core.pause();
-        ASSERT_TRUE(test::waitFor([&] { return core.queryState() == Playercore::State::Paused; }, 3000));
+        ASSERT_TRUE(test::waitFor([&] { return core.state() == PlaybackEngine::State::Paused; }, 3000));
         const VideoFrame frame = core.grabCurrentImage();
         ASSERT_FALSE(frame.isNull());
         EXPECT_EQ(frame.size, QSize(320, 240));

@@ -3,7 +3,7 @@
 #include "MainWindow.h"
 #include "app/CommandDispatcher.h"
 #include "app/Services.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "audio/PluginEffect.h"
 #include "audio/PluginRack.h"
 #include "audio/ui/EqualizerWindow.h"

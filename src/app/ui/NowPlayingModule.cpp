@@ -11,7 +11,7 @@
 #include "app/ui/InfoBarWindow.h"
 #include "app/ui/NowPlayingViews.h"
 #include "app/ui/TrayIcon.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"

@@ -5,7 +5,7 @@
 #include "app/PlaybackClock.h"
 #include "app/Services.h"
 #include "app/ui/SleepTimerWindow.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "metadata/FileAdder.h"
 #include "metadata/FolderScanner.h"
 #include "metadata/PlaylistTotals.h"
@@ -164,7 +164,7 @@ void PlaylistWindowsModule::bindFolderPane()
     connect(&window(), &MainWindow::folderFileActivated, this, [this](const QString &path) {
         const int p = playlists().playingPlaylist();
         if (player().isActive() && !clock().isInterrupted() && p >= 0 && playlists().at(p).playingIndex >= 0)
-            clock().setInterruption(player().span().position);
+            clock().setInterruption(player().position());
         player().playFile(path);
     });
 }

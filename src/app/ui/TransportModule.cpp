@@ -17,7 +17,7 @@
 #include "app/ui/RepeatABWindow.h"
 #include "app/ui/TrayIcon.h"
 #include "app/ui/VolumePopup.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "platform/LauncherEntry.h"
 #include "playlists/PlaylistSet.h"
 #include "playlists/ui/PlaylistListModel.h"
@@ -197,7 +197,7 @@ void TransportModule::bindControls()
         m_repeatWindow->raise();
     });
     connect(m_repeatWindow.get(), &RepeatABWindow::loopStarted, this, [this](qint64 a, qint64 b) {
-        player().seekInItem(double(a) * player().span().unitsPerSecond);
+        player().seek(a * 1000);
         clock().setLoop(a, b, true);
     });
     connect(m_repeatWindow.get(), &RepeatABWindow::loopStopped, this, [this] { clock().setLoop(0, 0, false); });

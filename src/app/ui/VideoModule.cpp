@@ -6,7 +6,7 @@
 #include "app/ui/MenuSet.h"
 #include "app/PlaybackClock.h"
 #include "app/Services.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "platform/ui/MessageBoxes.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
@@ -62,7 +62,7 @@ void VideoModule::bindPlayer()
         return VideoTarget{panel->surfaceId(), panel->width(), panel->height()};
     });
     connect(&player(), &Player::started, this, [this] {
-        if (Playercore *video = player().videoEngine()) {
+        if (Playercore *video = player().video()) {
             if (video->hasVideo() && options().flag(opt::Video_SwFull) && !window().isVideoMode())
                 window().perform(Command::VideoMode);
             fitVideo();
@@ -76,11 +76,13 @@ void VideoModule::bindPlayer()
     connect(&player(), &Player::started, this, &VideoModule::fillFiltersMenu);
     m_seekPreview = std::make_unique<SeekBarPreview>(
         window().seekBar(), &window(), options(), [this] {
-            Playercore *video = player().videoEngine();
+            Playercore *video = player().video();
             if (!video || !video->hasVideo())
                 return SeekBarPreview::Source{};
-            return SeekBarPreview::Source{player().playingFile(), video->duration()};
+            return SeekBarPreview::Source{player().playingFile(), video->length() * 10'000};
         });
+    connect(&player(), &Player::failed, this,
+            [this] { m_errorWindow->report(options().flag(opt::Playback_FailedToP)); });
     connect(&player(), &Player::renderFailed, this,
             [this] { m_errorWindow->report(options().flag(opt::Playback_FailedToP)); });
     connect(m_errorWindow.get(), &ErrorWindow::nextRequested, this, [this] { window().perform(Command::Next); });
@@ -103,7 +105,7 @@ VideoPanel *VideoModule::currentPanel() const
 
 void VideoModule::fitVideo(VideoPanel *panel)
 {
-    Playercore *video = player().videoEngine();
+    Playercore *video = player().video();
     if (!video)
         return;
     // The panel places its surface to fit the picture; the sink then fills the surface.
@@ -115,10 +117,10 @@ void VideoModule::fitVideo(VideoPanel *panel)
 
 void VideoModule::moveVideoTo(VideoPanel *panel)
 {
-    Playercore *video = player().videoEngine();
+    Playercore *video = player().video();
     if (!video || !video->hasVideo())
         return;
-    const bool running = video->queryState() == Playercore::State::Running;
+    const bool running = video->state() == PlaybackEngine::State::Playing;
     if (running)
         video->pause();
     for (VideoPanel *p : {window().videoPanel(), m_fullscreen->videoPanel(), m_freeWindow->videoPanel()})
@@ -237,7 +239,7 @@ void VideoModule::fillFiltersMenu()
 {
     QMenu *menu = window().filtersMenu();
     menu->clear();
-    Playercore *video = player().videoEngine();
+    Playercore *video = player().video();
     const QStringList names = video ? video->filterNames() : QStringList();
     if (names.isEmpty()) {
         menu->addAction(QStringLiteral("(nothing is playing)"))->setEnabled(false);
@@ -245,7 +247,7 @@ void VideoModule::fillFiltersMenu()
     }
     for (const QString &name : names)
         menu->addAction(name, this, [this, name] {
-            if (Playercore *engine = player().videoEngine()) {
+            if (Playercore *engine = player().video()) {
                 auto *properties = new ElementPropertiesWindow(*engine, name, &window());
                 properties->setAttribute(Qt::WA_DeleteOnClose);
                 // The engine goes with the item; so does its property window.
@@ -258,7 +260,7 @@ void VideoModule::fillFiltersMenu()
 
 void VideoModule::addAudioTracks(QMenu *menu)
 {
-    Playercore *video = player().videoEngine();
+    Playercore *video = player().video();
     const auto tracks = video ? video->audioTracks() : QList<Playercore::AudioTrack>();
     if (tracks.size() < 2)
         return; // nothing to choose between
@@ -270,7 +272,7 @@ void VideoModule::addAudioTracks(QMenu *menu)
         item->setCheckable(true);
         item->setChecked(track.current);
         connect(item, &QAction::triggered, this, [this, index = track.index] {
-            if (Playercore *engine = player().videoEngine())
+            if (Playercore *engine = player().video())
                 engine->selectAudioTrack(index);
         });
     }
@@ -278,7 +280,7 @@ void VideoModule::addAudioTracks(QMenu *menu)
 
 void VideoModule::takeSnapshot()
 {
-    Playercore *video = player().videoEngine();
+    Playercore *video = player().video();
     if (!video || !video->hasVideo())
         return;
     const QImage image = snapshot::imageFromFrame(video->grabCurrentImage());
@@ -287,7 +289,7 @@ void VideoModule::takeSnapshot()
     const int playlist = playlists().current();
     snapshot::NameParts parts;
     parts.now = QDateTime::currentDateTime();
-    parts.position = video->position();
+    parts.position = video->position() * 10'000;
     if (playlist >= 0 && playlists().at(playlist).playingIndex >= 0) {
         parts.playingIndex = playlists().at(playlist).playingIndex;
         parts.fileName = playlists().field(playlist, parts.playingIndex, Field::FileName);
@@ -314,7 +316,7 @@ void VideoModule::bindSubtitles(SettingsWindow &settings)
     m_subtitleWindow = std::make_unique<SubtitleWindow>(&window());
     // Each tick of the clock shows the text at the video's position.
     connect(&clock(), &PlaybackClock::ticked, this, [this, &settings] {
-        Playercore *video = player().videoEngine();
+        Playercore *video = player().video();
         const bool show = video && m_subtitles && window().action(Command::ShowSubtitles)->isChecked();
         if (!show) {
             m_subtitleWindow->hide();
@@ -322,7 +324,7 @@ void VideoModule::bindSubtitles(SettingsWindow &settings)
         }
         if (!m_subtitleWindow->isVisible())
             m_subtitleWindow->show();
-        m_subtitleWindow->showAt(*m_subtitles, video->position() / 10000, settings.subtitleOffset());
+        m_subtitleWindow->showAt(*m_subtitles, video->position(), settings.subtitleOffset());
     });
     settings.setSubtitleLook(m_subtitleWindow->textFont(), m_subtitleWindow->textColor());
     connect(&settings, &SettingsWindow::subtitleFontChosen, m_subtitleWindow.get(),
@@ -331,11 +333,11 @@ void VideoModule::bindSubtitles(SettingsWindow &settings)
             &SubtitleWindow::setTextColor);
     // A paused video shows the moved text at once.
     connect(&settings, &SettingsWindow::subtitleOffsetChanged, this, [this](int seconds) {
-        if (m_subtitles && m_subtitleWindow->isVisible() && player().videoEngine())
-            m_subtitleWindow->showAt(*m_subtitles, player().videoEngine()->position() / 10000, seconds);
+        if (m_subtitles && m_subtitleWindow->isVisible() && player().video())
+            m_subtitleWindow->showAt(*m_subtitles, player().video()->position(), seconds);
     });
     connect(&player(), &Player::started, this, [this] {
-        if (player().videoEngine() && player().videoEngine()->hasVideo())
+        if (player().video() && player().video()->hasVideo())
             loadSubtitles(findSubtitleFile(player().playingFile()));
     });
     connect(&player(), &Player::stopped, this, [this] {
@@ -353,12 +355,12 @@ void VideoModule::bindSubtitles(SettingsWindow &settings)
     });
     connect(m_imageAdjustment.get(), &ImageAdjustmentWindow::changed, this,
             [this](int brightness, int contrast, int hue, int saturation) {
-                if (Playercore *video = player().videoEngine())
+                if (Playercore *video = player().video())
                     video->setImageAdjustment(brightness, contrast, hue, saturation);
             });
     // Every new video starts with the picture as it is.
     connect(&player(), &Player::started, m_imageAdjustment.get(), [this] {
-        if (player().videoEngine())
+        if (player().video())
             m_imageAdjustment->reset();
     });
     commands().setHandler(Command::LoadSubtitles, [this] {

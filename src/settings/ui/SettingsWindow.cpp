@@ -2,7 +2,7 @@
 
 #include "platform/ui/MessageBoxes.h"
 #include "audio/PluginRack.h"
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "settings/SettingsPages.h"

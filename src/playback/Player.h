@@ -1,6 +1,7 @@
 #pragma once
 
-#include "AudioStream.h"
+#include "PlaybackEngine.h"
+#include "audio/AudioStream.h"
 
 #include <QObject>
 #include <QString>
@@ -11,10 +12,10 @@
 
 namespace tavlo {
 
+class AudioEngine;
 class EqualizerSettings;
 class Options;
 class Playercore;
-class PlaylistSet;
 
 // Where the video engine draws: a native window and its size.
 struct VideoTarget {
@@ -25,10 +26,11 @@ struct VideoTarget {
 
 // Which engine plays a file: the audio engine takes its own extensions while
 // it is enabled; everything else goes to the video engine.
-enum class EngineKind { Audio, Video };
 EngineKind engineFor(const QString &path, bool audioEngineEnabled);
 
 // The one playing item of the program and the transport operations on it.
+// It picks the engine for each item, and it is the one place that knows how
+// the engines differ: the clock, seeking and the volume ask it, never an engine.
 class Player : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +40,7 @@ public:
         QString durationField;
     };
 
-    Player(Options &options, PlaylistSet &playlists, QObject *parent = nullptr);
+    explicit Player(Options &options, QObject *parent = nullptr);
     ~Player() override;
 
     // The audio engine ("Enable"): lists the devices and checks that each can
@@ -74,18 +76,46 @@ public:
     void refreshEffects();
 
     bool playFile(const QString &path, const CueEntry *cue = nullptr);
+    // Ends the item and reports stopped; the playlists are not touched.
     void stop();
     void pause();
+    // Pauses or resumes; nothing when it already is so.
+    void setPaused(bool paused);
 
-    bool isActive() const { return m_stream != nullptr || m_video != nullptr; }
+    bool isActive() const { return m_engine != nullptr; }
     bool isPaused() const { return m_paused; }
-    AudioStream *audioStream() const { return m_stream.get(); }
-    Playercore *videoEngine() const { return m_video.get(); }
+    // What the engine does now; Stopped when nothing plays.
+    PlaybackEngine::State state() const;
+    // The video engine while it plays the item, for what only video does
+    // (pictures, frame grabs, audio tracks, filters, image adjustment); null
+    // while the audio engine plays or nothing does.
+    Playercore *video() const;
     QString playingFile() const { return m_playingFile; }
-    // Whole seconds for the audio engine, 100-ns units for the video engine.
-    qint64 trackLength() const { return m_trackLength; }
+
+    // Milliseconds. The position counts from a cue track's start; the audio
+    // engine counts an item's length in whole seconds. Zero length when
+    // nothing plays or the item does not say.
+    qint64 position() const;
+    qint64 length() const { return m_length; }
+    // Moves to `ms` of the item (from a cue track's start).
+    void seek(qint64 ms);
     bool isCueTrack() const { return m_cue; }
+    // Where a cue track starts in its file.
     qint64 cueStart() const { return m_cueStart; }
+    // Where the engine stands in the file itself.
+    qint64 filePosition() const;
+
+    // Whether a seek moves the item now: a paused audio stream holds its place.
+    bool takesSeeks() const;
+    // Whether a backward step nearer the start than the step always lands on
+    // the start (the video engine), or may leave the item where it is.
+    bool rewindsToStart() const;
+    // True once for each time the item played to its end (a seek starts over).
+    bool takeEnded();
+
+    // Speed of videos, 1.0 normal; false without a video or when it was refused.
+    bool setSpeed(double rate);
+    double speed() const;
 
     // The volume level L of 0..S x 100 for a sensitivity S of 1..10: the
     // audio engine plays at L / (S x 100); the video engine gets
@@ -95,20 +125,8 @@ public:
     bool isMuted() const { return m_muted; }
     static float audioVolume(int level, int sensitivity);
     static int videoVolume(int level, int sensitivity);
-
-    // Where the playing item is, in its engine's units (seconds for the audio
-    // engine, 100-ns units for the video engine) and relative to a cue
-    // track's start. Zero length when nothing plays.
-    struct Span {
-        double position = 0;
-        double length = 0;
-        double unitsPerSecond = 1;
-    };
-    Span span() const;
-    // Moves to `position` of the item in the units of span().
-    void seekInItem(double position);
-    // Pauses or resumes; nothing when it already is so.
-    void setPaused(bool paused);
+    // The amplitude the playing engine has taken; 0 when nothing plays.
+    double appliedVolume() const;
     // Balance -10000 (left) .. 10000 (right).
     void setBalance(int balance);
 
@@ -120,31 +138,40 @@ signals:
     void pausedChanged(bool paused);
     // The video engine could not render the file (the error window's case).
     void renderFailed(const QString &path);
+    // The item broke off after it started. Sent while it is still the
+    // playing item; the player stops it next unless a receiver already did.
+    void failed(const QString &reason);
     void devicesChanged();
 
 private:
-    void releaseStream();
+    AudioEngine *audioEngine() const;
+    bool openAudio(const QString &path, qint64 cueLengthMs);
+    bool openVideo(const QString &path, qint64 cueLengthMs);
+    void adopt(std::unique_ptr<PlaybackEngine> engine);
+    void releaseEngine();
+    void engineFailed(const QString &reason);
+    // The amplitude for the playing engine, by its own volume rule.
+    double volumeFor(EngineKind kind) const;
     void applyVolume();
-    bool openVideo(const QString &path, qint64 cueLength);
     void applyVideoEqualizer();
 
     Options &m_options;
-    PlaylistSet &m_playlists;
     bool m_enabled = false;
     QStringList m_devices;
     int m_deviceIndex = 0;
     int m_fallbackDevice = 0;
     std::function<EffectChain()> m_chainBuilder;
 
-    std::unique_ptr<AudioStream> m_stream;
-    std::unique_ptr<Playercore> m_video;
+    std::unique_ptr<PlaybackEngine> m_engine;
+    quint64 m_item = 0; // counts engines, so that a late report of an old one is dropped
     const EqualizerSettings *m_equalizer = nullptr;
     std::function<VideoTarget()> m_videoTarget;
     QString m_videoSink;
     QString m_audioSink;
     bool m_paused = false;
+    bool m_ended = false;
     QString m_playingFile;
-    qint64 m_trackLength = 0;
+    qint64 m_length = 0;
     bool m_cue = false;
     qint64 m_cueStart = 0;
     int m_level = 100;

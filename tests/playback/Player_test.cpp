@@ -1,6 +1,5 @@
-#include "audio/Player.h"
+#include "playback/Player.h"
 #include "video/Playercore.h"
-#include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "support/TestUtil.h"
@@ -18,11 +17,9 @@ struct Rig {
         options.setFlag(opt::Audio_32Bit, true);
         player.setFallbackDevice(AudioStream::kNoOutput);
         player.setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
-        playlists.createPlaylist();
     }
     Options options{test::freshDir("player") + "/options.ini", {}};
-    PlaylistSet playlists;
-    Player player{options, playlists};
+    Player player{options};
 };
 
 const QString &folder()
@@ -68,24 +65,24 @@ TEST(Player, PlaysStopsAndPausesAudioFiles)
     QSignalSpy messages(&rig.player, &Player::message);
     for (const char *name : {"tone.wav", "noextension", "LOUD.WAV"}) {
         ASSERT_TRUE(rig.player.playFile(folder() + "/" + name)) << name;
-        EXPECT_EQ(rig.player.trackLength(), 3) << name;
-        EXPECT_EQ(rig.player.audioStream()->info().format.sampleRate, 44100);
+        EXPECT_EQ(rig.player.length(), 3000) << name;
+        EXPECT_EQ(rig.player.video(), nullptr) << name << " plays on the audio engine";
+        EXPECT_EQ(rig.player.state(), PlaybackEngine::State::Playing);
     }
     EXPECT_EQ(messages.count(), 0);
 
-    rig.playlists.addEntry(TrackInfo::forFile(folder() + "/tone.wav"));
-    rig.playlists.setPlaying(0, 0);
     rig.player.pause();
     EXPECT_TRUE(rig.player.isPaused());
-    EXPECT_EQ(rig.player.audioStream()->activity(), AudioStream::Activity::Paused);
+    EXPECT_EQ(rig.player.state(), PlaybackEngine::State::Paused);
     rig.player.pause();
     EXPECT_FALSE(rig.player.isPaused());
+    EXPECT_EQ(rig.player.state(), PlaybackEngine::State::Playing);
 
     QSignalSpy stopped(&rig.player, &Player::stopped);
     rig.player.stop();
     EXPECT_EQ(stopped.count(), 1);
     EXPECT_FALSE(rig.player.isActive());
-    EXPECT_EQ(rig.playlists.at(0).playingIndex, -1);
+    EXPECT_EQ(rig.player.state(), PlaybackEngine::State::Stopped);
     rig.player.stop(); // nothing plays: nothing happens
     EXPECT_EQ(stopped.count(), 1);
 }
@@ -114,9 +111,8 @@ TEST(Player, WithTheAudioEngineOffEverythingGoesToTheVideoEngine)
 {
     Rig rig;
     ASSERT_TRUE(rig.player.playFile(folder() + "/tone.wav"));
-    ASSERT_NE(rig.player.videoEngine(), nullptr);
-    EXPECT_EQ(rig.player.audioStream(), nullptr);
-    EXPECT_NEAR(double(rig.player.trackLength()), 3e7, 1e6); // 100-ns units
+    ASSERT_NE(rig.player.video(), nullptr);
+    EXPECT_NEAR(double(rig.player.length()), 3000, 100); // not whole seconds
     rig.player.pause();
     EXPECT_TRUE(rig.player.isPaused());
     rig.player.stop();
@@ -125,8 +121,9 @@ TEST(Player, WithTheAudioEngineOffEverythingGoesToTheVideoEngine)
     // A cue track on the video engine starts at its index too.
     const Player::CueEntry second{"2", "01:10"};
     ASSERT_TRUE(rig.player.playFile(folder() + "/album.cue", &second));
-    EXPECT_EQ(rig.player.trackLength(), 70 * 10'000'000LL);
-    EXPECT_NEAR(double(rig.player.videoEngine()->position()), 1e7, 5e5);
+    EXPECT_EQ(rig.player.length(), 70'000);
+    EXPECT_NEAR(double(rig.player.filePosition()), 1000, 50);
+    EXPECT_NEAR(double(rig.player.position()), 0, 50);
 }
 
 TEST(Player, CueTracksStartAtTheirIndex)
@@ -136,14 +133,14 @@ TEST(Player, CueTracksStartAtTheirIndex)
     const Player::CueEntry second{"2", "01:10"};
     ASSERT_TRUE(rig.player.playFile(folder() + "/album.cue", &second));
     EXPECT_TRUE(rig.player.isCueTrack());
-    EXPECT_EQ(rig.player.cueStart(), 1);
-    EXPECT_EQ(rig.player.trackLength(), 70); // the entry's duration, not the file's
+    EXPECT_EQ(rig.player.cueStart(), 1000);
+    EXPECT_EQ(rig.player.length(), 70'000); // the entry's duration, not the file's
     EXPECT_EQ(rig.player.playingFile(), folder() + "/tone.wav");
-    AudioStream *s = rig.player.audioStream();
-    EXPECT_EQ(s->position(), s->secondsToBytes(1.0));
+    EXPECT_EQ(rig.player.video(), nullptr);
+    EXPECT_EQ(rig.player.filePosition(), 1000);
 
     const Player::CueEntry unknown{"9", "00:30"};
     ASSERT_TRUE(rig.player.playFile(folder() + "/album.cue", &unknown));
     EXPECT_EQ(rig.player.cueStart(), 0); // no such track: from the start
-    EXPECT_EQ(rig.player.trackLength(), 30);
+    EXPECT_EQ(rig.player.length(), 30'000);
 }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace tavlo {
+
+enum class EngineKind { Audio, Video };
+
+// What every item needs to open, whichever engine plays it.
+struct OpenRequest {
+    QString path;
+    qint64 startMs = 0;   // where playing begins (a cue track's index)
+    double volume = 1.0;  // amplitude: 0 silence .. 1 full scale
+    int balance = 0;      // -10000 left only .. 10000 right only
+};
+
+// One item playing from open to destruction, on our audio engine or on
+// GStreamer. Times are milliseconds everywhere. Engines report the end of the
+// item and a failure after it started through signals sent on the thread
+// that owns the engine, never from an audio or streaming thread.
+class PlaybackEngine : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Stopped, Opening, Playing, Paused };
+
+    using QObject::QObject;
+
+    virtual EngineKind kind() const = 0;
+
+    // Opens the item and starts it. False when it cannot be played; each
+    // engine tells why in its own terms.
+    virtual bool open(const OpenRequest &request) = 0;
+    // Resumes a paused item.
+    virtual bool play() = 0;
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    virtual State state() const = 0;
+
+    virtual qint64 position() const = 0;
+    // 0 when the item does not say (a stream).
+    virtual qint64 length() const = 0;
+    // False when the engine did not take it (still opening, or refused).
+    virtual bool seek(qint64 ms) = 0;
+
+    virtual void setVolume(double amplitude) = 0;
+    // The amplitude the engine plays at now.
+    virtual double volume() const = 0;
+    virtual void setBalance(int balance) = 0;
+
+signals:
+    // The item played to its end; again after a seek back and another end.
+    void ended();
+    // The item broke off after it had started: it will not go on.
+    void failed(const QString &reason);
+};
+
+} // namespace tavlo

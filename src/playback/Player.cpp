@@ -1,0 +1,361 @@
+#include "Player.h"
+
+#include "audio/AudioEngine.h"
+#include "audio/EqualizerSettings.h"
+#include "metadata/MediaKinds.h"
+#include "playlists/CueSheet.h"
+#include "playlists/PlaylistEntry.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+#include "video/Playercore.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tavlo {
+
+EngineKind engineFor(const QString &path, bool audioEngineEnabled)
+{
+    if (audioEngineEnabled && audioEngineExtensions().contains(extensionText(path)))
+        return EngineKind::Audio;
+    return EngineKind::Video;
+}
+
+Player::Player(Options &options, QObject *parent) : QObject(parent), m_options(options) {}
+
+Player::~Player() = default;
+
+bool Player::setAudioEngineEnabled(bool on)
+{
+    if (on == m_enabled)
+        return m_enabled;
+    if (!on) {
+        if (audioEngine())
+            stop();
+        m_enabled = false;
+        m_options.setFlag(opt::Audio_UseBASS, false);
+        return false;
+    }
+    AudioDevices &devices = AudioDevices::instance();
+    devices.refresh();
+    m_devices = devices.names();
+    m_deviceIndex = 0;
+    emit devicesChanged();
+    bool ok = true;
+    for (int number = 1; number <= m_devices.size(); ++number) {
+        AudioError error = AudioError::Ok;
+        if (!devices.canOpen(number, AudioFormat{44100, 2}, &error)) {
+            ok = false;
+            emit message(QStringLiteral("Can't initialize device"), QString::number(audioErrorCode(error)));
+        }
+    }
+    m_enabled = ok;
+    m_options.setFlag(opt::Audio_UseBASS, ok);
+    return ok;
+}
+
+void Player::selectDevice(int index)
+{
+    if (index < 0 || index >= m_devices.size() || index == m_deviceIndex)
+        return;
+    m_deviceIndex = index;
+    if (audioEngine())
+        stop();
+}
+
+int Player::outputDevice() const
+{
+    return m_devices.isEmpty() ? m_fallbackDevice : m_deviceIndex + 1;
+}
+
+AudioEngine *Player::audioEngine() const
+{
+    return qobject_cast<AudioEngine *>(m_engine.get());
+}
+
+Playercore *Player::video() const
+{
+    return qobject_cast<Playercore *>(m_engine.get());
+}
+
+PlaybackEngine::State Player::state() const
+{
+    return m_engine ? m_engine->state() : PlaybackEngine::State::Stopped;
+}
+
+void Player::adopt(std::unique_ptr<PlaybackEngine> engine)
+{
+    m_engine = std::move(engine);
+    m_ended = false;
+    const quint64 item = ++m_item;
+    connect(m_engine.get(), &PlaybackEngine::ended, this, [this] { m_ended = true; });
+    // Taken up once the engine is out of its own signal, since ending the
+    // item ends the engine; a report from an engine already gone is dropped.
+    connect(
+        m_engine.get(), &PlaybackEngine::failed, this,
+        [this, item](const QString &reason) {
+            if (item == m_item && m_engine)
+                engineFailed(reason);
+        },
+        Qt::QueuedConnection);
+}
+
+void Player::releaseEngine()
+{
+    if (m_engine) {
+        m_engine->stop();
+        m_engine.reset();
+    }
+}
+
+void Player::engineFailed(const QString &reason)
+{
+    const quint64 item = m_item;
+    emit failed(reason);
+    if (item == m_item)
+        stop();
+}
+
+bool Player::openAudio(const QString &path, qint64 cueLengthMs)
+{
+    m_playingFile = path;
+    AudioStream::Options streamOptions;
+    streamOptions.device = outputDevice();
+    streamOptions.depth = m_options.flag(opt::Audio_32Bit) ? SampleDepth::Float32 : SampleDepth::Int16;
+    streamOptions.softwareMixing = m_options.flag(opt::Audio_SWM);
+    auto engine = std::make_unique<AudioEngine>(streamOptions, m_chainBuilder);
+    if (!engine->open(OpenRequest{path, m_cue ? m_cueStart : 0, volumeFor(EngineKind::Audio), m_balance})) {
+        emit message(QString::number(audioErrorCode(engine->openError())), QString());
+        return false;
+    }
+    // The audio engine counts whole seconds.
+    m_length = m_cue ? cueLengthMs : engine->length() / 1000 * 1000;
+    adopt(std::move(engine));
+    emit started();
+    return true;
+}
+
+bool Player::openVideo(const QString &path, qint64 cueLengthMs)
+{
+    PlayercoreSettings settings;
+    settings.videoRenderer = m_options.integer(opt::Video_VideoRender);
+    settings.videoExtensions = m_options.text(opt::Associations_vExt);
+    settings.equalizer = m_options.flag(opt::Video_Eq);
+    if (m_equalizer) {
+        settings.equalizerOn = m_equalizer->isEnabled();
+        std::copy(m_equalizer->gains().begin(), m_equalizer->gains().end(), settings.gains.begin());
+    }
+    settings.audioDevice = m_options.text(opt::DefaultRenderer_Renderer);
+    if (settings.audioDevice == QLatin1String("Default"))
+        settings.audioDevice.clear();
+    settings.videoSinkOverride = m_videoSink;
+    settings.audioSinkOverride = m_audioSink;
+    const VideoTarget target = m_videoTarget ? m_videoTarget() : VideoTarget{};
+
+    auto engine = std::make_unique<Playercore>(settings, target.window, target.width, target.height);
+    Playercore *video = engine.get();
+    connect(video, &Playercore::renderFailed, this, &Player::renderFailed);
+    connect(video, &Playercore::warning, this, [this](const QString &text) { emit message(text, QString()); });
+    // The item is the playing one while it opens: a Stop meanwhile ends it.
+    adopt(std::move(engine));
+    if (!video->open(OpenRequest{path, m_cue ? m_cueStart : 0, volumeFor(EngineKind::Video), m_balance})) {
+        stop();
+        m_engine.reset();
+        return false;
+    }
+    m_playingFile = path;
+    m_length = m_cue ? cueLengthMs : video->length();
+    emit started();
+    return true;
+}
+
+void Player::setEqualizer(const EqualizerSettings *equalizer)
+{
+    m_equalizer = equalizer;
+    connect(equalizer, &EqualizerSettings::gainChanged, this, &Player::applyVideoEqualizer);
+    connect(equalizer, &EqualizerSettings::enabledChanged, this, &Player::applyVideoEqualizer);
+}
+
+void Player::applyVideoEqualizer()
+{
+    Playercore *engine = video();
+    if (!engine || !m_equalizer)
+        return;
+    std::array<int, 18> gains{};
+    std::copy(m_equalizer->gains().begin(), m_equalizer->gains().end(), gains.begin());
+    engine->applyEqualizer(gains, m_equalizer->isEnabled());
+}
+
+bool Player::playFile(const QString &requested, const CueEntry *cue)
+{
+    m_paused = false;
+    emit pausedChanged(false);
+
+    QString path = requested;
+    m_cue = false;
+    m_cueStart = 0;
+    qint64 cueLengthMs = 0;
+    if (extensionText(path) == QLatin1String("cue")) {
+        // A track of a cue sheet: it plays the sheet's audio file from the track's start.
+        const auto sheet = readCueSheet(path);
+        const int number = cue ? cue->trackField.toInt() : 0;
+        const CueTrack *track = sheet ? sheet->track(number) : nullptr;
+        m_cueStart = track ? track->startSeconds * 1000 : 0;
+        cueLengthMs = cue ? durationSeconds(cue->durationField) * 1000 : 0;
+        path = track && !track->file.isEmpty() ? track->file : (sheet ? sheet->firstFile : QString());
+        m_cue = true;
+    }
+
+    releaseEngine();
+    // Cue tracks play on the audio engine whenever it is on.
+    if (m_enabled && (m_cue || engineFor(path, true) == EngineKind::Audio))
+        return openAudio(path, cueLengthMs);
+    return openVideo(path, cueLengthMs);
+}
+
+void Player::stop()
+{
+    if (!m_engine)
+        return;
+    releaseEngine();
+    m_cue = false;
+    m_paused = false;
+    m_ended = false;
+    m_length = 0;
+    emit stopped();
+}
+
+void Player::pause()
+{
+    if (!m_engine)
+        return;
+    const PlaybackEngine::State state = m_engine->state();
+    // An item still opening takes no pause (the engine would ignore it).
+    if (state == PlaybackEngine::State::Opening)
+        return;
+    // The audio engine's state is exact; a pipeline changes state on its own
+    // time, so there what was asked is what counts.
+    const bool pausing =
+        m_engine->kind() == EngineKind::Audio ? state == PlaybackEngine::State::Playing : !m_paused;
+    if (pausing)
+        m_engine->pause();
+    else
+        m_engine->play();
+    m_paused = pausing;
+    emit pausedChanged(m_paused);
+}
+
+void Player::setPaused(bool paused)
+{
+    if (isActive() && paused != m_paused)
+        pause();
+}
+
+void Player::refreshEffects()
+{
+    if (AudioEngine *engine = audioEngine())
+        engine->refreshEffects();
+}
+
+float Player::audioVolume(int level, int sensitivity)
+{
+    sensitivity = std::clamp(sensitivity, 1, 10);
+    return float(std::clamp(level, 0, sensitivity * 100)) / float(sensitivity * 100);
+}
+
+int Player::videoVolume(int level, int sensitivity)
+{
+    sensitivity = std::clamp(sensitivity, 1, 10);
+    level = std::clamp(level, 0, sensitivity * 100);
+    if (level == 0)
+        return -10000;
+    return (level - sensitivity * 100) * (50 / sensitivity);
+}
+
+double Player::volumeFor(EngineKind kind) const
+{
+    if (m_muted)
+        return 0.0;
+    if (kind == EngineKind::Audio)
+        return double(audioVolume(m_level, m_sensitivity));
+    return Playercore::amplitudeFor(videoVolume(m_level, m_sensitivity));
+}
+
+void Player::applyVolume()
+{
+    if (!m_engine)
+        return;
+    m_engine->setVolume(volumeFor(m_engine->kind()));
+    m_engine->setBalance(m_balance);
+}
+
+double Player::appliedVolume() const
+{
+    return m_engine ? m_engine->volume() : 0.0;
+}
+
+void Player::setVolume(int level, int sensitivity)
+{
+    m_sensitivity = std::clamp(sensitivity, 1, 10);
+    m_level = std::clamp(level, 0, m_sensitivity * 100);
+    applyVolume();
+}
+
+void Player::setMuted(bool muted)
+{
+    m_muted = muted;
+    applyVolume();
+}
+
+void Player::setBalance(int balance)
+{
+    m_balance = std::clamp(balance, -10000, 10000);
+    applyVolume();
+}
+
+qint64 Player::position() const
+{
+    if (!m_engine)
+        return 0;
+    return std::max<qint64>(0, m_engine->position() - (m_cue ? m_cueStart : 0));
+}
+
+qint64 Player::filePosition() const
+{
+    return m_engine ? m_engine->position() : 0;
+}
+
+void Player::seek(qint64 ms)
+{
+    if (m_engine && m_engine->seek(std::max<qint64>(0, ms) + (m_cue ? m_cueStart : 0)))
+        m_ended = false;
+}
+
+bool Player::takesSeeks() const
+{
+    return m_engine && (m_engine->kind() == EngineKind::Video || !m_paused);
+}
+
+bool Player::rewindsToStart() const
+{
+    return m_engine && m_engine->kind() == EngineKind::Video;
+}
+
+bool Player::takeEnded()
+{
+    return std::exchange(m_ended, false);
+}
+
+bool Player::setSpeed(double rate)
+{
+    Playercore *engine = video();
+    return engine && engine->setRate(rate);
+}
+
+double Player::speed() const
+{
+    const Playercore *engine = video();
+    return engine ? engine->rate() : 1.0;
+}
+
+} // namespace tavlo
