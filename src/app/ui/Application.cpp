@@ -1,14 +1,13 @@
 #include "Application.h"
 
 #include "AudioModule.h"
-#include "CommandActions.h"
 #include "MainWindow.h"
 #include "platform/ui/MessageBoxes.h"
 #include "NowPlayingModule.h"
 #include "PlaylistWindowsModule.h"
 #include "TransportModule.h"
 #include "VideoModule.h"
-#include "WindowPrompts.h"
+#include "Shell.h"
 #include "app/CommandDispatcher.h"
 #include "app/HandOverReceiver.h"
 #include "app/Services.h"
@@ -45,25 +44,20 @@ Application::Application(SingleInstance &instance, QStringList arguments, QObjec
     m_signals = std::make_unique<TerminationSignals>();
 }
 
-Application::~Application()
+Application::~Application() = default;
+
+MainWindow &Application::mainWindow()
 {
-    // The services outlive every window that shows them.
-    m_services->setSelection(nullptr);
-    m_services->setPrompts(nullptr);
+    return m_shell->window();
 }
 
 void Application::start()
 {
     Services &s = *m_services;
-    m_actions = std::make_unique<CommandActions>(s.commands());
-    m_mainWindow = std::make_unique<MainWindow>(s.options(), s.playlists(), s.adder(), s.commands(), *m_actions);
-    MainWindow &w = *m_mainWindow;
-    m_prompts = std::make_unique<WindowPrompts>(&w);
-    s.setPrompts(m_prompts.get());
-    s.setSelection(&w);
+    m_shell = std::make_unique<Shell>(s);
+    MainWindow &w = m_shell->window();
     s.restorePlaylists();
     s.power().setSaveFirst([this] { return shutdown(); });
-    s.commands().setHandler(Command::Exit, [&w] { w.close(); });
 
     m_audio = std::make_unique<AudioModule>(s, w);
     m_video = std::make_unique<VideoModule>(s, w, m_audio->settingsWindow());
@@ -92,8 +86,8 @@ bool Application::shutdown()
         m_video->leaveFullscreen();
     if (m_audio)
         m_audio->aboutToSave(); // hiding the equalizer stores its bands
-    if (m_mainWindow)
-        m_mainWindow->writeState();
+    if (m_shell)
+        m_shell->window().writeState();
     QString error;
     const bool ok = m_services->save(&error);
     if (!ok) {

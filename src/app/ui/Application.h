@@ -8,19 +8,18 @@
 namespace tavlo {
 
 class AudioModule;
-class CommandActions;
 class MainWindow;
 class NowPlayingModule;
 class PlaylistWindowsModule;
 class Services;
+class Shell;
 class SingleInstance;
 class TerminationSignals;
 class TransportModule;
 class VideoModule;
-class WindowPrompts;
 
-// The running player: the services, the main window and the feature modules
-// around it, with its start-up and exit in order.
+// The running player: the services, the shell (the main window) and the
+// feature modules around it, with its start-up and exit in order.
 class Application : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +34,7 @@ public:
     bool shutdown();
 
     Services &services() { return *m_services; }
-    MainWindow &mainWindow() { return *m_mainWindow; }
+    MainWindow &mainWindow();
     NowPlayingModule &nowPlaying() { return *m_nowPlaying; }
 
 private:
@@ -43,9 +42,7 @@ private:
     QStringList m_arguments;
     std::unique_ptr<Services> m_services;
     std::unique_ptr<TerminationSignals> m_signals;
-    std::unique_ptr<CommandActions> m_actions;
-    std::unique_ptr<MainWindow> m_mainWindow;
-    std::unique_ptr<WindowPrompts> m_prompts;
+    std::unique_ptr<Shell> m_shell;
     std::unique_ptr<AudioModule> m_audio;
     std::unique_ptr<VideoModule> m_video;
     std::unique_ptr<NowPlayingModule> m_nowPlaying;
