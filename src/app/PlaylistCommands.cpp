@@ -36,8 +36,8 @@ PlaylistCommands::PlaylistCommands(Parts parts, QObject *parent) : QObject(paren
     });
     d.setHandler(C::NextPlaylist, [&set] { set.selectNext(); });
     d.setHandler(C::PreviousPlaylist, [&set] { set.selectPrevious(); });
-    d.setHandler(C::MoveLeft, [this, &set] { set.moveLeft(m_contextTab >= 0 ? m_contextTab : set.current()); });
-    d.setHandler(C::MoveRight, [this, &set] { set.moveRight(m_contextTab >= 0 ? m_contextTab : set.current()); });
+    d.setHandler(C::MoveLeft, [&set] { set.moveLeft(set.current()); });
+    d.setHandler(C::MoveRight, [&set] { set.moveRight(set.current()); });
     d.setHandler(C::BlockPlaylist, [&set] { set.toggleBlocked(set.current()); });
     d.setHandler(C::ExcludeFromShuffle, [&set] { set.toggleExcluded(set.current()); });
     d.setHandler(C::ShowCurrent, [this, &set] {

@@ -14,7 +14,8 @@ enum class EditResult;
 
 // The Playlist menu's and the tab menu's commands that need no window: they
 // act on the playlist set and on the displayed playlist's selection. Windows
-// replace a handler where they do more (asking a name, editing in place).
+// replace a handler where they do more (asking a name, editing in place,
+// moving the tab a tab menu was opened on).
 class PlaylistCommands : public QObject {
     Q_OBJECT
 public:
@@ -28,15 +29,11 @@ public:
     };
     explicit PlaylistCommands(Parts parts, QObject *parent = nullptr);
 
-    // The tab a tab menu was opened on, which Move Left and Move Right move;
-    // -1: the displayed one.
-    void setContextTab(int tab) { m_contextTab = tab; }
     // Tells the user why an edit was refused, if it was.
     void refuse(EditResult result);
 
 private:
     Parts m_;
-    int m_contextTab = -1;
 };
 
 } // namespace tavlo

@@ -204,7 +204,7 @@ void MainWindow::connectParts()
         m_statusBar->setTotalText(QString());
         m_statusBar->setSelectionText(QString());
     });
-    connect(m_statusBar, &StatusBar::statusLineDoubleClicked, m_area, &PlaylistArea::showCurrent);
+    connect(m_statusBar, &StatusBar::statusLineDoubleClicked, this, [this] { perform(C::ShowCurrent); });
     connect(m_folderPane, &FolderPane::folderFileActivated, this, &MainWindow::folderFileActivated);
 
     ControlBar *bar = m_controlBar;
@@ -248,7 +248,6 @@ void MainWindow::bindCommands()
     });
     bind(C::MoveLeft, [this] { m_set.moveLeft(m_area->commandTab()); });
     bind(C::MoveRight, [this] { m_set.moveRight(m_area->commandTab()); });
-    bind(C::ShowCurrent, [this] { m_area->showCurrent(); });
     bind(C::VideoMode, [this] { m_state->setVideoMode(!m_state->isVideoMode()); });
     bind(C::StatusBar, [this] { statusBar()->setVisible(action(C::StatusBar)->isChecked()); });
     bind(C::ShowToolbar, [this] { m_toolbar->setVisible(action(C::ShowToolbar)->isChecked()); });

@@ -311,17 +311,6 @@ void PlaylistArea::scrollToRow(int row)
         m_list->scrollTo(m_model->index(row, 1));
 }
 
-void PlaylistArea::showCurrent()
-{
-    const int playlist = m_set.playingPlaylist();
-    if (playlist < 0 || playlist >= m_set.count())
-        return;
-    m_set.selectPlaylist(playlist);
-    const int entry = m_set.at(playlist).playingIndex;
-    if (entry >= 0 && entry < m_set.entryCount(playlist))
-        revealRow(entry);
-}
-
 void PlaylistArea::revealRow(int entry)
 {
     if (isListStyle()) {

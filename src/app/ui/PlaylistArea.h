@@ -47,7 +47,6 @@ public:
     void clearSelection();
     void scrollToRow(int row);
     // Shows the playing playlist with its playing row near the top.
-    void showCurrent();
     // The row near the top of the view, as Show Current places the playing one.
     void revealRow(int entry);
 
