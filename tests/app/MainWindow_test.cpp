@@ -377,7 +377,7 @@ TEST(MainWindow, PauseDropDownMirrorsThePlayModes)
     Fixture f;
     for (Command c : {Command::RepeatTrack, Command::RepeatAll, Command::ShuffleTracks, Command::ShufflePlaylists})
         f.window->bindCommand(c, [] {});
-    QMenu *menu = f.window->pauseMenu();
+    QMenu *menu = f.window->menus().menu("PopupMenu2");
     ASSERT_NE(menu, nullptr);
     QAction *shuffle = nullptr;
     for (QAction *a : menu->actions())

@@ -314,16 +314,6 @@ void MainWindow::addFolder()
 
 // ---- the parts ---------------------------------------------------------------
 
-int MainWindow::currentRow() const
-{
-    return m_area->currentRow();
-}
-
-bool MainWindow::isListStyle() const
-{
-    return m_area->isListStyle();
-}
-
 PlaylistListModel *MainWindow::listModel() const
 {
     return m_area->model();
@@ -387,11 +377,6 @@ void MainWindow::setSelectionText(const QString &text)
 SeekSlider *MainWindow::seekBar() const
 {
     return m_controlBar->seekBar();
-}
-
-QMenu *MainWindow::pauseMenu() const
-{
-    return m_controlBar->pauseMenu();
 }
 
 VolumeButtons *MainWindow::volumeButtons() const

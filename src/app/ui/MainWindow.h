@@ -54,11 +54,7 @@ public:
     // Gives a command its handler and enables it; commands without one stay disabled.
     void bindCommand(Command c, std::function<void()> handler);
     MenuSet &menus() const { return *m_menus; }
-    // The displayed playlist's row the transport should start from: the
-    // current row of the list, else the first.
-    int currentRow() const;
     bool isVideoMode() const;
-    bool isListStyle() const;
 
     // Writes the window's own keys (geometry, panes, columns, bars, view).
     void writeState();
@@ -90,11 +86,6 @@ public:
     // given back; visibility is restored as it was.
     QWidget *lendPlaylistArea();
     void returnPlaylistArea();
-    QMenu *filtersMenu() const { return m_filtersMenu; }
-    // The list's context menu (entry commands).
-    QMenu *entryMenu() const { return m_entryMenu; }
-    // The pause button's drop-down (the play modes).
-    QMenu *pauseMenu() const;
     VolumeButtons *volumeButtons() const;
 
     // Asks for the window as a hand-over with "Bring to front" does.

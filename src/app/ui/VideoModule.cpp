@@ -237,7 +237,7 @@ void VideoModule::loadSubtitles(const QString &path)
 
 void VideoModule::fillFiltersMenu()
 {
-    QMenu *menu = window().filtersMenu();
+    QMenu *menu = window().menus().menu(menu_id::Filters);
     menu->clear();
     Playercore *video = player().video();
     const QStringList names = video ? video->filterNames() : QStringList();
