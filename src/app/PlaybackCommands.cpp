@@ -136,7 +136,6 @@ void PlaybackCommands::registerMiscellaneous()
     connect(&m_.clock, &PlaybackClock::afterPlaybackRequested, this, [this] {
         if (m_.clock.afterPlayback() == AfterPlayback::DoNothing)
             m_.commands.setChecked(C::AfterNothing, true);
-    m_.commands.setChecked(C::TimeElapsed, true);
     });
 }
 

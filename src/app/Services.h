@@ -81,6 +81,12 @@ private:
     // The other half of resuming, at exit: the file and position while something plays.
     void rememberPosition();
 
+    // Declared first, gone last: everything below may reach these.
+    PlainSelection m_plainSelection;
+    HeadlessPrompts m_headlessPrompts;
+    PlaylistSelection *m_selection = &m_plainSelection;
+    UserPrompts *m_prompts = &m_headlessPrompts;
+    std::unique_ptr<CommandDispatcher> m_commands;
     std::unique_ptr<Options> m_options;
     std::unique_ptr<PlaylistSet> m_playlists;
     std::unique_ptr<PlaylistStore> m_store;
@@ -95,14 +101,8 @@ private:
     std::unique_ptr<SleepTimer> m_sleepTimer;
     std::unique_ptr<PowerActions> m_power;
     std::unique_ptr<Transport> m_transport;
-    std::unique_ptr<CommandDispatcher> m_commands;
     std::unique_ptr<PlaybackCommands> m_playbackCommands;
     std::unique_ptr<PlaylistCommands> m_playlistCommands;
-
-    PlainSelection m_plainSelection;
-    HeadlessPrompts m_headlessPrompts;
-    PlaylistSelection *m_selection = &m_plainSelection;
-    UserPrompts *m_prompts = &m_headlessPrompts;
     bool m_positionRemembered = false;
 };
 

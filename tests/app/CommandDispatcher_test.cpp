@@ -1,6 +1,7 @@
 // Commands performed with no window: the dispatcher's own rules, then the
 // player's services alone driving the real audio engine on generated files.
 #include "app/CommandDispatcher.h"
+#include "app/PlaybackClock.h"
 #include "app/PlaybackCommands.h"
 #include "app/Services.h"
 #include "playback/Player.h"
@@ -158,4 +159,22 @@ TEST(HeadlessCommands, PlaylistCommandsWorkOnThePlainSelection)
     d.perform(Command::DeletePlaylist);
     EXPECT_EQ(s.playlists().count(), 1);
     EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore);
+}
+
+TEST(HeadlessCommands, AfterPlaybackGoesBackToDoNothingAndLeavesOtherChecksAlone)
+{
+    Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
+    CommandDispatcher &d = s.commands();
+    EXPECT_TRUE(d.isChecked(Command::AfterNothing));
+    EXPECT_TRUE(d.isChecked(Command::TimeElapsed));
+    d.perform(Command::TimeRemaining);
+    d.perform(Command::AfterHibernate);
+    EXPECT_EQ(s.clock().afterPlayback(), AfterPlayback::Hibernate);
+    EXPECT_FALSE(d.isChecked(Command::AfterNothing));
+    // What the clock does as a hibernating item ends: the choice is spent.
+    s.clock().setAfterPlayback(AfterPlayback::DoNothing);
+    emit s.clock().afterPlaybackRequested(AfterPlayback::DoNothing);
+    EXPECT_TRUE(d.isChecked(Command::AfterNothing));
+    EXPECT_TRUE(d.isChecked(Command::TimeRemaining));
+    EXPECT_TRUE(s.clock().showsRemaining());
 }

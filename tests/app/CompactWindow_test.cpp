@@ -2,6 +2,7 @@
 
 #include "support/TestUtil.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSignalSpy>
@@ -13,18 +14,19 @@
 
 using namespace tavlo;
 
-TEST(CompactWindow, TransportButtonsAskThePlayer)
+TEST(CompactWindow, TransportButtonsPerformTheirCommands)
 {
-    CompactWindow w;
+    QAction previousAction, pauseAction, stopAction, nextAction, exitAction;
+    CompactWindow w({&previousAction, &pauseAction, &stopAction, &nextAction, &exitAction});
     EXPECT_EQ(w.objectName(), QStringLiteral("TForm32"));
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 
-    QSignalSpy previous(&w, &CompactWindow::previousRequested);
-    QSignalSpy pause(&w, &CompactWindow::pauseRequested);
-    QSignalSpy stop(&w, &CompactWindow::stopRequested);
-    QSignalSpy next(&w, &CompactWindow::nextRequested);
-    QSignalSpy exit(&w, &CompactWindow::exitRequested);
+    QSignalSpy previous(&previousAction, &QAction::triggered);
+    QSignalSpy pause(&pauseAction, &QAction::triggered);
+    QSignalSpy stop(&stopAction, &QAction::triggered);
+    QSignalSpy next(&nextAction, &QAction::triggered);
+    QSignalSpy exit(&exitAction, &QAction::triggered);
     const QList<QPair<QToolButton *, QSignalSpy *>> cases = {
         {w.previousButton(), &previous}, {w.pauseButton(), &pause}, {w.stopButton(), &stop},
         {w.nextButton(), &next},         {w.closeButton(), &exit},
@@ -35,7 +37,7 @@ TEST(CompactWindow, TransportButtonsAskThePlayer)
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(spy->count(), 1) << button->objectName().toStdString();
         const int total = int(previous.count() + pause.count() + stop.count() + next.count() + exit.count());
-        EXPECT_EQ(total, before[0] + before[1] + before[2] + before[3] + before[4] + 1) << "one signal per click";
+        EXPECT_EQ(total, before[0] + before[1] + before[2] + before[3] + before[4] + 1) << "one command per click";
     }
     EXPECT_TRUE(w.isVisible()) << "transport buttons leave the window up";
 }

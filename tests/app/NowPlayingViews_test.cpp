@@ -46,7 +46,7 @@ TEST(NowPlayingViews, AnnouncementReachesEveryView)
     };
     auto surface = std::make_unique<Surface>();
     Surface *seen = surface.get();
-    TrayIcon tray(*options, std::move(surface));
+    TrayIcon tray(*options, nullptr, std::move(surface));
     int topBarHidden = 0;
     NowPlayingViews views{&status, &bar, &compact, &tray, [&] { ++topBarHidden; }};
 

@@ -46,19 +46,18 @@ struct FakeSurface : TraySurface {
 struct Rig {
     std::unique_ptr<Options> options;
     FakeSurface *surface = nullptr;
+    QAction mute{QStringLiteral("Mute")};
     std::unique_ptr<TrayIcon> tray;
 };
 
-Rig makeRig(const QString &name)
+void makeRig(Rig &r, const QString &name)
 {
-    Rig r;
     r.options = std::make_unique<Options>(test::freshDir(name) + QStringLiteral("/options.ini"),
                                           OptionsContext{QStringLiteral("/opt/tavlo"), test::sandbox(), 1920, 1080});
     r.options->load();
     auto surface = std::make_unique<FakeSurface>();
     r.surface = surface.get();
-    r.tray = std::make_unique<TrayIcon>(*r.options, std::move(surface));
-    return r;
+    r.tray = std::make_unique<TrayIcon>(*r.options, &r.mute, std::move(surface));
 }
 
 NowPlayingTrack sample()
@@ -103,7 +102,8 @@ struct Requests {
 
 TEST(TrayIcon, AnnouncementSetsTheHintAndTheBalloon)
 {
-    Rig r = makeRig(QStringLiteral("tray-announce"));
+    Rig r;
+    makeRig(r, QStringLiteral("tray-announce"));
     Announcement quiet;
     quiet.nowPlaying = QStringLiteral("now");
     quiet.trayHint = QStringLiteral("now");
@@ -132,7 +132,8 @@ TEST(TrayIcon, BalloonIsRemovedAfterTheDelay)
 {
     for (const int delay : {1000, 1500}) {
         SCOPED_TRACE(delay);
-        Rig r = makeRig(QStringLiteral("tray-balloon"));
+        Rig r;
+        makeRig(r, QStringLiteral("tray-balloon"));
         r.options->setInteger(opt::Tray_Delay, delay);
         QElapsedTimer clock;
         clock.start();
@@ -177,7 +178,8 @@ TEST(TrayIcon, MouseActionsFollowTheOptions)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Rig r = makeRig(QStringLiteral("tray-mouse"));
+        Rig r;
+        makeRig(r, QStringLiteral("tray-mouse"));
         r.options->setInteger(opt::Tray_SClick, c.single);
         r.options->setInteger(opt::Tray_DClick, c.dbl);
         r.options->setFlag(opt::Tray_LeftBtn, c.left);
@@ -193,7 +195,8 @@ TEST(TrayIcon, MouseActionsFollowTheOptions)
 
 TEST(TrayIcon, DesktopActivationsMapToTheMouseActions)
 {
-    Rig r = makeRig(QStringLiteral("tray-activation"));
+    Rig r;
+    makeRig(r, QStringLiteral("tray-activation"));
     r.options->setInteger(opt::Tray_SClick, 1);
     r.options->setFlag(opt::Tray_MidBtn, true);
     r.options->setInteger(opt::Tray_DClick, 5);
@@ -210,7 +213,8 @@ TEST(TrayIcon, DesktopActivationsMapToTheMouseActions)
 
 TEST(TrayIcon, DoubleClickRestoreHidesTheIconUnlessAlwaysShown)
 {
-    Rig r = makeRig(QStringLiteral("tray-restore"));
+    Rig r;
+    makeRig(r, QStringLiteral("tray-restore"));
     r.surface->visible = true;
     r.tray->doubleClick();
     EXPECT_FALSE(r.tray->isVisible());
@@ -229,7 +233,8 @@ TEST(TrayIcon, DoubleClickRestoreHidesTheIconUnlessAlwaysShown)
 
 TEST(TrayIcon, TrackInfoPopupTogglesShowsPlainTextAndHidesItself)
 {
-    Rig r = makeRig(QStringLiteral("tray-popup"));
+    Rig r;
+    makeRig(r, QStringLiteral("tray-popup"));
     r.options->setInteger(opt::Tray_SClick, 6);
     std::optional<NowPlayingTrack> playing;
     r.tray->setTrackSource([&playing] { return playing; });
@@ -277,7 +282,8 @@ TEST(TrayIcon, TrackInfoPopupTogglesShowsPlainTextAndHidesItself)
 
 TEST(TrayIcon, MenuListsPlaylistsAndFavorites)
 {
-    Rig r = makeRig(QStringLiteral("tray-menu"));
+    Rig r;
+    makeRig(r, QStringLiteral("tray-menu"));
     EXPECT_EQ(r.tray->menu()->objectName(), QStringLiteral("PopupMenu5"));
 
     PlaylistSet set;
@@ -319,19 +325,16 @@ TEST(TrayIcon, MenuListsPlaylistsAndFavorites)
 
 TEST(TrayIcon, MenuCommandsAskAndChecksFollowThePlayer)
 {
-    Rig r = makeRig(QStringLiteral("tray-commands"));
+    Rig r;
+    makeRig(r, QStringLiteral("tray-commands"));
     QSignalSpy small(r.tray.get(), &TrayIcon::smallPanelRequested);
-    QSignalSpy mute(r.tray.get(), &TrayIcon::muteRequested);
     r.tray->smallPanelAction()->trigger();
-    r.tray->muteAction()->trigger();
     EXPECT_EQ(small.count(), 1);
-    EXPECT_EQ(mute.count(), 1);
     EXPECT_FALSE(r.tray->smallPanelAction()->isChecked()) << "checked only when the window shows";
-    EXPECT_FALSE(r.tray->muteAction()->isChecked());
     r.tray->setSmallPanelChecked(true);
-    r.tray->setMuteChecked(true);
     EXPECT_TRUE(r.tray->smallPanelAction()->isChecked());
-    EXPECT_TRUE(r.tray->muteAction()->isChecked());
+    // Mute is the command's own item, checked with it everywhere.
+    EXPECT_TRUE(r.tray->menu()->actions().contains(&r.mute));
 }
 
 TEST(TrayIcon, HintAndBalloonTextsStayPlainOnBothKindsOfTray)

@@ -31,11 +31,11 @@ AudioModule::AudioModule(Services &services, MainWindow &window) : FeatureModule
         window.setWindowTitle(on ? QStringLiteral("Winamp v1.x") : QStringLiteral("Tavlo Media Player"));
     });
 
-    commands().setHandler(Command::Equalizer, [this] {
+    handle(Command::Equalizer, [this] {
         m_equalizerWindow->show();
         m_equalizerWindow->raise();
     });
-    commands().setHandler(Command::Settings, [this] {
+    handle(Command::Settings, [this] {
         m_settingsWindow->show();
         m_settingsWindow->raise();
     });

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QSlider>
 #include <QStyle>
+#include <QAction>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -82,7 +83,7 @@ QToolButton *transportButton(QWidget *parent, const char *name, const QString &h
 }
 } // namespace
 
-CompactWindow::CompactWindow(QWidget *parent) : QWidget(parent, Qt::Tool)
+CompactWindow::CompactWindow(Actions actions, QWidget *parent) : QWidget(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("TForm32"));
     setWindowTitle(QStringLiteral("Small Panel"));
@@ -133,11 +134,13 @@ CompactWindow::CompactWindow(QWidget *parent) : QWidget(parent, Qt::Tool)
     column->addLayout(row);
     column->addWidget(m_seek);
 
-    connect(m_previous, &QToolButton::clicked, this, &CompactWindow::previousRequested);
-    connect(m_pause, &QToolButton::clicked, this, &CompactWindow::pauseRequested);
-    connect(m_stop, &QToolButton::clicked, this, &CompactWindow::stopRequested);
-    connect(m_next, &QToolButton::clicked, this, &CompactWindow::nextRequested);
-    connect(m_close, &QToolButton::clicked, this, &CompactWindow::exitRequested);
+    // The buttons keep their own pictures; only what they do is the command's.
+    const std::pair<QToolButton *, QAction *> performs[] = {{m_previous, actions.previous}, {m_pause, actions.pause},
+                                                            {m_stop, actions.stop},         {m_next, actions.next},
+                                                            {m_close, actions.exit}};
+    for (const auto &[button, action] : performs)
+        if (action)
+            connect(button, &QToolButton::clicked, action, &QAction::trigger);
     connect(m_main, &QToolButton::clicked, this, [this] {
         hide();
         emit mainWindowRequested();

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QSlider;
 class QToolButton;
@@ -45,14 +46,21 @@ private:
     double m_fraction = 0;
 };
 
+// What the compact window's transport buttons and close button perform; a
+// button without an action does nothing.
+struct CompactWindowActions {
+    QAction *previous = nullptr, *pause = nullptr, *stop = nullptr, *next = nullptr, *exit = nullptr;
+};
+
 // "Small Panel": a small tool window that stands in for the main window,
 // with its own transport buttons, volume slider, time and seek bar. It holds
-// no playback state; the player is reached through the signals and the
-// setters keep it current.
+// no playback state; its buttons perform the commands' actions, the rest is
+// asked for through the signals, and the setters keep it current.
 class CompactWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit CompactWindow(QWidget *parent = nullptr);
+    using Actions = CompactWindowActions;
+    explicit CompactWindow(Actions actions = {}, QWidget *parent = nullptr);
 
     QToolButton *previousButton() const { return m_previous; }
     QToolButton *pauseButton() const { return m_pause; }
@@ -77,10 +85,6 @@ public:
     bool isOnTop() const;
 
 signals:
-    void previousRequested();
-    void pauseRequested();
-    void stopRequested();
-    void nextRequested();
     // The user moved the slider to level L: apply it and clear mute.
     void volumeChanged(int level);
     // Toggle elapsed/remaining, as a click on the main time label does.
@@ -91,7 +95,6 @@ signals:
     void mainWindowRequested();
     // The window hid itself to the tray: show the tray icon.
     void trayRequested();
-    void exitRequested();
     // Shown or hidden; the "Small Panel" menu checks follow it.
     void shownChanged(bool shown);
 

@@ -1,8 +1,21 @@
 #include "FeatureModule.h"
 
+#include "app/CommandDispatcher.h"
 #include "app/Services.h"
 
 namespace tavlo {
+
+FeatureModule::~FeatureModule()
+{
+    for (Command c : m_handled)
+        m_services.commands().setHandler(c, {});
+}
+
+void FeatureModule::handle(Command c, std::function<void()> handler)
+{
+    m_services.commands().setHandler(c, std::move(handler));
+    m_handled.push_back(c);
+}
 
 CommandDispatcher &FeatureModule::commands() const
 {

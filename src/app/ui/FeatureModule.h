@@ -1,6 +1,11 @@
 #pragma once
 
+#include "app/Commands.h"
+
 #include <QObject>
+
+#include <functional>
+#include <vector>
 
 namespace tavlo {
 
@@ -19,8 +24,12 @@ class Services;
 class FeatureModule : public QObject {
 public:
     FeatureModule(Services &services, MainWindow &window) : m_services(services), m_window(window) {}
+    // Its commands go with it: nothing reaches a module that is gone.
+    ~FeatureModule() override;
 
 protected:
+    // Gives `c` a handler of this module's.
+    void handle(Command c, std::function<void()> handler);
     Services &services() const { return m_services; }
     MainWindow &window() const { return m_window; }
     CommandDispatcher &commands() const;
@@ -32,6 +41,7 @@ protected:
 private:
     Services &m_services;
     MainWindow &m_window;
+    std::vector<Command> m_handled;
 };
 
 } // namespace tavlo

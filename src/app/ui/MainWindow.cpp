@@ -64,7 +64,12 @@ MainWindow::MainWindow(Options &options, PlaylistSet &playlists, FileAdder &adde
     m_state->applyCreateKeys();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The dispatcher outlives the window: its handlers go with it.
+    for (Command c : m_bound)
+        m_commands.setHandler(c, {});
+}
 
 // ---- building -------------------------------------------------------------
 
@@ -178,7 +183,8 @@ void MainWindow::buildToolbar()
     m_switcher->setObjectName(QStringLiteral("Switcher1"));
     m_switcher->setToolTip(QStringLiteral("Switch between the playlist and the video"));
     m_switcher->setEnabled(true);
-    connect(m_switcher, &QAction::triggered, this, [this] { perform(C::VideoMode); });
+    // Also while V-Dual has the menu item turned off.
+    connect(m_switcher, &QAction::triggered, this, [this] { setVideoMode(!isVideoMode()); });
     connect(m_toolbar, &QToolBar::visibilityChanged, this, [this](bool visible) {
         if (isVisible())
             action(C::ShowToolbar)->setChecked(visible);
@@ -203,6 +209,10 @@ void MainWindow::connectParts()
             m_area->focusView();
         m_statusBar->setTotalText(QString());
         m_statusBar->setSelectionText(QString());
+    });
+    connect(&m_set, &PlaylistSet::entriesRemoved, this, [this](int playlist) {
+        if (playlist == m_set.current() && m_set.entryCount(playlist) == 0)
+            m_statusBar->setTotalText(QString());
     });
     connect(m_statusBar, &StatusBar::statusLineDoubleClicked, this, [this] { perform(C::ShowCurrent); });
     connect(m_folderPane, &FolderPane::folderFileActivated, this, &MainWindow::folderFileActivated);
@@ -233,6 +243,7 @@ QAction *MainWindow::action(Command c) const
 void MainWindow::bindCommand(Command c, std::function<void()> handler)
 {
     m_commands.setHandler(c, std::move(handler));
+    m_bound.push_back(c);
 }
 
 void MainWindow::bindCommands()
@@ -407,6 +418,11 @@ void MainWindow::setSeekEnabled(bool on)
 bool MainWindow::isVideoMode() const
 {
     return m_state->isVideoMode();
+}
+
+void MainWindow::setVideoMode(bool on)
+{
+    m_state->setVideoMode(on);
 }
 
 int MainWindow::layoutNumber() const

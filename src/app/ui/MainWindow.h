@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QMenu;
@@ -55,6 +56,7 @@ public:
     void bindCommand(Command c, std::function<void()> handler);
     MenuSet &menus() const { return *m_menus; }
     bool isVideoMode() const;
+    void setVideoMode(bool on);
 
     // Writes the window's own keys (geometry, panes, columns, bars, view).
     void writeState();
@@ -150,6 +152,7 @@ private:
     CommandDispatcher &m_commands;
     CommandActions &m_commandActions;
     std::unique_ptr<MenuSet> m_menus;
+    std::vector<Command> m_bound;
     std::array<QAction *, kColumns> m_columnActions{};
     QMenu *m_tabMenu = nullptr;
     QMenu *m_layoutMenu = nullptr;

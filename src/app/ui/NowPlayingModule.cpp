@@ -31,8 +31,10 @@ NowPlayingModule::NowPlayingModule(Services &services, MainWindow &window, std::
     m_statusScroller->setFits(fitsLabel(window.statusLine()));
     m_statusScroller->setEnabled(options.flag(opt::InfoBar_Scroll));
     m_infoBar = std::make_unique<InfoBarWindow>(options);
-    m_compact = std::make_unique<CompactWindow>();
-    m_tray = std::make_unique<TrayIcon>(options);
+    m_compact = std::make_unique<CompactWindow>(
+        CompactWindow::Actions{window.action(Command::Previous), window.action(Command::Pause), window.action(Command::Stop),
+                               window.action(Command::Next), window.action(Command::Exit)});
+    m_tray = std::make_unique<TrayIcon>(options, window.action(Command::Mute));
     m_tray->setCompactWindow(m_compact.get());
     m_tray->setPlaylists(&playlists);
     m_tray->setTrackSource([&playlists] { return NowPlayingTrack::playing(playlists); });
@@ -67,13 +69,7 @@ void NowPlayingModule::bindTray()
     CommandDispatcher &d = commands();
     connect(m_tray.get(), &TrayIcon::playPauseRequested, this, [&d] { d.perform(Command::Pause); });
     connect(m_tray.get(), &TrayIcon::nextRequested, this, [&d] { d.perform(Command::Next); });
-    connect(m_tray.get(), &TrayIcon::muteRequested, this, [&d] { d.perform(Command::Mute); });
     connect(m_tray.get(), &TrayIcon::smallPanelRequested, this, [&d] { d.perform(Command::SmallPanel); });
-    connect(&d, &CommandDispatcher::checkedChanged, m_tray.get(), [this](Command c, bool on) {
-        if (c == Command::Mute)
-            m_tray->setMuteChecked(on);
-    });
-    m_tray->setMuteChecked(d.isChecked(Command::Mute));
     connect(m_tray.get(), &TrayIcon::playlistChosen, &services().playlists(), &PlaylistSet::selectPlaylist);
     connect(m_tray.get(), &TrayIcon::restoreRequested, this, [this] {
         m_compact->hide();
@@ -88,7 +84,7 @@ void NowPlayingModule::bindCompact()
     CommandDispatcher &d = commands();
     MainWindow &w = window();
     // "Small Panel": the compact window in place of the main one.
-    d.setHandler(Command::SmallPanel, [this] {
+    handle(Command::SmallPanel, [this] {
         window().hide();
         m_compact->show();
     });
@@ -98,11 +94,6 @@ void NowPlayingModule::bindCompact()
         m_tray->hideUnlessAlwaysShown();
     });
     connect(m_compact.get(), &CompactWindow::trayRequested, this, [this] { m_tray->setVisible(true); });
-    connect(m_compact.get(), &CompactWindow::exitRequested, this, [&d] { d.perform(Command::Exit); });
-    connect(m_compact.get(), &CompactWindow::previousRequested, this, [&d] { d.perform(Command::Previous); });
-    connect(m_compact.get(), &CompactWindow::nextRequested, this, [&d] { d.perform(Command::Next); });
-    connect(m_compact.get(), &CompactWindow::pauseRequested, this, [&d] { d.perform(Command::Pause); });
-    connect(m_compact.get(), &CompactWindow::stopRequested, this, [&d] { d.perform(Command::Stop); });
     connect(m_compact.get(), &CompactWindow::timeModeToggled, &w, [&w] { emit w.timeLabelClicked(); });
     Transport &transport = services().transport();
     connect(m_compact.get(), &CompactWindow::seekClicked, this,

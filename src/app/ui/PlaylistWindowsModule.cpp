@@ -31,17 +31,17 @@ PlaylistWindowsModule::PlaylistWindowsModule(Services &services, MainWindow &win
     : FeatureModule(services, window), m_releaseSidePanel(std::move(releaseSidePanel))
 {
     m_sleepWindow = std::make_unique<SleepTimerWindow>(services.sleepTimer(), &window);
-    commands().setHandler(Command::Timer, [this] {
+    handle(Command::Timer, [this] {
         m_sleepWindow->show();
         m_sleepWindow->raise();
     });
     m_queueWindow = std::make_unique<QueueWindow>(services.queue(), &window);
-    commands().setHandler(Command::Queue, [this] {
+    handle(Command::Queue, [this] {
         m_queueWindow->show();
         m_queueWindow->raise();
     });
     m_playlistEditor = std::make_unique<PlaylistEditorWindow>(services.playlists(), &window);
-    commands().setHandler(Command::PlaylistEditor, [this] { m_playlistEditor->open(); });
+    handle(Command::PlaylistEditor, [this] { m_playlistEditor->open(); });
     connect(m_playlistEditor.get(), &PlaylistEditorWindow::newPlaylistRequested, this,
             [this] { commands().perform(Command::NewPlaylist); });
     bindTotals();
@@ -95,8 +95,8 @@ void PlaylistWindowsModule::bindTotals()
         m_sizes->startSelection(paths);
     });
 
-    commands().setHandler(Command::RescanTags, [this] { rescanSelectedTags(); });
-    commands().setHandler(Command::RescanAllTags, [this] {
+    handle(Command::RescanTags, [this] { rescanSelectedTags(); });
+    handle(Command::RescanAllTags, [this] {
         window().selectAllRows();
         rescanSelectedTags();
     });
@@ -132,12 +132,12 @@ void PlaylistWindowsModule::bindPlaylistWindows()
     MainWindow &w = window();
     m_entryEditor = std::make_unique<EntryEditorWindow>(playlists(), [this] { return window().selectedRows(); },
                                                         &window());
-    commands().setHandler(Command::EditEntry, [this] { m_entryEditor->open(); });
+    handle(Command::EditEntry, [this] { m_entryEditor->open(); });
 
     // View > Show > Playlist: the playlist area in a window of its own while
     // video mode hides it.
     m_playlistWindow = std::make_unique<PlaylistWindow>(&window());
-    commands().setHandler(Command::ShowPlaylistWindow, [this] {
+    handle(Command::ShowPlaylistWindow, [this] {
         if (m_playlistWindow->panel()) {
             m_playlistWindow->close();
             return;

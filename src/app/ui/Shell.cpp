@@ -6,6 +6,8 @@
 #include "app/CommandDispatcher.h"
 #include "app/Services.h"
 
+#include <QCoreApplication>
+
 namespace tavlo {
 
 Shell::Shell(Services &services) : m_services(services)
@@ -25,6 +27,8 @@ Shell::~Shell()
     // The services outlive the window they spoke through.
     m_services.setSelection(nullptr);
     m_services.setPrompts(nullptr);
+    m_window.reset();
+    m_services.commands().setHandler(Command::Exit, [] { QCoreApplication::quit(); });
 }
 
 } // namespace tavlo

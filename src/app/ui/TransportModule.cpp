@@ -42,7 +42,10 @@ TransportModule::TransportModule(Services &services, MainWindow &window, NowPlay
     bindControls();
 }
 
-TransportModule::~TransportModule() = default;
+TransportModule::~TransportModule()
+{
+    services().transport().setSilenceSource({});
+}
 
 void TransportModule::bindClockDisplay()
 {
@@ -192,7 +195,7 @@ void TransportModule::bindControls()
 
     // Repeat A-B: the loop itself runs in the clock.
     m_repeatWindow = std::make_unique<RepeatABWindow>([this] { return clock().read().position; }, &window());
-    commands().setHandler(Command::RepeatAB, [this] {
+    handle(Command::RepeatAB, [this] {
         m_repeatWindow->show();
         m_repeatWindow->raise();
     });
@@ -204,7 +207,7 @@ void TransportModule::bindControls()
 
     // Add Silence: read at each new item.
     m_silenceWindow = std::make_unique<AddSilenceWindow>(&window());
-    commands().setHandler(Command::AddSilence, [this] {
+    handle(Command::AddSilence, [this] {
         m_silenceWindow->show();
         m_silenceWindow->raise();
     });
@@ -220,7 +223,7 @@ void TransportModule::bindJumpWindow()
             return playing >= 0 ? playlists().entryCount(playing) : 0;
         },
         &window());
-    commands().setHandler(Command::JumpToTrack, [this] {
+    handle(Command::JumpToTrack, [this] {
         const int playing = playlists().playingPlaylist();
         if (!player().isActive() || playing < 0 || playlists().entryCount(playing) == 0)
             return;

@@ -91,7 +91,7 @@ bool hasStatusNotifierHost()
     return bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
 }
 
-TrayIcon::TrayIcon(const Options &options, std::unique_ptr<TraySurface> surface, QObject *parent)
+TrayIcon::TrayIcon(const Options &options, QAction *mute, std::unique_ptr<TraySurface> surface, QObject *parent)
     : QObject(parent), m_options(options), m_menu(std::make_unique<QMenu>()),
       m_popup(std::make_unique<TrackInfoPopup>())
 {
@@ -103,12 +103,8 @@ TrayIcon::TrayIcon(const Options &options, std::unique_ptr<TraySurface> surface,
         m_smallPanel->setChecked(!m_smallPanel->isChecked());
         emit smallPanelRequested();
     });
-    m_mute = m_menu->addAction(QStringLiteral("Mute"));
-    m_mute->setCheckable(true);
-    connect(m_mute, &QAction::triggered, this, [this] {
-        m_mute->setChecked(!m_mute->isChecked());
-        emit muteRequested();
-    });
+    if (mute)
+        m_menu->addAction(mute);
     m_menu->addSeparator();
     m_playlistMenu = m_menu->addMenu(QStringLiteral("Playlist"));
     m_favoritesMenu = m_menu->addMenu(QStringLiteral("Favorites"));
@@ -187,11 +183,6 @@ void TrayIcon::setIcon(const QIcon &icon)
 void TrayIcon::setSmallPanelChecked(bool on)
 {
     m_smallPanel->setChecked(on);
-}
-
-void TrayIcon::setMuteChecked(bool on)
-{
-    m_mute->setChecked(on);
 }
 
 void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason)

@@ -60,8 +60,10 @@ class TrayIcon : public QObject {
 public:
     static constexpr int BalloonStepMs = 1000;
 
-    // Without a surface, the desktop's tray is used.
-    explicit TrayIcon(const Options &options, std::unique_ptr<TraySurface> surface = {}, QObject *parent = nullptr);
+    // `mute` is the Mute command's item, shown in the menu as it is. Without a
+    // surface, the desktop's tray is used.
+    TrayIcon(const Options &options, QAction *mute, std::unique_ptr<TraySurface> surface = {},
+             QObject *parent = nullptr);
     ~TrayIcon() override;
 
     QMenu *menu() const { return m_menu.get(); }
@@ -90,7 +92,6 @@ public:
     // The menu's "Favorites" submenu repeats this menu's items from the fourth on.
     void setFavoritesMenu(QMenu *menu) { m_favorites = menu; }
     void setSmallPanelChecked(bool on);
-    void setMuteChecked(bool on);
 
     // The mouse on the icon. The right button only opens the menu.
     void press(Qt::MouseButton button);
@@ -102,7 +103,6 @@ public:
     QMenu *playlistMenu() const { return m_playlistMenu; }
     QMenu *favoritesMenu() const { return m_favoritesMenu; }
     QAction *smallPanelAction() const { return m_smallPanel; }
-    QAction *muteAction() const { return m_mute; }
 
     // Where the volume pop-up opens for a pointer at `pointer`.
     static QPoint volumePopupPosition(const QPoint &pointer, const QRect &workArea, int popupHeight);
@@ -116,7 +116,6 @@ signals:
     void volumeControlRequested(const QPoint &pointer);
     void nextRequested();
     void smallPanelRequested();
-    void muteRequested();
     void playlistChosen(int index);
 
 private:
@@ -128,7 +127,6 @@ private:
     QMenu *m_playlistMenu = nullptr;
     QMenu *m_favoritesMenu = nullptr;
     QAction *m_smallPanel = nullptr;
-    QAction *m_mute = nullptr;
     std::unique_ptr<TraySurface> m_surface;
     std::unique_ptr<TrackInfoPopup> m_popup;
     QPointer<QWidget> m_compact;

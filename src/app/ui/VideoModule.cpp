@@ -48,7 +48,10 @@ VideoModule::VideoModule(Services &services, MainWindow &window, SettingsWindow 
     bindSubtitles(settings);
 }
 
-VideoModule::~VideoModule() = default;
+VideoModule::~VideoModule()
+{
+    player().setVideoTarget({});
+}
 
 bool VideoModule::isFullscreen() const
 {
@@ -64,7 +67,7 @@ void VideoModule::bindPlayer()
     connect(&player(), &Player::started, this, [this] {
         if (Playercore *video = player().video()) {
             if (video->hasVideo() && options().flag(opt::Video_SwFull) && !window().isVideoMode())
-                window().perform(Command::VideoMode);
+                window().setVideoMode(true);
             fitVideo();
         }
         m_fullscreen->setTitle(QFileInfo(player().playingFile()).fileName());
@@ -164,7 +167,7 @@ void VideoModule::bindWindows()
         m_mainInhibitor->inhibit(QStringLiteral("Screen saver disabled in the player's settings"));
 
     MainWindow &w = window();
-    commands().setHandler(Command::Fullscreen, [this] { enterFullscreen(); });
+    handle(Command::Fullscreen, [this] { enterFullscreen(); });
     connect(m_fullscreen.get(), &FullscreenWindow::exitRequested, this, &VideoModule::leaveFullscreen);
     connect(w.videoPanel(), &VideoPanel::doubleClicked, this, &VideoModule::enterFullscreen);
     connect(m_fullscreen.get(), &FullscreenWindow::menuAboutToShow, this, &VideoModule::addAudioTracks);
@@ -190,7 +193,7 @@ void VideoModule::bindWindows()
                 fitVideo();
         });
 
-    commands().setHandler(Command::LayoutVDual, [this] {
+    handle(Command::LayoutVDual, [this] {
         // The main window keeps its pane on the side it was, without the video.
         const int layout = window().layoutNumber();
         window().applyLayout(layout == 2 || layout == 3 ? 2 : 1, false);
@@ -215,7 +218,7 @@ void VideoModule::bindWindows()
                  {Command::FrameLeft, ZoomCommand::MoveLeft},      {Command::FrameUp, ZoomCommand::MoveUp},
                  {Command::FrameDown, ZoomCommand::MoveDown},      {Command::FrameCenter, ZoomCommand::Center}};
     for (const auto &z : zooms)
-        commands().setHandler(z.command, [this, zoom = z.zoom] {
+        handle(z.command, [this, zoom = z.zoom] {
             ZoomPan state{m_zoomMargin, m_zoomX, m_zoomY};
             state.apply(zoom);
             m_zoomMargin = state.margin;
@@ -345,11 +348,11 @@ void VideoModule::bindSubtitles(SettingsWindow &settings)
         m_subtitles.reset();
     });
     MainWindow &w = window();
-    commands().setHandler(Command::ShowSubtitles, [] {}); // the clock's tick reads the check
-    commands().setHandler(Command::Snapshot, [this] { takeSnapshot(); });
+    handle(Command::ShowSubtitles, [] {}); // the clock's tick reads the check
+    handle(Command::Snapshot, [this] { takeSnapshot(); });
 
     m_imageAdjustment = std::make_unique<ImageAdjustmentWindow>(&window());
-    commands().setHandler(Command::ImageAdjustment, [this] {
+    handle(Command::ImageAdjustment, [this] {
         m_imageAdjustment->show();
         m_imageAdjustment->raise();
     });
@@ -363,7 +366,7 @@ void VideoModule::bindSubtitles(SettingsWindow &settings)
         if (player().video())
             m_imageAdjustment->reset();
     });
-    commands().setHandler(Command::LoadSubtitles, [this] {
+    handle(Command::LoadSubtitles, [this] {
         const QString path = QFileDialog::getOpenFileName(&window(), QStringLiteral("Load Subtitles"), {},
                                                           QStringLiteral("Subtitles (*.srt *.txt)"));
         if (!path.isEmpty())
