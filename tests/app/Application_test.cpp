@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+#include <QFileDialog>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -204,6 +206,50 @@ TEST(Application, SubtitlesShowAtTheClocksTicks)
     EXPECT_TRUE(test::waitFor([&] { return subtitles->text() == "Second line"; }, 4000));
     s.app->services().player().stop();
     EXPECT_FALSE(subtitles->isVisible());
+}
+
+TEST(Application, SubtitlesTheUserLoadedStayThroughStopAndTheNextVideo)
+{
+    const QString dir = test::freshDir("e2e-user-subtitles");
+    for (const char *name : {"first.mkv", "second.mkv"})
+        ASSERT_TRUE(test::gstLaunch(
+            QStringLiteral("videotestsrc num-buffers=75 ! video/x-raw,width=160,height=120,framerate=25/1 "
+                           "! videoconvert ! vp8enc deadline=1 ! matroskamux ! filesink location=%1")
+                .arg(dir + "/" + QString::fromLatin1(name))));
+    // Not beside either video: only Load Subtitles brings it.
+    const QString srt = test::freshDir("e2e-user-subtitles-text") + "/mine.srt";
+    test::writeAll(srt, "1\r\n00:00:00,000 --> 00:00:09,000\r\nMine\r\n\r\n");
+    Session s;
+    Player &player = s.app->services().player();
+    player.setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
+    s.app->mainWindow().action(Command::ShowSubtitles)->setChecked(true);
+    SubtitleWindow *subtitles = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == "TForm6")
+            subtitles = qobject_cast<SubtitleWindow *>(w);
+    ASSERT_NE(subtitles, nullptr);
+
+    ASSERT_TRUE(player.playFile(dir + "/first.mkv"));
+    // The open dialog is answered with the file, as a user would pick it.
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            dialog->selectFile(srt);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+    answer.start();
+    s.app->mainWindow().perform(Command::LoadSubtitles);
+    answer.stop();
+    EXPECT_TRUE(test::waitFor([&] { return subtitles->isVisible() && subtitles->text() == "Mine"; }, 3000));
+
+    player.stop();
+    EXPECT_FALSE(subtitles->isVisible());
+    ASSERT_TRUE(player.playFile(dir + "/second.mkv"));
+    EXPECT_TRUE(test::waitFor([&] { return subtitles->isVisible() && subtitles->text() == "Mine"; }, 3000))
+        << "kept until another file is loaded";
+    player.stop();
 }
 
 TEST(Application, AddSilenceHoldsEachNextTrackForItsSeconds)

@@ -339,14 +339,13 @@ void VideoModule::bindSubtitles(SettingsWindow &settings)
         if (m_subtitles && m_subtitleWindow->isVisible() && player().video())
             m_subtitleWindow->showAt(*m_subtitles, player().video()->position(), seconds);
     });
+    // A file found beside the video goes with that video; one the user
+    // loaded stays until another is loaded.
     connect(&player(), &Player::started, this, [this] {
-        if (player().video() && player().video()->hasVideo())
+        if (!m_userSubtitles && player().video() && player().video()->hasVideo())
             loadSubtitles(findSubtitleFile(player().playingFile()));
     });
-    connect(&player(), &Player::stopped, this, [this] {
-        m_subtitleWindow->hide();
-        m_subtitles.reset();
-    });
+    connect(&player(), &Player::stopped, m_subtitleWindow.get(), &QWidget::hide);
     MainWindow &w = window();
     handle(Command::ShowSubtitles, [] {}); // the clock's tick reads the check
     handle(Command::Snapshot, [this] { takeSnapshot(); });
@@ -369,8 +368,10 @@ void VideoModule::bindSubtitles(SettingsWindow &settings)
     handle(Command::LoadSubtitles, [this] {
         const QString path = QFileDialog::getOpenFileName(&window(), QStringLiteral("Load Subtitles"), {},
                                                           QStringLiteral("Subtitles (*.srt *.txt)"));
-        if (!path.isEmpty())
-            loadSubtitles(path);
+        if (path.isEmpty())
+            return;
+        loadSubtitles(path);
+        m_userSubtitles = m_subtitles != nullptr;
     });
 }
 

@@ -55,6 +55,7 @@ private:
     std::unique_ptr<SeekBarPreview> m_seekPreview;
     std::unique_ptr<SubtitleWindow> m_subtitleWindow;
     std::unique_ptr<SubtitleTrack> m_subtitles;
+    bool m_userSubtitles = false; // loaded by the user, not found beside the video
     std::unique_ptr<ImageAdjustmentWindow> m_imageAdjustment;
     int m_zoomMargin = 0, m_zoomX = 0, m_zoomY = 0;
 };
