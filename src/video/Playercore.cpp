@@ -520,7 +520,7 @@ void Playercore::setImageAdjustment(int brightness, int contrast, int hue, int s
 {
     if (d->busy() || !d->hasVideo || !d->pipe->imageBalance())
         return;
-    playercore::setImageBalance(d->pipe->imageBalance(), balanceFor(brightness, contrast, hue, saturation));
+    playercore::applyImageBalance(d->pipe->imageBalance(), balanceFor(brightness, contrast, hue, saturation));
 }
 
 void Playercore::resetImageAdjustment()
@@ -532,7 +532,7 @@ VideoBalance Playercore::imageAdjustment() const
 {
     if (d->busy() || !d->hasVideo || !d->pipe->imageBalance())
         return {};
-    return playercore::imageBalance(d->pipe->imageBalance());
+    return playercore::currentImageBalance(d->pipe->imageBalance());
 }
 
 VideoFrame Playercore::grabCurrentImage() const

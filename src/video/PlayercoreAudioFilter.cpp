@@ -15,8 +15,11 @@ namespace tavlo::playercore {
 
 using gsthandle::Owned;
 
-// freeverb has no input gain, decay time or high-frequency ratio of its own,
-// so each slider is turned into the control that does that job:
+namespace {
+
+// The reverb sliders in freeverb's terms. freeverb has no input gain, decay
+// time or high-frequency ratio of its own, so each is turned into the control
+// that does that job:
 //  - gain (-96..0 dB) scales the wet share: level = 0.5 x 10^(dB/20), so 0 dB is
 //    freeverb's even mix and -96 dB is dry;
 //  - time (ms): the comb feedback g that lets freeverb's combs (31.25 ms long on
@@ -26,6 +29,10 @@ using gsthandle::Owned;
 //  - high-frequency ratio (0.001..0.999): how long highs ring against the
 //    mids, so damping = 1 - ratio;
 //  - width stays at full stereo.
+struct ReverbValues {
+    double roomSize, damping, width, level;
+};
+
 ReverbValues reverbValues(const PlayercoreSettings &s)
 {
     const double gainDb = std::clamp(s.reverbGain, -96000, 0) * 0.001;
@@ -40,8 +47,6 @@ ReverbValues reverbValues(const PlayercoreSettings &s)
     v.level = std::clamp(0.5 * std::pow(10.0, gainDb / 20), 0.0, 1.0);
     return v;
 }
-
-namespace {
 
 void setReverbProperties(GstElement *reverb, const PlayercoreSettings &s)
 {

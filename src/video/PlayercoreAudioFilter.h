@@ -13,12 +13,6 @@ struct PlayercoreSettings;
 
 namespace playercore {
 
-// The reverb sliders (see PlayercoreSettings) as freeverb's properties.
-struct ReverbValues {
-    double roomSize, damping, width, level;
-};
-ReverbValues reverbValues(const PlayercoreSettings &settings);
-
 // What playbin gets as its "audio-filter":
 // audioconvert ! tavloequalizer ! audiopanorama ! [freeverb] ! audioconvert.
 // Everything but the converters is optional; the reverb goes in and out while

@@ -104,13 +104,13 @@ VideoFrame grabShownFrame(GstElement *playbin, QSize native)
     return rgbxFrame(cut.get(), native);
 }
 
-void setImageBalance(GstElement *videobalance, const VideoBalance &b)
+void applyImageBalance(GstElement *videobalance, const VideoBalance &b)
 {
     g_object_set(videobalance, "brightness", b.brightness, "contrast", b.contrast, "hue", b.hue, "saturation",
                  b.saturation, nullptr);
 }
 
-VideoBalance imageBalance(GstElement *videobalance)
+VideoBalance currentImageBalance(GstElement *videobalance)
 {
     VideoBalance b;
     g_object_get(videobalance, "brightness", &b.brightness, "contrast", &b.contrast, "hue", &b.hue, "saturation",

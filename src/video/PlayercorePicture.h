@@ -11,7 +11,7 @@ namespace tavlo::playercore {
 VideoFrame grabShownFrame(GstElement *playbin, QSize native);
 
 // Image adjustment on a videobalance element.
-void setImageBalance(GstElement *videobalance, const VideoBalance &balance);
-VideoBalance imageBalance(GstElement *videobalance);
+void applyImageBalance(GstElement *videobalance, const VideoBalance &balance);
+VideoBalance currentImageBalance(GstElement *videobalance);
 
 } // namespace tavlo::playercore
