@@ -319,15 +319,23 @@ TEST_F(PlayercoreTest, FailuresTakeTheFailurePath)
         const char *what;
         QString path;
         PlayercoreSettings settings;
-        bool renderFailure; // else a warning about the set-up
+        const char *warning; // what the warning about the set-up says; null: the item cannot be played
     };
     PlayercoreSettings badSink = headless();
     badSink.videoSinkOverride = QStringLiteral("nosuchvideosink");
+    // An output that breaks on its first buffer fails while the item prerolls.
+    const QString breaking = QStringLiteral("identity error-after=1 ! fakesink sync=true");
+    PlayercoreSettings badVideoOutput = headless();
+    badVideoOutput.videoSinkOverride = breaking;
+    PlayercoreSettings badAudioOutput = headless();
+    badAudioOutput.audioSinkOverride = breaking;
     const Case cases[] = {
-        {"random bytes", media().corrupt, headless(), true},
-        {"missing file", media().missing, headless(), true},
-        {"a folder", QFileInfo(media().mkv).absolutePath(), headless(), true},
-        {"video output cannot be made", media().mkv, badSink, false},
+        {"random bytes", media().corrupt, headless(), nullptr},
+        {"missing file", media().missing, headless(), nullptr},
+        {"a folder", QFileInfo(media().mkv).absolutePath(), headless(), nullptr},
+        {"video output cannot be made", media().mkv, badSink, "nosuchvideosink"},
+        {"video output fails while opening", media().mkv, badVideoOutput, "iterations"},
+        {"audio output fails while opening", media().shortWav, badAudioOutput, "iterations"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,14 +344,15 @@ TEST_F(PlayercoreTest, FailuresTakeTheFailurePath)
         QSignalSpy warned(core.get(), &Playercore::warning);
         EXPECT_FALSE(core->open(c.path, false, c.settings));
         EXPECT_FALSE(core->isOpening());
-        if (c.renderFailure) {
+        if (!c.warning) {
             ASSERT_EQ(failed.count(), 1);
             EXPECT_EQ(failed.at(0).at(0).toString(), c.path);
             EXPECT_TRUE(warned.isEmpty());
         } else {
             EXPECT_TRUE(failed.isEmpty());
             ASSERT_EQ(warned.count(), 1);
-            EXPECT_TRUE(warned.at(0).at(0).toString().contains(QLatin1String("nosuchvideosink")));
+            EXPECT_TRUE(warned.at(0).at(0).toString().contains(QLatin1String(c.warning)))
+                << warned.at(0).at(0).toString().toStdString();
         }
         EXPECT_EQ(core->pipeline(), nullptr);
         EXPECT_EQ(core->state(), PlaybackEngine::State::Stopped);
@@ -357,6 +366,23 @@ TEST_F(PlayercoreTest, FailuresTakeTheFailurePath)
     Playercore core;
     EXPECT_FALSE(core.open(media().corrupt, false, headless()));
     EXPECT_TRUE(core.open(media().shortWav, false, headless()));
+}
+
+TEST_F(PlayercoreTest, DestroyedWhileOpeningLeavesOpenQuietly)
+{
+    auto core = std::make_unique<Playercore>();
+    Playercore *opening = core.get();
+    QSignalSpy failed(opening, &Playercore::renderFailed);
+    bool sawOpening = false;
+    QTimer::singleShot(0, [&] {
+        sawOpening = core->isOpening();
+        core.reset();
+    });
+    EXPECT_FALSE(opening->open(media().mkv, false, headless()));
+    EXPECT_TRUE(sawOpening);
+    EXPECT_EQ(core, nullptr);
+    EXPECT_TRUE(failed.isEmpty());
+    spin(200); // nothing of it is left to deliver anything
 }
 
 TEST_F(PlayercoreTest, ErrorWhilePlayingEndsTheItem)

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "GstHandles.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tavlo {
+
+struct PlayercoreSettings;
+
+// Internals of Playercore.
+namespace playercore {
+
+// The video output the settings choose, falling back as the renderer allows;
+// null with the reason in `problem` when none works.
+gsthandle::Owned<GstElement> makeVideoSink(const PlayercoreSettings &settings, QString *problem);
+// The audio output the settings choose: the chosen device only with
+// `useDevice` (a missing one is told in `notes` and the default used); null
+// with the reason in `problem` when none can be made.
+gsthandle::Owned<GstElement> makeAudioSink(const PlayercoreSettings &settings, bool useDevice, QStringList &notes,
+                                           QString *problem);
+// An output device other than the default is chosen, and no override replaces it.
+bool usesChosenDevice(const PlayercoreSettings &settings);
+// Display names of the audio output devices, "Default" first.
+QStringList audioDeviceNames();
+
+} // namespace playercore
+} // namespace tavlo

@@ -1,0 +1,134 @@
+#include "PlayercorePipeline.h"
+
+#include "GstElements.h"
+#include "Playercore.h"
+#include "PlayercoreOutputs.h"
+
+#include <gst/video/videooverlay.h>
+
+#include <QObject>
+
+namespace tavlo::playercore {
+
+namespace {
+
+// playsink queues a second of sound after the audio filter; every effect
+// change would take that long to be heard.
+constexpr guint64 kAudioQueueNs = 150 * GST_MSECOND;
+
+void onElementSetup(GstElement *, GstElement *element, gpointer)
+{
+    GstElementFactory *factory = gst_element_get_factory(element);
+    if (factory && qstrcmp(GST_OBJECT_NAME(factory), "queue") == 0 && qstrcmp(GST_OBJECT_NAME(element), "aqueue") == 0)
+        g_object_set(element, "max-size-time", kAudioQueueNs, nullptr);
+}
+
+} // namespace
+
+std::unique_ptr<Pipeline> Pipeline::build(const QString &uri, const PlayercoreSettings &settings, bool video,
+                                          bool useDevice, quintptr window, BusListener &listener,
+                                          QStringList &notes, Outcome &failure)
+{
+    std::unique_ptr<Pipeline> p(new Pipeline);
+    p->m_playbin = gst::makeElement("playbin", "player");
+    if (!p->m_playbin) {
+        failure = {Failure::Output, QObject::tr("GStreamer's playbin is not available.")};
+        return {};
+    }
+    GstElement *playbin = p->m_playbin.get();
+    QString problem;
+    p->m_videoSink = makeVideoSink(settings, &problem);
+    if (!p->m_videoSink) {
+        if (video) {
+            failure = {Failure::Output, problem};
+            return {};
+        }
+        p->m_videoSink = gst::makeElement("fakesink");
+    }
+    p->m_audioSink = makeAudioSink(settings, useDevice, notes, &problem);
+    if (!p->m_audioSink) {
+        failure = {Failure::Output, problem};
+        return {};
+    }
+    g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
+    g_object_set(playbin, "video-sink", p->m_videoSink.get(), "audio-sink", p->m_audioSink.get(), "uri",
+                 uri.toUtf8().constData(), nullptr);
+    p->m_audioFilter = AudioFilter::make(settings, notes);
+    if (p->m_audioFilter)
+        g_object_set(playbin, "audio-filter", p->m_audioFilter->bin(), nullptr);
+    // Image adjustment comes with the X11 renderer, as its caption says; it
+    // costs a conversion of every frame the other renderers skip.
+    // Whether the media has a picture is known only after preroll;
+    // playbin leaves the filter out when it has none.
+    if (settings.videoRenderer == 1) {
+        p->m_imageBalance = gst::makeElement("videobalance", "imageadjustment");
+        if (p->m_imageBalance)
+            g_object_set(playbin, "video-filter", p->m_imageBalance.get(), nullptr);
+        else
+            notes << QObject::tr("Image adjustment is not available (videobalance is missing).");
+    }
+
+    p->m_bus = std::make_unique<BusWatch>(playbin, listener);
+    // Given before the sink starts, so it never opens a window of its own.
+    if (window)
+        p->showIn(window);
+    return p;
+}
+
+Pipeline::~Pipeline()
+{
+    m_bus.reset();
+    if (m_playbin)
+        gst_element_set_state(m_playbin.get(), GST_STATE_NULL);
+}
+
+Failure Pipeline::failureFrom(GstObject *source) const
+{
+    if (gst::isInside(source, m_videoSink.get()))
+        return Failure::Output;
+    if (gst::isInside(source, m_audioSink.get()))
+        return Failure::AudioOutput;
+    return Failure::Media;
+}
+
+PlaybackEngine::State Pipeline::state() const
+{
+    using State = PlaybackEngine::State;
+    GstState current = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
+    const GstStateChangeReturn r = gst_element_get_state(m_playbin.get(), &current, &pending, 10 * GST_MSECOND);
+    const GstState state = (r == GST_STATE_CHANGE_ASYNC && pending != GST_STATE_VOID_PENDING) ? pending : current;
+    switch (state) {
+    case GST_STATE_PLAYING:
+        return State::Playing;
+    case GST_STATE_PAUSED:
+        return State::Paused;
+    default:
+        return State::Stopped;
+    }
+}
+
+void Pipeline::showIn(quintptr window)
+{
+    gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(m_playbin.get()), guintptr(window));
+    // An X window gives button events to one client only: the player's own.
+    gst_video_overlay_handle_events(GST_VIDEO_OVERLAY(m_playbin.get()), FALSE);
+}
+
+void Pipeline::placePicture(const QRect &area)
+{
+    GstVideoOverlay *overlay = GST_VIDEO_OVERLAY(m_playbin.get());
+    gst_video_overlay_set_render_rectangle(overlay, area.x(), area.y(), area.width(), area.height());
+    gst_video_overlay_expose(overlay);
+}
+
+void Pipeline::redraw()
+{
+    gst_video_overlay_expose(GST_VIDEO_OVERLAY(m_playbin.get()));
+}
+
+void Pipeline::setVolume(double amplitude)
+{
+    g_object_set(m_playbin.get(), "volume", amplitude, nullptr);
+}
+
+} // namespace tavlo::playercore
