@@ -94,7 +94,10 @@ void PlaylistSet::appendLines(int playlist, const QStringList &lines)
         return;
     Playlist &p = mut(playlist);
     const int first = p.entryCount();
-    p.lines += lines.mid(0, lines.size() - lines.size() % FieldCount);
+    // Before a trailing partial entry read from a file, as added entries go.
+    const QStringList whole = lines.mid(0, lines.size() - lines.size() % FieldCount);
+    p.lines.insert(qsizetype(first) * FieldCount, whole.size(), QString());
+    std::copy(whole.begin(), whole.end(), p.lines.begin() + qsizetype(first) * FieldCount);
     emit entriesInserted(playlist, first, p.entryCount() - first);
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tavlo;
 
 namespace {
@@ -78,18 +80,28 @@ TEST(PlaylistSet, AddToStartShiftsEntriesAndThePlayingMark)
 
 TEST(PlaylistSet, AppendKeepsATrailingPartialEntryLast)
 {
-    PlaylistSet set;
-    Playlist p;
-    p.name = "Partial";
-    p.lines = QStringList(12, "x") + QStringList{"orphan", "1"};
-    std::vector<Playlist> v;
-    v.push_back(p);
-    set.reset(std::move(v), 0);
-    EXPECT_EQ(set.entryCount(0), 1);
-    set.addEntry(track("new"));
-    EXPECT_EQ(set.entryCount(0), 2);
-    EXPECT_EQ(set.field(0, 1, Field::Title), "new");
-    EXPECT_EQ(set.at(0).lines.mid(24), (QStringList{"orphan", "1"}));
+    QStringList pasted(12, "pasted");
+    pasted[index(Field::Title)] = "new";
+    // Added from a file, or pasted from the entry clipboard: both go before the leftover lines.
+    const std::pair<const char *, std::function<void(PlaylistSet &)>> ways[] = {
+        {"add", [](PlaylistSet &set) { set.addEntry(track("new")); }},
+        {"paste", [&](PlaylistSet &set) { set.appendLines(0, pasted); }},
+    };
+    for (const auto &[what, append] : ways) {
+        SCOPED_TRACE(what);
+        PlaylistSet set;
+        Playlist p;
+        p.name = "Partial";
+        p.lines = QStringList(12, "x") + QStringList{"orphan", "1"};
+        std::vector<Playlist> v;
+        v.push_back(p);
+        set.reset(std::move(v), 0);
+        EXPECT_EQ(set.entryCount(0), 1);
+        append(set);
+        EXPECT_EQ(set.entryCount(0), 2);
+        EXPECT_EQ(set.field(0, 1, Field::Title), "new");
+        EXPECT_EQ(set.at(0).lines.mid(24), (QStringList{"orphan", "1"}));
+    }
 }
 
 TEST(PlaylistSet, BlockedPlaylistsRefuseEdits)
