@@ -75,13 +75,24 @@ bool copyDescriptor(int from, int to)
 bool StagedFile::write(const QByteArray &data, QString *error)
 {
     const QFileInfo info(m_target);
-    QTemporaryFile temp(info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
+    // The staged copy sits beside its target under a name the file system
+    // takes however long the target's own name is.
+    QString prefix = info.fileName();
+    while (prefix.toUtf8().size() > 200)
+        prefix.chop(1);
+    QTemporaryFile temp(info.absolutePath() + QLatin1String("/.") + prefix + QLatin1String(".XXXXXX"));
     temp.setAutoRemove(false);
     if (!temp.open()) {
         setError(error, temp.errorString());
         return false;
     }
+    // Qt may open an unnamed file and name it only when asked; a name the
+    // file system refuses shows here, before anything is renamed.
     m_temp = temp.fileName();
+    if (m_temp.isEmpty()) {
+        setError(error, QStringLiteral("Cannot stage %1").arg(m_target));
+        return false;
+    }
     const int fd = temp.handle();
     if (!writeAllToDescriptor(fd, data.constData(), data.size())) {
         setError(error, errnoText(QStringLiteral("Cannot write"), m_target));

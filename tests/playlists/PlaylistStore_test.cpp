@@ -192,6 +192,34 @@ TEST(PlaylistStore, CaptionsMapToFileNamesWithoutLoss)
     }
 }
 
+TEST(PlaylistStore, LongCaptionsAreSavedTwiceOverWithinTheNameLimit)
+{
+    const QString dir = test::freshDir("store-long");
+    // Each twice: the second copy's name carries the "%~2" suffix.
+    const QStringList captions{QString(240, u'L'), QString(240, u'L'), QString(120, QChar(0xE9)),
+                               QString(120, QChar(0xE9)), QString(400, u'W'), QString(400, u'W')};
+    PlaylistSet set;
+    for (int i = 0; i < captions.size(); ++i) {
+        set.createPlaylist(captions[i]);
+        addTracks(set, {QStringLiteral("t%1.mp3").arg(i)});
+    }
+    QString error;
+    ASSERT_TRUE(PlaylistStore(dir).save(set, true, &error)) << error.toStdString();
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_LE(name.toUtf8().size(), 255) << name.toStdString();
+    const StoredSet loaded = PlaylistStore(dir).load();
+    ASSERT_EQ(int(loaded.playlists.size()), captions.size());
+    for (int i = 0; i < captions.size(); ++i) {
+        EXPECT_EQ(loaded.playlists[size_t(i)].lines, set.at(i).lines) << i;
+        // A caption too long for a file name keeps what fits.
+        if (captions[i].toUtf8().size() <= 240) {
+            EXPECT_EQ(loaded.playlists[size_t(i)].name, captions[i]) << i;
+        } else {
+            EXPECT_TRUE(captions[i].startsWith(loaded.playlists[size_t(i)].name)) << i;
+        }
+    }
+}
+
 TEST(PlaylistStore, AFailedWriteLeavesThePreviousSetLoadable)
 {
     const QString dir = test::freshDir("store");
