@@ -12,6 +12,7 @@
 #include "playback/Player.h"
 #include "audio/PluginRack.h"
 #include "metadata/FileAdder.h"
+#include "metadata/FolderScanner.h"
 #include "platform/AppPaths.h"
 #include "platform/PowerActions.h"
 #include "playlists/PlayQueue.h"
@@ -219,6 +220,8 @@ bool Services::save(QString *error)
     m_player->stop();
     m_plugins->unload();
     m_playbackCommands->save();
+    // Files a scan is still reading are the user's too.
+    m_adder->scanner().finish();
     QString message;
     bool ok = m_store->save(*m_playlists, m_options->flag(opt::Playlist_Autosave), &message);
     QString optionsError;

@@ -5,6 +5,7 @@
 #include "playlists/PlaylistSet.h"
 #include "settings/Options.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 
 #include <algorithm>
@@ -265,6 +266,19 @@ void FolderScanner::abort()
     m_queue.clear();
     if (m_abort)
         m_abort->store(true);
+}
+
+void FolderScanner::finish()
+{
+    while (m_running) {
+        const bool working = m_worker.joinable();
+        joinWorker();
+        // The worker's batches wait as posted calls; the last one ends the scan
+        // and starts the next queued one.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (!working)
+            break; // nothing left that could end it
+    }
 }
 
 void FolderScanner::joinWorker()

@@ -61,6 +61,9 @@ public:
     void start(ScanRequest request, int playlist = -1);
     // Ends the running scan after its current file, and drops the queued ones.
     void abort();
+    // Runs the running and the queued scans to their end and takes in what
+    // they find without the event loop (at exit, so that nothing is lost).
+    void finish();
     bool isRunning() const { return m_running; }
     // Entries the running (or last) scan added.
     int count() const { return m_count; }

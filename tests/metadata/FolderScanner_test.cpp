@@ -278,3 +278,24 @@ TEST(FolderScanner, EntriesGoToThePlaylistTheScanStartedFor)
     EXPECT_FALSE(s.set.isBusy());
     EXPECT_EQ(s.set.deletePlaylist(2), EditResult::Done);
 }
+
+// At exit the event loop is over: what the scans find must still reach the playlists.
+TEST(FolderScanner, FinishTakesInEveryQueuedScanWithoutTheEventLoop)
+{
+    Scans s;
+    s.touch({"a.mp3", "b.mp3", "sub/c.mp3"});
+    const QString other = test::freshDir("tree-other");
+    test::writeAll(other + "/d.mp3", QByteArray(1000, '\x11'));
+    ScanRequest first;
+    first.folder = s.dir;
+    ScanRequest second;
+    second.folder = other;
+    s.scanner.start(first);
+    s.scanner.start(second);
+    s.scanner.finish();
+    EXPECT_FALSE(s.scanner.isRunning());
+    EXPECT_EQ(texts(s.paths()), texts(QStringList({"a.mp3", "b.mp3", "sub/c.mp3", other + "/d.mp3"})));
+    ASSERT_EQ(s.finished.size(), 2u);
+    EXPECT_FALSE(s.finished[1].second);
+    EXPECT_FALSE(s.set.isBusy());
+}
