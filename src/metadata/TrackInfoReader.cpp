@@ -410,6 +410,9 @@ std::optional<TrackInfoReader::Tags> TrackInfoReader::readTags(const QString &pa
     const Branch branch = branchFor(ext);
     if (branch == Branch::None || branch == Branch::Wav || branch == Branch::Wma || !QFileInfo(path).isFile())
         return std::nullopt;
+    // A file that is there but cannot be read would come back with empty fields.
+    if (QFile probe(path); !probe.open(QIODevice::ReadOnly))
+        return std::nullopt;
     const ChainResult chain = readWithTagReader(path, ReadRules::Adding);
     if (!chain.info)
         return std::nullopt;

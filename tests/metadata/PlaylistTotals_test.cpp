@@ -10,6 +10,21 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+int capget(__user_cap_header_struct *header, __user_cap_data_struct *data)
+{
+    return int(::syscall(SYS_capget, header, data));
+}
+int capset(__user_cap_header_struct *header, const __user_cap_data_struct *data)
+{
+    return int(::syscall(SYS_capset, header, data));
+}
+} // namespace
+
 using namespace tavlo;
 
 TEST(PlaylistTotals, SizeAndDurationTexts)
@@ -82,6 +97,63 @@ TEST(PlaylistTotals, RescanRereadsTagsAndKeepsWhatCannotBeRead)
     // A WAV has no tags and a missing file cannot be read: both keep theirs.
     EXPECT_EQ(set.field(0, 1, Field::Title), "Old");
     EXPECT_EQ(set.field(0, 2, Field::Title), "Old");
+}
+
+namespace {
+
+// Root reads any file whatever its mode: for the length of a test, this
+// thread gives up that power (capabilities are per thread), so a mode of 000
+// keeps it out as it keeps out everyone else.
+class WithoutReadOverride {
+public:
+    WithoutReadOverride()
+    {
+        if (::capget(&m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_active = ::capset(&m_header, reduced) == 0;
+    }
+    ~WithoutReadOverride()
+    {
+        if (m_active)
+            ::capset(&m_header, m_saved);
+    }
+    WithoutReadOverride(const WithoutReadOverride &) = delete;
+    WithoutReadOverride &operator=(const WithoutReadOverride &) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_active = false;
+};
+
+} // namespace
+
+TEST(PlaylistTotals, RescanKeepsTheFieldsOfAFileThatCannotBeRead)
+{
+    const QString dir = test::freshDir("rescan-unreadable");
+    const QString flac = dir + "/locked.flac";
+    ASSERT_TRUE(test::makeTone(flac, 0.5, 440));
+    ASSERT_TRUE(test::runTool("metaflac", {"--set-tag=TITLE=Fresh", flac}));
+    ASSERT_TRUE(QFile::setPermissions(flac, QFileDevice::Permissions()));
+
+    PlaylistSet set;
+    set.createPlaylist();
+    TrackInfo t = plainEntry(flac);
+    t.title = "Old";
+    t.artist = "Old Artist";
+    set.addEntries(0, {t});
+    TrackInfoReader reader({});
+    {
+        const WithoutReadOverride guard;
+        QFile probe(flac);
+        ASSERT_FALSE(probe.open(QIODevice::ReadOnly)) << "fixture: the file should not be readable";
+        EXPECT_EQ(rescanTags(set, 0, {0}, reader), 0);
+    }
+    EXPECT_EQ(set.field(0, 0, Field::Title), "Old");
+    EXPECT_EQ(set.field(0, 0, Field::Artist), "Old Artist");
+    QFile::setPermissions(flac, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TEST(PlaylistTotals, MissingTagsGoToANewPlaylist)
