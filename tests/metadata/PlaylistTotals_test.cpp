@@ -30,11 +30,17 @@ using namespace tavlo;
 TEST(PlaylistTotals, SizeAndDurationTexts)
 {
     const QList<QPair<quint64, QString>> sizes = {
-        {0, "0.00 KB"},        {1536, "1.50 KB"},           {1048575, QLocale().toString(1024.0, 'f', 2) + " KB"}, // grouped as the locale groups
+        {0, "0.00 KB"},        {1536, "1.50 KB"},           {1048575, "1024.00 KB"},
         {1048576, "1.00 MB"}, {5 * 1048576 / 2, "2.50 MB"}, {quint64(3) << 30, "3.00 GB"},
     };
-    for (const auto &[bytes, text] : sizes)
-        EXPECT_EQ(sizeText(bytes), text) << bytes;
+    // The same texts whatever the locale: a comma or grouping would read as another number.
+    const QLocale before;
+    for (const char *name : {"C", "en_US", "de_DE", "fr_FR"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        for (const auto &[bytes, text] : sizes)
+            EXPECT_EQ(sizeText(bytes), text) << name << " " << bytes;
+    }
+    QLocale::setDefault(before);
 
     const QList<QPair<QStringList, QString>> durations = {
         {{"59:30", "01:45"}, "0:01:01:15"},
