@@ -206,7 +206,8 @@ bool syncDirectory(const QString &dir)
 namespace {
 
 // Where "fLaC" is: at the start, or after the ID3v2 tags some writers put
-// first. -1 for anything else.
+// first. -1 for anything else, which libFLAC is then never given: it would
+// read a large file whole looking for a stream.
 qint64 markerOffset(QFile &f)
 {
     qint64 at = 0;
@@ -221,6 +222,12 @@ qint64 markerOffset(QFile &f)
         at += 10 + syncSafe(head, 6) + ((head[5] & 0x10) ? 10 : 0);
     }
     return -1;
+}
+
+qint64 markerOffset(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? markerOffset(f) : -1;
 }
 
 // Where the audio frames start: after the last metadata block. 0 when the
@@ -313,7 +320,7 @@ FlacRead readFlac(const QString &path)
     // One walk over the metadata blocks, reading only the two we need: a
     // scan of many files must not start a decoder twice for each.
     FlacRead out;
-    if (!isRegularFile(path))
+    if (!isRegularFile(path) || markerOffset(path) < 0)
         return out;
     const bool marked = hasFlacMarker(path);
     IteratorPtr it(FLAC__metadata_simple_iterator_new());
@@ -347,7 +354,7 @@ FlacRead readFlac(const QString &path)
 
 FlacStreamInfo readFlacInfo(const QString &path)
 {
-    if (!isRegularFile(path))
+    if (!isRegularFile(path) || markerOffset(path) < 0)
         return {};
     FLAC__StreamMetadata block;
     if (!FLAC__metadata_get_streaminfo(QFile::encodeName(path).constData(), &block))

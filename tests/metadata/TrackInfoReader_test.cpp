@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -479,6 +480,33 @@ f.save()
     EXPECT_LT(coveredOgg->bitrateKbps, 200);
 }
 
+TEST(TrackInfoReader, FlacReaderLooksAtTheMarkerFirst)
+{
+    const QString dir = test::freshDir("not-flac");
+    const QString fake = dir + "/huge.flac";
+    test::writeAll(fake, "RIFF not flac at all");
+    {
+        QFile f(fake);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.resize(2ll << 30)); // sparse: nothing is written
+    }
+    TrackInfoReader reader(kDefaultLists);
+    const qint64 before = test::bytesReadByProcess();
+    ASSERT_GE(before, 0);
+    const auto info = reader.read(fake);
+    EXPECT_LT(test::bytesReadByProcess() - before, 1 << 20);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(texts(shown(info)), texts(row("", "", "", "", "", "-", "", "0 kbps", fake)));
+
+    // A leading ID3v2 tag is no reason to give up on a real one's length.
+    const Media &m = media();
+    ASSERT_TRUE(m.ok);
+    const QString tagged = dir + "/id3.flac";
+    test::writeAll(tagged, paddingTag(1000) + test::readAll(m.flac));
+    const auto real = reader.read(tagged);
+    ASSERT_TRUE(real);
+    EXPECT_EQ(real->durationSeconds, 10);
+}
+
 TEST(TrackInfoReader, OlderId3TagFillsWhatTheNewerLeavesOut)
 {
     const Media &m = media();
@@ -762,6 +790,50 @@ TEST(FileAdder, CueSheetAddsItsTracks)
     EXPECT_EQ(texts(a.column(Field::Path)), texts(QStringList({sheet, sheet, sheet})));
     EXPECT_EQ(texts(a.column(Field::Ext)), texts(QStringList({"cue", "cue", "cue"})));
     EXPECT_EQ(texts(a.column(Field::FileName)), texts(QStringList({"album.wav", "album.wav", "album.wav"})));
+}
+
+TEST(FileAdder, CueSheetWithoutAFileAddsNothing)
+{
+    Adder a;
+    const QString sheet = a.dir + "/nofile.cue";
+    for (const QByteArray &text : {QByteArray("PERFORMER \"The Band\"\nTITLE \"The Album\"\n"),
+                                   QByteArray("TITLE \"x\"\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"),
+                                   QByteArray()}) {
+        SCOPED_TRACE(text.toStdString());
+        test::writeAll(sheet, text);
+        EXPECT_EQ(a.adder.addFile(sheet), 0);
+        EXPECT_EQ(a.set.entryCount(0), 0);
+    }
+}
+
+namespace {
+int g_warnings = 0;
+void countWarnings(QtMsgType type, const QMessageLogContext &, const QString &)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        ++g_warnings;
+}
+} // namespace
+
+TEST(FileAdder, PlaylistOfRandomBytesAddsNothingQuietly)
+{
+    Adder a;
+    QByteArray noise(64 * 1024, '\0');
+    QRandomGenerator random(7);
+    random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    for (const char *name : {"noise.m3u", "noise.m3u8", "noise.pls"}) {
+        SCOPED_TRACE(name);
+        const QString list = a.dir + "/" + name;
+        // The .pls reader wants its first line.
+        test::writeAll(list, (QByteArray(name).endsWith("pls") ? "[playlist]\nFile1=" : "") + noise);
+        g_warnings = 0;
+        const QtMessageHandler previous = qInstallMessageHandler(countWarnings);
+        const int added = a.adder.addFile(list);
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(added, 0);
+        EXPECT_EQ(g_warnings, 0);
+    }
+    EXPECT_EQ(a.set.entryCount(0), 0);
 }
 
 TEST(FileAdder, CueSheetWithoutTracksIsOneEntryForTheWholeFile)
