@@ -1,5 +1,6 @@
 #include "FlacTags.h"
 
+#include "metadata/ByteReader.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextFile.h"
 
@@ -204,6 +205,56 @@ bool syncDirectory(const QString &dir)
 
 namespace {
 
+// Where "fLaC" is: at the start, or after the ID3v2 tags some writers put
+// first. -1 for anything else, which libFLAC is then never given: it would
+// read a large file whole looking for a stream.
+qint64 markerOffset(QFile &f)
+{
+    qint64 at = 0;
+    for (int tags = 0; tags < 16; ++tags) {
+        if (!f.seek(at))
+            return -1;
+        const QByteArray head = f.read(10);
+        if (head.startsWith("fLaC"))
+            return at;
+        if (head.size() < 10 || !head.startsWith("ID3") || !isSyncSafe(head, 6))
+            return -1;
+        at += 10 + syncSafe(head, 6) + ((head[5] & 0x10) ? 10 : 0);
+    }
+    return -1;
+}
+
+qint64 markerOffset(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? markerOffset(f) : -1;
+}
+
+// Where the audio frames start: after the last metadata block. 0 when the
+// block chain does not end inside the file.
+qint64 framesOffset(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const qint64 marker = markerOffset(f);
+    if (marker < 0 || !f.seek(marker + 4))
+        return 0;
+    qint64 at = marker + 4;
+    for (int blocks = 0; blocks < 4096; ++blocks) {
+        const QByteArray header = f.read(4);
+        if (header.size() < 4)
+            return 0;
+        const qint64 length = qint64(quint8(header[1])) << 16 | quint8(header[2]) << 8 | quint8(header[3]);
+        at += 4 + length;
+        if (at > f.size() || !f.seek(at))
+            return 0;
+        if (quint8(header[0]) & 0x80)
+            return at;
+    }
+    return 0;
+}
+
 FlacTag tagFromBlock(const FLAC__StreamMetadata &block)
 {
     FlacTag tag;
@@ -269,7 +320,7 @@ FlacRead readFlac(const QString &path)
     // One walk over the metadata blocks, reading only the two we need: a
     // scan of many files must not start a decoder twice for each.
     FlacRead out;
-    if (!isRegularFile(path))
+    if (!isRegularFile(path) || markerOffset(path) < 0)
         return out;
     const bool marked = hasFlacMarker(path);
     IteratorPtr it(FLAC__metadata_simple_iterator_new());
@@ -296,12 +347,14 @@ FlacRead readFlac(const QString &path)
         if (!FLAC__metadata_simple_iterator_next(it.get()))
             break;
     }
+    if (const qint64 offset = framesOffset(path); offset > 0)
+        out.info.audioBytes = QFileInfo(path).size() - offset;
     return out;
 }
 
 FlacStreamInfo readFlacInfo(const QString &path)
 {
-    if (!isRegularFile(path))
+    if (!isRegularFile(path) || markerOffset(path) < 0)
         return {};
     FLAC__StreamMetadata block;
     if (!FLAC__metadata_get_streaminfo(QFile::encodeName(path).constData(), &block))

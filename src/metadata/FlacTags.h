@@ -14,6 +14,7 @@ struct FlacStreamInfo {
     int sampleRate = 0, channels = 0, bitsPerSample = 0;
     qint64 totalSamples = 0;
     qint64 durationSeconds = 0; // whole seconds
+    qint64 audioBytes = 0;      // the frames alone, metadata and pictures left out; 0: not known
 };
 
 // The first Vorbis comment block of a file that starts with "fLaC"; empty

@@ -64,6 +64,9 @@ QByteArray encodeBigEndian16(quint16 v)
 }
 
 // Every 00 that follows an FF was stuffed in by the writer.
+// Far more than any extended header needs; a larger one is not read.
+constexpr qint64 kExtendedHeaderLimit = 64 * 1024;
+
 QByteArray removeUnsynchronisation(QByteArrayView d)
 {
     QByteArray out;
@@ -281,16 +284,16 @@ Id3v2Tag::LoadResult Id3v2Tag::load(QIODevice &device)
     m_codedSize = header.sliced(6, 4);
     m_size = syncSafe(header, 6);
 
-    // The size field can claim up to 256 MB; never read past what the file has.
-    const qint64 available = qMax<qint64>(0, device.size() - device.pos());
-    QByteArray data = device.read(qMin<qint64>(m_size, available));
-    if (m_majorVersion == 3 && m_unsynchronised)
-        data = removeUnsynchronisation(data);
-
+    // The size field can claim up to 256 MB: the frames are read as the parse
+    // reaches them, never the claimed size at once.
+    TagBytes src(device, m_size, m_majorVersion == 3 && m_unsynchronised);
     qsizetype pos = 0;
-    if (m_extendedHeader && !parseExtendedHeader(data, pos))
-        return LoadResult::Loaded;
-    parseFrames(data, pos);
+    if (m_extendedHeader) {
+        src.reach(kExtendedHeaderLimit);
+        if (!parseExtendedHeader(src.data(), pos))
+            return LoadResult::Loaded;
+    }
+    parseFrames(src, pos);
     return LoadResult::Loaded;
 }
 
@@ -357,16 +360,19 @@ bool Id3v2Tag::parseExtendedHeader(const QByteArray &data, qsizetype &pos)
     return true;
 }
 
-void Id3v2Tag::parseFrames(const QByteArray &data, qsizetype pos)
+void Id3v2Tag::parseFrames(TagBytes &src, qsizetype pos)
 {
     const bool v4 = m_majorVersion == 4;
-    const QByteArrayView all(data);
     // Each frame takes at least its 10-byte header, so this ends.
-    while (all.size() - pos >= 10) {
+    while (src.reach(pos + 10)) {
+        QByteArrayView all(src.data());
         if (!isValidFrameId(all.sliced(pos, 4))) {
             // One word of slack is tolerated; after that it is padding or garbage.
             pos += 4;
-            if (all.size() - pos < 10 || !isValidFrameId(all.sliced(pos, 4)))
+            if (!src.reach(pos + 10))
+                break;
+            all = QByteArrayView(src.data());
+            if (!isValidFrameId(all.sliced(pos, 4)))
                 break;
         }
         Id3v2Frame f;
@@ -376,8 +382,9 @@ void Id3v2Tag::parseFrames(const QByteArray &data, qsizetype pos)
         f.size = (v4 && isSyncSafe(all, pos + 4)) ? syncSafe(all, pos + 4) : be32(all, pos + 4);
         f.flags = be16(all, pos + 8);
         pos += 10;
-        if (qint64(f.size) > all.size() - pos)
+        if (!src.reach(pos + qint64(f.size)))
             break;
+        all = QByteArrayView(src.data());
         const QByteArrayView raw = all.sliced(pos, f.size);
         pos += f.size;
 
@@ -708,6 +715,38 @@ Id3v2Tag::SaveResult Id3v2Tag::saveToFile(const QString &path)
     for (Id3v2Frame &f : m_frames)
         f.unsynchronised = false;
     return SaveResult::Written;
+}
+
+TagBytes::TagBytes(QIODevice &device, qint64 tagSize, bool unsynchronised)
+    : m_device(device), m_rawLeft(tagSize), m_unsynchronised(unsynchronised)
+{
+}
+
+bool TagBytes::reach(qint64 end)
+{
+    constexpr qint64 kBlock = 64 * 1024;
+    while (m_data.size() < end && m_rawLeft > 0) {
+        const QByteArray raw = m_device.read(std::min(m_rawLeft, kBlock));
+        if (raw.isEmpty()) {
+            m_rawLeft = 0;
+            break;
+        }
+        m_rawLeft -= raw.size();
+        if (!m_unsynchronised) {
+            m_data += raw;
+            continue;
+        }
+        // A zero stuffed after 0xFF goes, also where a block boundary splits the pair.
+        for (const char c : raw) {
+            if (m_afterFF && c == '\0') {
+                m_afterFF = false;
+                continue;
+            }
+            m_data += c;
+            m_afterFF = quint8(c) == 0xFF;
+        }
+    }
+    return m_data.size() >= end;
 }
 
 } // namespace tavlo

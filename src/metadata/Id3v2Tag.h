@@ -93,6 +93,24 @@ struct Id3v2Picture {
     QString mimeType;
 };
 
+// A tag's bytes as far as a parse has asked for them, read from the device in
+// blocks, so memory follows what the file holds rather than what a header
+// claims. Whole-tag unsynchronisation (version 2.3) is undone as they come.
+class TagBytes {
+public:
+    TagBytes(QIODevice &device, qint64 tagSize, bool unsynchronised);
+    // The first `end` bytes, as far as the tag and the file go; true when all are there.
+    bool reach(qint64 end);
+    const QByteArray &data() const { return m_data; }
+
+private:
+    QIODevice &m_device;
+    qint64 m_rawLeft;
+    bool m_unsynchronised;
+    bool m_afterFF = false;
+    QByteArray m_data;
+};
+
 // The ID3v2.3 / 2.4 tag at the start of an MPEG audio file.
 class Id3v2Tag {
 public:
@@ -154,7 +172,7 @@ public:
 private:
     LoadResult load(QIODevice &device);
     bool parseExtendedHeader(const QByteArray &data, qsizetype &pos);
-    void parseFrames(const QByteArray &data, qsizetype pos);
+    void parseFrames(TagBytes &src, qsizetype pos);
     QByteArray render(qint64 padding) const;
     Id3v2Frame &frameFor(const QByteArray &frameId);
 

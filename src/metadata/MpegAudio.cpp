@@ -208,6 +208,40 @@ std::optional<LengthHeader> readLengthHeader(QByteArrayView frame, const FrameHe
     return std::nullopt;
 }
 
+struct FrameCount {
+    qint64 frames = 0; // counted, plus an estimate for damaged bytes after them
+};
+
+// Follows the frame chain from `start`, reading the file in blocks. Where the
+// chain breaks before the end, the rest is estimated at the average frame size
+// so far.
+FrameCount countFrames(ByteReader &src, qint64 start, qint64 end, const FrameHeader &ref)
+{
+    constexpr qint64 kBlock = 256 * 1024;
+    FrameCount out;
+    QByteArray block;
+    qint64 blockStart = 0;
+    qint64 pos = start;
+    while (pos + 4 <= end) {
+        if (pos < blockStart || pos + 4 > blockStart + block.size()) {
+            blockStart = pos;
+            block = src.read(pos, std::min(kBlock, end - pos));
+            if (block.size() < 4)
+                break;
+        }
+        const auto h = decodeHeader(bytes(block) + (pos - blockStart));
+        if (!h || !sameStream(*h, ref) || pos + h->frameBytes > end)
+            break;
+        ++out.frames;
+        pos += h->frameBytes;
+    }
+    if (out.frames > 0 && pos < end) {
+        const qint64 averageFrame = std::max<qint64>(1, (pos - start) / out.frames);
+        out.frames += (end - pos) / averageFrame;
+    }
+    return out;
+}
+
 MpegAudioInfo measure(ByteReader &src)
 {
     MpegAudioInfo info;
@@ -296,6 +330,16 @@ MpegAudioInfo measure(ByteReader &src)
             const double share = double(info.audioBytes) / double(tag->bytes);
             info.frames = qint64(std::floor(tag->frames * share));
             info.seconds = tag->frames * spf / h.sampleRate * share;
+            measured = true;
+        }
+    }
+    if (!measured) {
+        // Without a length header only counting the frames gives the length of
+        // a stream whose rate changes.
+        const FrameCount count = countFrames(src, info.audioStart, audioEnd, h);
+        if (count.frames > 0) {
+            info.frames = count.frames;
+            info.seconds = double(count.frames) * spf / h.sampleRate;
             measured = true;
         }
     }

@@ -129,6 +129,7 @@ struct Headers {
     Codec codec = Codec::None;
     quint32 serial = 0;
     QList<QByteArray> packets;
+    qint64 end = 0; // just past the page that completes the comments
 };
 
 qint64 firstPageOffset(ByteReader &src)
@@ -204,6 +205,7 @@ Headers readHeaders(ByteReader &src)
                 h.packets.append(partial);
                 partial.clear();
                 inPacket = false;
+                h.end = offset;
             }
         }
     }
@@ -369,7 +371,14 @@ OggInfo readFrom(ByteReader &src)
     if (granule > figures.preSkip) {
         info.duration = float(double(granule - figures.preSkip) / figures.sampleRate);
         if (info.duration > 0) {
-            const double kbps = double(src.size()) / (125.0 * double(info.duration)) + 0.5;
+            // The header pages (the comments with any picture in them, Vorbis's
+            // setup) are no part of the rate: the sound starts at the first page
+            // that has a playing position.
+            qint64 audioStart = h.end;
+            Page page;
+            for (int pages = 0; pages < kMaxHeadPages && readPage(src, audioStart, page) && page.granule <= 0; ++pages)
+                audioStart += page.length;
+            const double kbps = double(src.size() - audioStart) / (125.0 * double(info.duration)) + 0.5;
             info.bitrateKbps = kbps < double(INT_MAX) ? int(kbps) : INT_MAX;
         }
     }

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QLocale>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -13,9 +12,9 @@ namespace tavlo {
 
 QString sizeText(quint64 bytes)
 {
-    const QLocale locale;
-    auto two = [&](double value, const char *unit) {
-        return locale.toString(value, 'f', 2) + QLatin1Char(' ') + QLatin1String(unit);
+    // Always "1.50 KB": the status line's texts do not follow the locale.
+    auto two = [](double value, const char *unit) {
+        return QString::number(value, 'f', 2) + QLatin1Char(' ') + QLatin1String(unit);
     };
     if (bytes / 1024 < 1024)
         return two(double(bytes) / 1024.0, "KB");

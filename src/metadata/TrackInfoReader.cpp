@@ -117,7 +117,8 @@ TrackInfo readMpeg(const QString &path, ReadRules rules)
     const MpegAudioInfo mpeg = readMpegAudioInfo(path);
     if (!mpeg.valid)
         return t;
-    const qint64 bytes = QFileInfo(path).size();
+    // The frames alone: tags and their pictures are no part of the rate.
+    const qint64 bytes = mpeg.audioBytes;
     if (rules == ReadRules::Scanning) {
         t.durationSeconds = qint64(mpeg.seconds);
         t.bitrateKbps = kbpsNearest(bytes, mpeg.seconds);
@@ -182,8 +183,9 @@ TrackInfo readFlacFile(const QString &path)
     TrackInfo t = taggedEntry(path, tag.title, tag.artist, tag.album, tag.trackNumber, tag.date, tag.genre);
     const FlacStreamInfo &info = flac.info;
     t.durationSeconds = info.durationSeconds;
+    const qint64 audioBytes = info.audioBytes > 0 ? info.audioBytes : QFileInfo(path).size();
     if (info.durationSeconds > 0)
-        t.bitrateKbps = int(QFileInfo(path).size() * 8 / info.durationSeconds / 1000);
+        t.bitrateKbps = int(audioBytes * 8 / info.durationSeconds / 1000);
     return t;
 }
 
@@ -267,34 +269,52 @@ std::optional<WavFigures> readWavFigures(const QString &path)
     const QByteArray head = f.read(36);
     if (head.size() < 36)
         return WavFigures{};
-    const quint64 riffEnd = quint64(le32(head, 4)) + 8;
-    const quint64 formatSize = le32(head, 16);
-    const quint32 byteRate = le32(head, 28);
-    const quint16 blockAlign = le16(head, 32);
-    WavFigures w;
-    w.bitrateKbps = int(quint64(byteRate) * 8 / 1000);
-    if (blockAlign == 0 || byteRate == 0)
-        return w;
-
-    // The sound is the "data" chunk, wherever it is: writers often put a
-    // LIST chunk between the format and the sound.
+    const bool rf64 = head.startsWith("RF64");
     const qint64 fileSize = f.size();
+
+    // Chunks come in any order: JUNK and bext often precede the format, LIST
+    // often sits between the format and the sound. RF64 keeps its sizes past
+    // 4 GiB in ds64.
+    std::optional<QByteArray> format;
+    std::optional<quint64> dataSize;
+    std::optional<quint64> ds64DataSize;
     qint64 at = 12;
-    for (int chunks = 0; chunks < 64 && at + 8 <= fileSize; ++chunks) {
+    for (int chunks = 0; chunks < 64 && at + 8 <= fileSize && !(format && dataSize); ++chunks) {
         if (!f.seek(at))
             break;
         const QByteArray header = f.read(8);
         if (header.size() < 8)
             break;
-        const quint64 size = le32(header, 4);
-        if (header.startsWith("data")) {
-            if (size % blockAlign == 0)
-                w.durationSeconds = qint64(size / byteRate);
-            return w;
+        quint64 size = le32(header, 4);
+        if (header.startsWith("fmt ") && size >= 16) {
+            format = f.read(16);
+            if (format->size() < 16)
+                format.reset();
+        } else if (header.startsWith("ds64") && rf64 && size >= 16) {
+            ds64DataSize = le64(f.read(16), 8);
+        } else if (header.startsWith("data")) {
+            dataSize = (size == 0xFFFFFFFFu && ds64DataSize) ? *ds64DataSize : size;
+            break; // the sound runs to the end: nothing after it to look at
         }
         at += 8 + qint64(size) + qint64(size & 1);
     }
+    // Without a named format chunk, the canonical place.
+    const QByteArray fmt = format ? *format : head.mid(20, 16);
+    const quint32 byteRate = le32(fmt, 8);
+    const quint16 blockAlign = le16(fmt, 12);
+    WavFigures w;
+    w.bitrateKbps = int(quint64(byteRate) * 8 / 1000);
+    if (blockAlign == 0 || byteRate == 0)
+        return w;
+    if (dataSize) {
+        if (*dataSize % blockAlign == 0)
+            w.durationSeconds = qint64(*dataSize / byteRate);
+        return w;
+    }
+
     // No data chunk found: the header's own length as the RIFF size gives it.
+    const quint64 riffEnd = quint64(le32(head, 4)) + 8;
+    const quint64 formatSize = le32(head, 16);
     quint32 nextChunkSize = 0;
     if (formatSize + 24 < quint64(fileSize) && f.seek(qint64(formatSize + 24))) {
         const QByteArray size = f.read(4);
@@ -389,6 +409,9 @@ std::optional<TrackInfoReader::Tags> TrackInfoReader::readTags(const QString &pa
     const QString ext = extensionText(path);
     const Branch branch = branchFor(ext);
     if (branch == Branch::None || branch == Branch::Wav || branch == Branch::Wma || !QFileInfo(path).isFile())
+        return std::nullopt;
+    // A file that is there but cannot be read would come back with empty fields.
+    if (QFile probe(path); !probe.open(QIODevice::ReadOnly))
         return std::nullopt;
     const ChainResult chain = readWithTagReader(path, ReadRules::Adding);
     if (!chain.info)

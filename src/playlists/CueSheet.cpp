@@ -109,6 +109,9 @@ std::optional<CueSheet> readCueSheet(const QString &path)
 std::vector<TrackInfo> cueEntries(const CueSheet &sheet, const QString &sheetPath, qint64 audioLengthSeconds)
 {
     std::vector<TrackInfo> out;
+    // A sheet that names no audio file has nothing to play.
+    if (sheet.firstFile.isEmpty())
+        return out;
     QString title, performer;
     const QString fileName = QFileInfo(sheet.firstFile).fileName();
     if (sheet.tracks.empty()) {

@@ -9,6 +9,20 @@
 
 namespace tavlo {
 
+namespace {
+
+// A line with control characters (a zero byte, above all) names no file: it is
+// binary or damaged text, and the file system would only complain of it.
+bool namesAFile(QStringView line)
+{
+    for (const QChar c : line)
+        if (c.unicode() < 0x20 && c != u'\t')
+            return false;
+    return true;
+}
+
+} // namespace
+
 QString resolvePlaylistPath(const QString &playlistPath, const QString &text)
 {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+://"));
@@ -35,12 +49,13 @@ QStringList readM3u(const QString &path)
     if (first == QLatin1String("#EXTM3U") || first == QLatin1String("#M3U")) {
         for (qsizetype i = 1; i < doc->lines.size(); ++i) {
             const QString &line = doc->lines.at(i);
-            if (!line.isEmpty() && !line.startsWith(u'#'))
+            if (!line.isEmpty() && !line.startsWith(u'#') && namesAFile(line))
                 out << resolvePlaylistPath(path, line);
         }
     } else {
         for (const QString &line : doc->lines)
-            out << resolvePlaylistPath(path, line.trimmed());
+            if (namesAFile(line))
+                out << resolvePlaylistPath(path, line.trimmed());
     }
     return out;
 }
@@ -54,7 +69,7 @@ QStringList readPls(const QString &path)
     for (qsizetype i = 1; i < doc->lines.size(); ++i) {
         const QString &line = doc->lines.at(i);
         const qsizetype eq = line.indexOf(u'=');
-        if (line.isEmpty() || (line.at(0) != u'f' && line.at(0) != u'F') || eq < 0)
+        if (line.isEmpty() || (line.at(0) != u'f' && line.at(0) != u'F') || eq < 0 || !namesAFile(line.mid(eq + 1)))
             continue;
         out << resolvePlaylistPath(path, line.mid(eq + 1));
     }

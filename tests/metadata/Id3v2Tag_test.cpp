@@ -489,6 +489,24 @@ TEST(Id3v2Tag, HostileHeadersGiveAResult)
     EXPECT_FALSE(tag.getUnicodeComment().has_value());
 }
 
+TEST(Id3v2Tag, ClaimedTagSizeIsNotReadAtOnce)
+{
+    // A header claiming 256 MB in a file that large: only the frames there are count.
+    const QString path = test::freshDir("id3claim") + "/claims.mp3";
+    test::writeAll(path, QByteArray("ID3\x03\x00\x00\x7F\x7F\x7F\x7F", 10) + frame3("TIT2", latinText("one")));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.resize(300ll << 20)); // sparse: nothing is written
+    }
+    const qint64 before = test::bytesReadByProcess();
+    ASSERT_GE(before, 0);
+    Id3v2Tag tag;
+    EXPECT_EQ(tag.loadFromFile(path), Load::Loaded);
+    EXPECT_EQ(tag.title(), "one");
+    EXPECT_EQ(tag.frameCount(), 1);
+    EXPECT_LT(test::bytesReadByProcess() - before, 1 << 20);
+}
+
 TEST(Id3v2Tag, MissingFileLoadsNothing)
 {
     const QString dir = test::freshDir("id3missing");

@@ -24,9 +24,21 @@ double ffprobeDuration(const QString &path)
     return p.readAllStandardOutput().trimmed().toDouble();
 }
 
+// The rate of the sound: the pages from the first with a playing position, as
+// mutagen reads them, over the length.
 int expectedKbps(const QString &path, double seconds)
 {
-    return int(double(QFileInfo(path).size()) / (125.0 * seconds) + 0.5);
+    const qint64 audioStart = test::toolOutput(test::python(), {"-c", R"(import sys
+from mutagen.ogg import OggPage
+f = open(sys.argv[1], 'rb')
+while True:
+    at = f.tell()
+    if OggPage(f).position > 0:
+        print(at)
+        break
+)", path}).trimmed().toLongLong();
+    EXPECT_GT(audioStart, 0);
+    return int(double(QFileInfo(path).size() - audioStart) / (125.0 * seconds) + 0.5);
 }
 
 // --- Byte-built Ogg streams ------------------------------------------------

@@ -10,16 +10,37 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+int capget(__user_cap_header_struct *header, __user_cap_data_struct *data)
+{
+    return int(::syscall(SYS_capget, header, data));
+}
+int capset(__user_cap_header_struct *header, const __user_cap_data_struct *data)
+{
+    return int(::syscall(SYS_capset, header, data));
+}
+} // namespace
+
 using namespace tavlo;
 
 TEST(PlaylistTotals, SizeAndDurationTexts)
 {
     const QList<QPair<quint64, QString>> sizes = {
-        {0, "0.00 KB"},        {1536, "1.50 KB"},           {1048575, QLocale().toString(1024.0, 'f', 2) + " KB"}, // grouped as the locale groups
+        {0, "0.00 KB"},        {1536, "1.50 KB"},           {1048575, "1024.00 KB"},
         {1048576, "1.00 MB"}, {5 * 1048576 / 2, "2.50 MB"}, {quint64(3) << 30, "3.00 GB"},
     };
-    for (const auto &[bytes, text] : sizes)
-        EXPECT_EQ(sizeText(bytes), text) << bytes;
+    // The same texts whatever the locale: a comma or grouping would read as another number.
+    const QLocale before;
+    for (const char *name : {"C", "en_US", "de_DE", "fr_FR"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        for (const auto &[bytes, text] : sizes)
+            EXPECT_EQ(sizeText(bytes), text) << name << " " << bytes;
+    }
+    QLocale::setDefault(before);
 
     const QList<QPair<QStringList, QString>> durations = {
         {{"59:30", "01:45"}, "0:01:01:15"},
@@ -82,6 +103,63 @@ TEST(PlaylistTotals, RescanRereadsTagsAndKeepsWhatCannotBeRead)
     // A WAV has no tags and a missing file cannot be read: both keep theirs.
     EXPECT_EQ(set.field(0, 1, Field::Title), "Old");
     EXPECT_EQ(set.field(0, 2, Field::Title), "Old");
+}
+
+namespace {
+
+// Root reads any file whatever its mode: for the length of a test, this
+// thread gives up that power (capabilities are per thread), so a mode of 000
+// keeps it out as it keeps out everyone else.
+class WithoutReadOverride {
+public:
+    WithoutReadOverride()
+    {
+        if (::capget(&m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_active = ::capset(&m_header, reduced) == 0;
+    }
+    ~WithoutReadOverride()
+    {
+        if (m_active)
+            ::capset(&m_header, m_saved);
+    }
+    WithoutReadOverride(const WithoutReadOverride &) = delete;
+    WithoutReadOverride &operator=(const WithoutReadOverride &) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_active = false;
+};
+
+} // namespace
+
+TEST(PlaylistTotals, RescanKeepsTheFieldsOfAFileThatCannotBeRead)
+{
+    const QString dir = test::freshDir("rescan-unreadable");
+    const QString flac = dir + "/locked.flac";
+    ASSERT_TRUE(test::makeTone(flac, 0.5, 440));
+    ASSERT_TRUE(test::runTool("metaflac", {"--set-tag=TITLE=Fresh", flac}));
+    ASSERT_TRUE(QFile::setPermissions(flac, QFileDevice::Permissions()));
+
+    PlaylistSet set;
+    set.createPlaylist();
+    TrackInfo t = plainEntry(flac);
+    t.title = "Old";
+    t.artist = "Old Artist";
+    set.addEntries(0, {t});
+    TrackInfoReader reader({});
+    {
+        const WithoutReadOverride guard;
+        QFile probe(flac);
+        ASSERT_FALSE(probe.open(QIODevice::ReadOnly)) << "fixture: the file should not be readable";
+        EXPECT_EQ(rescanTags(set, 0, {0}, reader), 0);
+    }
+    EXPECT_EQ(set.field(0, 0, Field::Title), "Old");
+    EXPECT_EQ(set.field(0, 0, Field::Artist), "Old Artist");
+    QFile::setPermissions(flac, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TEST(PlaylistTotals, MissingTagsGoToANewPlaylist)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,21 @@ double mutagenLength(const QString &path)
 {
     return output(kPython, {"-c", "import sys, mutagen; print(mutagen.File(sys.argv[1]).info.length)", path})
         .toDouble();
+}
+
+// Where the first page with sound starts, as mutagen reads the pages: the
+// header pages before it hold the comments.
+qint64 oggAudioStart(const QString &path)
+{
+    return output(kPython, {"-c", R"(import sys
+from mutagen.ogg import OggPage
+f = open(sys.argv[1], 'rb')
+while True:
+    at = f.tell()
+    if OggPage(f).position > 0:
+        print(at)
+        break
+)", path}).toLongLong();
 }
 
 bool tagMp3(const QString &path, const QStringList &frames)
@@ -239,8 +255,9 @@ TEST(TrackInfoReader, ReadsTagsLengthAndRateOfEachFormat)
     ASSERT_TRUE(m.ok);
     const double oggLength = mutagenLength(m.ogg);
     ASSERT_GT(oggLength, 10.4);
-    const qint64 mp3Size = QFileInfo(m.mp3).size();
-    const qint64 flacSize = QFileInfo(m.flac).size();
+    const qint64 plainMp3Size = QFileInfo(m.plainMp3).size();
+    const qint64 flacFrames = output("mediainfo", {"--Inform=Audio;%StreamSize%", m.flac}).toLongLong();
+    ASSERT_GT(flacFrames, 0);
     const qint64 mp4Size = QFileInfo(m.mp4).size();
     ASSERT_EQ(mp4Size / 625 % 2, 1) << "fixture: the AAC quotient should be odd";
     const qint64 wmaSize = QFileInfo(m.wma).size();
@@ -255,10 +272,12 @@ TEST(TrackInfoReader, ReadsTagsLengthAndRateOfEachFormat)
         QStringList expected;
     };
     const Row rows[] = {
+        // The rates of MP3 and FLAC leave the tags out: the untagged copy's size,
+        // the size of the FLAC frames as MediaInfo counts them.
         {m.mp3, row(QString::fromUtf8("Déjà vu ♪"), "Mp3 Artist", "Mp3 Album", "3", "2001", "00:10", "Rock",
-                    kbps((mp3Size / 1250) & ~1), m.mp3)},
+                    kbps((plainMp3Size / 1250) & ~1), m.mp3)},
         {m.flac, row("Flac Title", "Flac Artist", "Flac Album", "7", "2007", "00:10", "Folk",
-                     kbps(flacSize * 8 / 10 / 1000), m.flac)},
+                     kbps(flacFrames * 8 / 10 / 1000), m.flac)},
         {m.wma, row("Wma Title", "Wma Artist", "Wma Album", "8", "2008", "00:05", "Swing",
                     kbps((wmaSize / 625) & ~1), m.wma)},
         {m.mp4, row("Aac Title", "Aac Artist", "Aac Album", "4", "2004", "00:05", "Jazz", kbps(mp4Size / 625), m.mp4)},
@@ -279,7 +298,7 @@ TEST(TrackInfoReader, ReadsTagsLengthAndRateOfEachFormat)
     ASSERT_TRUE(ogg);
     EXPECT_EQ(texts(shown(ogg).mid(0, 8)),
               texts(row("Ogg Title", "Ogg Artist", "Ogg Album", "6", "2006", "00:10", "Ambient", "", m.ogg).mid(0, 8)));
-    EXPECT_NEAR(ogg->bitrateKbps, QFileInfo(m.ogg).size() / (125 * oggLength), 1.0);
+    EXPECT_NEAR(ogg->bitrateKbps, (QFileInfo(m.ogg).size() - oggAudioStart(m.ogg)) / (125 * oggLength), 1.0);
     const auto wv = reader.read(m.wv);
     ASSERT_TRUE(wv);
     EXPECT_EQ(texts(shown(wv).mid(0, 8)),
@@ -327,6 +346,167 @@ TEST(TrackInfoReader, WavWithAChunkBeforeTheDataShowsItsLength)
               texts(row("list.wav", "-", "-", "-", "-", "00:10", "-", "1411 kbps", path)));
 }
 
+// RIFF (or RF64) of the given chunks, each "name" + payload.
+QByteArray riff(const QByteArray &kind, const QList<std::pair<QByteArray, QByteArray>> &chunks)
+{
+    QByteArray body = "WAVE";
+    for (const auto &[name, payload] : chunks) {
+        QByteArray size(4, '\0');
+        qToLittleEndian<quint32>(quint32(payload.size()), size.data());
+        body += name + size + payload;
+        if (payload.size() % 2)
+            body += '\0';
+    }
+    QByteArray size(4, '\0');
+    qToLittleEndian<quint32>(kind == "RF64" ? 0xFFFFFFFFu : quint32(body.size()), size.data());
+    return kind + size + body;
+}
+
+TEST(TrackInfoReader, WavChunksInAnyOrderAndRf64Sizes)
+{
+    const QByteArray format = wavHeader(0, 16, 176400, 4, 0).mid(20, 16);
+    const QByteArray data(176400 * 2, '\0'); // two seconds
+    QByteArray ds64(28, '\0');
+    const quint64 claimed = 176400ull * 10000; // far past 4 GiB, as only ds64 can say
+    qToLittleEndian<quint64>(claimed + 100, ds64.data());
+    qToLittleEndian<quint64>(claimed, ds64.data() + 8);
+    QByteArray rf64 = riff("RF64", {{"ds64", ds64}, {"fmt ", format}, {"data", {}}});
+    qToLittleEndian<quint32>(0xFFFFFFFFu, rf64.data() + rf64.size() - 4);
+
+    struct Row {
+        const char *name;
+        QByteArray bytes;
+        qint64 seconds;
+    };
+    const Row rows[] = {
+        {"junk first", riff("RIFF", {{"JUNK", QByteArray(28, '\0')}, {"fmt ", format}, {"data", data}}), 2},
+        {"bext first", riff("RIFF", {{"bext", QByteArray(603, 'b')}, {"fmt ", format}, {"data", data}}), 2},
+        {"rf64", rf64, 10000},
+    };
+    const QString dir = test::freshDir("wav-chunks");
+    TrackInfoReader reader(kDefaultLists);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString path = dir + "/" + r.name + ".wav";
+        test::writeAll(path, r.bytes);
+        const auto info = reader.read(path);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->durationSeconds, r.seconds);
+        EXPECT_EQ(info->bitrateKbps, 1411);
+    }
+
+    // FFmpeg's own RF64 and reserved-space files agree.
+    for (const char *mode : {"always", "auto"}) {
+        SCOPED_TRACE(mode);
+        const QString path = dir + "/ffmpeg-" + mode + ".wav";
+        ASSERT_TRUE(test::runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=10.5", "-ac", "2",
+                                             "-c:a", "pcm_s16le", "-rf64", mode, path}));
+        EXPECT_EQ(texts(shown(reader.read(path))),
+                  texts(row(QFileInfo(path).fileName(), "-", "-", "-", "-", "00:10", "-", "1411 kbps", path)));
+    }
+}
+
+TEST(TrackInfoReader, VbrMpegWithoutLengthHeaderCountsItsFrames)
+{
+    // Silence then noise: the first frames are far smaller than the average.
+    const QString dir = test::freshDir("vbr");
+    const QString wav = dir + "/mixed.wav", mp3 = dir + "/mixed.mp3";
+    ASSERT_TRUE(test::runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo:d=15", "-f",
+                                         "lavfi", "-i", "anoisesrc=d=15:r=44100:a=0.5", "-filter_complex",
+                                         "[1]aformat=channel_layouts=stereo[n];[0][n]concat=n=2:v=0:a=1", wav}));
+    ASSERT_TRUE(test::runTool("lame", {"--quiet", "-V", "2", "-t", wav, mp3})); // -t: no Xing header
+    ASSERT_FALSE(test::readAll(mp3).left(4096).contains("Xing"));
+    TrackInfoReader reader(kDefaultLists);
+    const auto info = reader.read(mp3);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->durationSeconds, 30);
+    EXPECT_NEAR(info->bitrateKbps, QFileInfo(mp3).size() / (125.0 * 30), 2.0);
+}
+
+// The rate is the audio's: tags and pictures add bytes, not bits per second.
+TEST(TrackInfoReader, RateLeavesOutTagsAndPictures)
+{
+    const QString dir = test::freshDir("pictures");
+    const QString wav = dir + "/tone.wav";
+    ASSERT_TRUE(test::makeTone(wav, 30, 440));
+    const QString picture = dir + "/cover.jpg";
+
+    // MP3: a 300 KB cover in the ID3v2 tag.
+    const QString mp3 = dir + "/cover.mp3";
+    ASSERT_TRUE(test::runTool("lame", {"--quiet", "-b", "128", wav, mp3}));
+    test::writeAll(picture, QByteArray(300 * 1024, 'p'));
+    ASSERT_TRUE(test::runTool(kPython, {"-c", R"(import sys
+from mutagen import id3
+t = id3.ID3()
+t.add(id3.APIC(encoding=3, mime='image/jpeg', type=3, desc='', data=open(sys.argv[2], 'rb').read()))
+t.save(sys.argv[1])
+)", mp3, picture}));
+    TrackInfoReader reader(kDefaultLists);
+    const auto mpeg = reader.read(mp3);
+    ASSERT_TRUE(mpeg);
+    EXPECT_EQ(mpeg->durationSeconds, 30);
+    EXPECT_EQ(mpeg->bitrateKbps, 128);
+
+    // FLAC and Ogg: an 8 MB picture; the rate stays what the bare file shows.
+    test::writeAll(picture, QByteArray(8 * 1024 * 1024, 'p'));
+    const QString flac = dir + "/cover.flac", ogg = dir + "/cover.ogg";
+    ASSERT_TRUE(test::makeTone(flac, 30, 440));
+    ASSERT_TRUE(test::makeTone(ogg, 30, 440));
+    const auto bareFlac = reader.read(flac);
+    const auto bareOgg = reader.read(ogg);
+    ASSERT_TRUE(bareFlac && bareOgg);
+    ASSERT_TRUE(test::runTool("metaflac", {"--import-picture-from=3|image/jpeg||1x1x24|" + picture, flac}));
+    ASSERT_TRUE(test::runTool(kPython, {"-c", R"(import sys, base64
+from mutagen.oggvorbis import OggVorbis
+from mutagen.flac import Picture
+p = Picture()
+p.type = 3
+p.mime = 'image/jpeg'
+p.data = open(sys.argv[2], 'rb').read()
+f = OggVorbis(sys.argv[1])
+f['metadata_block_picture'] = [base64.b64encode(p.write()).decode('ascii')]
+f.save()
+)", ogg, picture}));
+    ASSERT_GT(QFileInfo(flac).size(), 8 * 1024 * 1024);
+    ASSERT_GT(QFileInfo(ogg).size(), 8 * 1024 * 1024);
+    const auto coveredFlac = reader.read(flac);
+    const auto coveredOgg = reader.read(ogg);
+    ASSERT_TRUE(coveredFlac && coveredOgg);
+    EXPECT_EQ(coveredFlac->bitrateKbps, bareFlac->bitrateKbps);
+    EXPECT_NEAR(coveredOgg->bitrateKbps, bareOgg->bitrateKbps, 1);
+    // MediaInfo measures the FLAC stream alone the same way.
+    const auto [flacRate, flacMs] = mediaInfoFigures(flac, "Audio");
+    EXPECT_NEAR(coveredFlac->bitrateKbps, flacRate, 2);
+    EXPECT_LT(coveredOgg->bitrateKbps, 200);
+}
+
+TEST(TrackInfoReader, FlacReaderLooksAtTheMarkerFirst)
+{
+    const QString dir = test::freshDir("not-flac");
+    const QString fake = dir + "/huge.flac";
+    test::writeAll(fake, "RIFF not flac at all");
+    {
+        QFile f(fake);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.resize(2ll << 30)); // sparse: nothing is written
+    }
+    TrackInfoReader reader(kDefaultLists);
+    const qint64 before = test::bytesReadByProcess();
+    ASSERT_GE(before, 0);
+    const auto info = reader.read(fake);
+    EXPECT_LT(test::bytesReadByProcess() - before, 1 << 20);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(texts(shown(info)), texts(row("", "", "", "", "", "-", "", "0 kbps", fake)));
+
+    // A leading ID3v2 tag is no reason to give up on a real one's length.
+    const Media &m = media();
+    ASSERT_TRUE(m.ok);
+    const QString tagged = dir + "/id3.flac";
+    test::writeAll(tagged, paddingTag(1000) + test::readAll(m.flac));
+    const auto real = reader.read(tagged);
+    ASSERT_TRUE(real);
+    EXPECT_EQ(real->durationSeconds, 10);
+}
+
 TEST(TrackInfoReader, OlderId3TagFillsWhatTheNewerLeavesOut)
 {
     const Media &m = media();
@@ -353,14 +533,15 @@ TEST(TrackInfoReader, MpegRateRules)
     const Media &m = media();
     ASSERT_TRUE(m.ok);
     const QString dir = test::freshDir("rate");
-    // A leading tag of padding sets the file size: size ÷ (125 × 10 s) is odd.
+    // Bytes after the frames set the audio's size: size ÷ (125 × 10 s) is odd.
+    // The leading tag is no part of it.
     const QByteArray audio = test::readAll(m.plainMp3);
     int quotient = int((audio.size() + 200) / 1250) + 1;
     quotient |= 1;
     const qint64 size = qint64(quotient) * 1250 + 600;
     const QString padded = dir + "/padded.mp3";
-    test::writeAll(padded, paddingTag(int(size - audio.size())) + audio);
-    ASSERT_EQ(QFileInfo(padded).size(), size);
+    test::writeAll(padded, paddingTag(3000) + audio + QByteArray(size - audio.size(), '\0'));
+    ASSERT_EQ(QFileInfo(padded).size(), size + 3000);
     const double length = mutagenLength(padded);
     ASSERT_NEAR(length, 10.5, 0.05);
 
@@ -609,6 +790,50 @@ TEST(FileAdder, CueSheetAddsItsTracks)
     EXPECT_EQ(texts(a.column(Field::Path)), texts(QStringList({sheet, sheet, sheet})));
     EXPECT_EQ(texts(a.column(Field::Ext)), texts(QStringList({"cue", "cue", "cue"})));
     EXPECT_EQ(texts(a.column(Field::FileName)), texts(QStringList({"album.wav", "album.wav", "album.wav"})));
+}
+
+TEST(FileAdder, CueSheetWithoutAFileAddsNothing)
+{
+    Adder a;
+    const QString sheet = a.dir + "/nofile.cue";
+    for (const QByteArray &text : {QByteArray("PERFORMER \"The Band\"\nTITLE \"The Album\"\n"),
+                                   QByteArray("TITLE \"x\"\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"),
+                                   QByteArray()}) {
+        SCOPED_TRACE(text.toStdString());
+        test::writeAll(sheet, text);
+        EXPECT_EQ(a.adder.addFile(sheet), 0);
+        EXPECT_EQ(a.set.entryCount(0), 0);
+    }
+}
+
+namespace {
+int g_warnings = 0;
+void countWarnings(QtMsgType type, const QMessageLogContext &, const QString &)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        ++g_warnings;
+}
+} // namespace
+
+TEST(FileAdder, PlaylistOfRandomBytesAddsNothingQuietly)
+{
+    Adder a;
+    QByteArray noise(64 * 1024, '\0');
+    QRandomGenerator random(7);
+    random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    for (const char *name : {"noise.m3u", "noise.m3u8", "noise.pls"}) {
+        SCOPED_TRACE(name);
+        const QString list = a.dir + "/" + name;
+        // The .pls reader wants its first line.
+        test::writeAll(list, (QByteArray(name).endsWith("pls") ? "[playlist]\nFile1=" : "") + noise);
+        g_warnings = 0;
+        const QtMessageHandler previous = qInstallMessageHandler(countWarnings);
+        const int added = a.adder.addFile(list);
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(added, 0);
+        EXPECT_EQ(g_warnings, 0);
+    }
+    EXPECT_EQ(a.set.entryCount(0), 0);
 }
 
 TEST(FileAdder, CueSheetWithoutTracksIsOneEntryForTheWholeFile)

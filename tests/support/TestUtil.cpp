@@ -121,4 +121,15 @@ bool makeTone(const QString &path, double seconds, double frequency, int sampleR
     return gstLaunch(pipeline);
 }
 
+qint64 bytesReadByProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 } // namespace tavlo::test

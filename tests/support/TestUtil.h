@@ -36,6 +36,10 @@ QByteArray toolOutput(const QString &program, const QStringList &arguments, int 
 // The distribution's Python, which has python3-mutagen.
 QString python();
 
+// Bytes this process has read from files so far (the kernel's count): a
+// reader's cost in bytes, whatever the machine's load.
+qint64 bytesReadByProcess();
+
 // Runs the event loop until `done` holds or the time runs out.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000);
 
