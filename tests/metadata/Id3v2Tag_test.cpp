@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 using namespace tavlo;
 using Load = Id3v2Tag::LoadResult;
 using Save = Id3v2Tag::SaveResult;
@@ -679,10 +683,8 @@ TEST(Id3v2Tag, NothingToWriteLeavesTheFile)
 
 TEST(Id3v2Tag, FailedRewriteKeepsTheOriginal)
 {
-    // The staged copy is named after the file with a prefix and suffix; a name
-    // already at the file system's limit leaves no room for it, even for root.
     const QString dir = test::freshDir("id3fail");
-    const QString path = dir + "/" + QString(250, u'a') + ".mp3";
+    const QString path = dir + "/song.mp3";
     const QByteArray original = tagBytes(3, 0, frame3("TIT2", latinText("keep"))) + QByteArray(3000, '\x21');
     test::writeAll(path, original);
     ASSERT_EQ(test::readAll(path), original);
@@ -690,7 +692,17 @@ TEST(Id3v2Tag, FailedRewriteKeepsTheOriginal)
     Id3v2Tag tag;
     ASSERT_EQ(tag.loadFromFile(path), Load::Loaded);
     ASSERT_TRUE(tag.setUnicodeText("TIT2", QString(100, u'x'))); // no longer fits
-    EXPECT_EQ(tag.saveToFile(path), Save::WriteError);
+    // A disk that fills up part way through the new copy, as far as this process can tell.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 2048;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Save saved = tag.saveToFile(path);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(saved, Save::WriteError);
     EXPECT_EQ(test::readAll(path), original);
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
 }
