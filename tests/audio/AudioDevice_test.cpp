@@ -356,3 +356,55 @@ TEST(AudioDevice, CueTrackBoundariesPlayEveryFrameOnce)
     EXPECT_EQ(r.silence, 0);
     EXPECT_EQ(r.frames, kTracks * 44100);
 }
+
+namespace {
+// A source that plays a 1 kHz sine at +6 dBFS until it has given `frames`.
+class TooLoud final : public AudioSource {
+public:
+    int render(float *out, int frames) override
+    {
+        const int n = std::max(0, std::min(frames, kFrames - m_done.load()));
+        for (int i = 0; i < n; ++i)
+            out[2 * i] = out[2 * i + 1] = float(2.0 * std::sin(2 * std::numbers::pi * 1000 * (m_done + i) / 44100.0));
+        m_done += n;
+        return n;
+    }
+    bool done() const { return m_done.load() >= kFrames; }
+    static constexpr int kFrames = 44100 / 2;
+
+private:
+    std::atomic<int> m_done{0};
+};
+} // namespace
+
+// "Use 32 bit output" with "Software mixing": the player clips, so the device
+// gets nothing past full scale.
+TEST(AudioDevice, FloatOutputWithSoftwareMixingClipsAtFullScale)
+{
+    const QString raw = alsaHome() + "/OUT.raw";
+    const int number = deviceNumber("default");
+    ASSERT_GT(number, 0);
+    TooLoud source;
+    auto output = AudioDevices::instance().open(number, AudioFormat{44100, 2}, OutputOptions{SampleDepth::Float32, true},
+                                                source);
+    ASSERT_TRUE(output);
+    ASSERT_TRUE(output->start());
+    ASSERT_TRUE(test::waitFor([&] { return source.done(); }, 10000));
+    output->stop();
+    output.reset();
+
+    const QByteArray bytes = test::readAll(raw);
+    const auto *samples = reinterpret_cast<const float *>(bytes.constData());
+    const qsizetype count = bytes.size() / qsizetype(sizeof(float));
+    qsizetype over = 0;
+    float peak = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        over += std::fabs(samples[i]) > 1.0f;
+        peak = std::max(peak, std::fabs(samples[i]));
+    }
+    std::printf("+6 dBFS source, 32-bit output with software mixing: %lld of %lld samples past full scale, peak %.2f dBFS\n",
+                qlonglong(over), qlonglong(count), 20 * std::log10(peak));
+    ASSERT_GE(count, TooLoud::kFrames * 2);
+    EXPECT_EQ(over, 0);
+    EXPECT_FLOAT_EQ(peak, 1.0f);
+}
