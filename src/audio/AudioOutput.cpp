@@ -205,6 +205,10 @@ private:
         if (m_options.depth == SampleDepth::Float32) {
             auto *out = static_cast<float *>(output);
             const int got = m_source.render(out, frames);
+            // Float samples pass full scale unharmed; the device would play
+            // them louder than full scale or wrap them, so the player clips.
+            for (size_t i = 0; i < size_t(got) * size_t(channels); ++i)
+                out[i] = std::clamp(out[i], -1.0f, 1.0f);
             std::fill(out + size_t(got) * size_t(channels), out + size_t(frames) * size_t(channels), 0.0f);
             return;
         }

@@ -37,6 +37,9 @@ AudioStream::AudioStream(std::unique_ptr<AudioDecoder> decoder, const Options &o
     m_blocks.resize(kBlocks);
     for (Block &b : m_blocks)
         b.samples.resize(size_t(kBlockFrames) * size_t(m_info.format.channels));
+    m_limiter.prepare(m_info.format.sampleRate, m_info.format.channels);
+    m_limiterEmpty = m_limiter.latency();
+    m_scratch.resize(size_t(kBlockFrames + m_limiter.latency()) * size_t(m_info.format.channels));
     m_chains.push_back(std::make_unique<EffectChain>());
     m_chain.store(m_chains.back().get());
     m_decoderThread = std::thread([this] { decodeLoop(); });
@@ -92,21 +95,12 @@ void AudioStream::decodeLoop()
     }
 }
 
-int AudioStream::render(float *out, int frames)
+int AudioStream::take(float *out, int frames, bool &atEnd)
 {
-    // Hazard: announce the chain in use, then make sure it is still current.
-    EffectChain *chain = m_chain.load();
-    for (;;) {
-        m_chainInUse.store(chain);
-        EffectChain *again = m_chain.load();
-        if (again == chain)
-            break;
-        chain = again;
-    }
-
     const int channels = m_info.format.channels;
     int written = 0;
     bool took = false;
+    atEnd = false;
     while (written < frames) {
         const quint32 head = m_head.load(std::memory_order_relaxed);
         if (head == m_tail.load(std::memory_order_acquire)) {
@@ -119,9 +113,8 @@ int AudioStream::render(float *out, int frames)
         if (b.generation != generation || b.end) {
             if (b.generation == generation) {
                 m_decodingFailed.store(b.failed, std::memory_order_relaxed);
-                m_ended.store(true);
-                m_playedFrames.store(b.start);
-                m_playedGeneration.store(generation, std::memory_order_release);
+                m_takenFrames = b.start;
+                atEnd = true;
                 break; // keep the end marker: nothing follows it
             }
             m_head.store(head + 1, std::memory_order_release); // from before a seek
@@ -135,8 +128,7 @@ int AudioStream::render(float *out, int frames)
                     size_t(n) * size_t(channels) * sizeof(float));
         m_blockOffset += n;
         written += n;
-        m_playedFrames.store(b.start + m_blockOffset, std::memory_order_relaxed);
-        m_playedGeneration.store(generation, std::memory_order_release);
+        m_takenFrames = b.start + m_blockOffset;
         if (m_blockOffset == b.frames) {
             m_head.store(head + 1, std::memory_order_release);
             m_blockOffset = 0;
@@ -147,26 +139,90 @@ int AudioStream::render(float *out, int frames)
         m_decoderWake.fetch_add(1, std::memory_order_release);
         m_decoderWake.notify_one();
     }
+    return written;
+}
 
-    if (written > 0) {
-        for (const auto &effect : chain->before)
-            effect->process(out, written);
-        if (chain->equalizer)
-            chain->equalizer->process(out, written);
-        // Volume, then balance: the far channel falls linearly to nothing.
-        const float volume = m_volume.load(std::memory_order_relaxed);
-        const float pan = m_pan.load(std::memory_order_relaxed);
-        if (volume != 1.0f || pan != 0.0f) {
-            const float left = volume * std::min(1.0f, 1.0f - pan);
-            const float right = volume * std::min(1.0f, 1.0f + pan);
-            for (int i = 0; i < written; ++i) {
-                out[size_t(i) * size_t(channels)] *= left;
-                if (channels > 1)
-                    out[size_t(i) * size_t(channels) + 1] *= right;
-            }
+void AudioStream::runChain(const EffectChain &chain, float *samples, int frames)
+{
+    const int channels = m_info.format.channels;
+    for (const auto &effect : chain.before)
+        effect->process(samples, frames);
+    if (chain.equalizer)
+        chain.equalizer->process(samples, frames);
+    // Volume, then balance: the far channel falls linearly to nothing.
+    const float volume = m_volume.load(std::memory_order_relaxed);
+    const float pan = m_pan.load(std::memory_order_relaxed);
+    if (volume != 1.0f || pan != 0.0f) {
+        const float left = volume * std::min(1.0f, 1.0f - pan);
+        const float right = volume * std::min(1.0f, 1.0f + pan);
+        for (int i = 0; i < frames; ++i) {
+            samples[size_t(i) * size_t(channels)] *= left;
+            if (channels > 1)
+                samples[size_t(i) * size_t(channels) + 1] *= right;
         }
-        for (const auto &effect : chain->after)
-            effect->process(out, written);
+    }
+    for (const auto &effect : chain.after)
+        effect->process(samples, frames);
+}
+
+int AudioStream::render(float *out, int frames)
+{
+    // Hazard: announce the chain in use, then make sure it is still current.
+    EffectChain *chain = m_chain.load();
+    for (;;) {
+        m_chainInUse.store(chain);
+        EffectChain *again = m_chain.load();
+        if (again == chain)
+            break;
+        chain = again;
+    }
+
+    const quint32 generation = m_seekGeneration.load(std::memory_order_acquire);
+    if (generation != m_renderGeneration) {
+        // What the limiter delays belongs to the place left behind.
+        m_renderGeneration = generation;
+        m_limiter.reset();
+        m_limiterEmpty = m_limiter.latency();
+        m_limiterHeld = 0;
+    }
+
+    const int channels = m_info.format.channels;
+    const int capacity = int(m_scratch.size()) / channels;
+    int written = 0;
+    bool atEnd = false;
+    while (written < frames) {
+        // Enough to bring `room` frames of the file out of the limiter's delay.
+        const int room = frames - written;
+        const int want = std::min(room + m_limiterEmpty, capacity);
+        float *chunk = m_scratch.data();
+        const int got = take(chunk, want, atEnd);
+        if (got > 0)
+            runChain(*chain, chunk, got);
+        int fed = got;
+        if (atEnd && got < want) {
+            // Nothing follows: silence pushes out what the limiter still holds.
+            const int pad = std::min(want - got, m_limiterEmpty + m_limiterHeld);
+            std::fill(chunk + size_t(got) * size_t(channels), chunk + size_t(got + pad) * size_t(channels), 0.0f);
+            fed += pad;
+        }
+        if (fed == 0)
+            break;
+        m_limiter.process(chunk, fed);
+        const int dropped = std::min(fed, m_limiterEmpty);
+        const int played = std::min(fed - dropped, m_limiterHeld + got);
+        std::memcpy(out + size_t(written) * size_t(channels), chunk + size_t(dropped) * size_t(channels),
+                    size_t(played) * size_t(channels) * sizeof(float));
+        written += played;
+        m_limiterEmpty -= dropped;
+        m_limiterHeld += got - played;
+        m_playedFrames.store(m_takenFrames - m_limiterHeld, std::memory_order_relaxed);
+        m_playedGeneration.store(generation, std::memory_order_release);
+        if (got < want)
+            break; // starved, or at the end
+    }
+    if (atEnd && m_limiterHeld == 0) {
+        m_limiterEmpty = m_limiter.latency(); // only silence is left in its delay
+        m_ended.store(true);
     }
     m_chainInUse.store(nullptr);
     return written;

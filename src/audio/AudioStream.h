@@ -4,6 +4,7 @@
 #include "AudioEffect.h"
 #include "AudioError.h"
 #include "AudioOutput.h"
+#include "PeakLimiter.h"
 
 #include <atomic>
 #include <memory>
@@ -83,6 +84,10 @@ public:
 private:
     AudioStream(std::unique_ptr<AudioDecoder> decoder, const Options &options);
     void decodeLoop();
+    // Up to `frames` decoded frames of the current seek; `atEnd` when the
+    // file's end (or a decoding failure) stands at the head of the queue.
+    int take(float *out, int frames, bool &atEnd);
+    void runChain(const EffectChain &chain, float *samples, int frames);
     void collectRetiredChains();
     int bytesPerFrame() const;
 
@@ -109,6 +114,15 @@ private:
     std::atomic<quint32> m_audioWake{0};
     int m_blockOffset = 0; // audio thread only
 
+    // The last stage, after every effect: peaks past full scale are limited
+    // rather than clipped. The stream reads ahead by the limiter's latency so
+    // that what it plays stays in step with the file. Audio thread only.
+    PeakLimiter m_limiter;
+    std::vector<float> m_scratch;
+    quint32 m_renderGeneration = 0;
+    int m_limiterEmpty = 0;   // frames at the front of its delay that hold nothing
+    int m_limiterHeld = 0;    // frames of the file in its delay
+    qint64 m_takenFrames = 0; // file frame after the last one taken from the queue
     std::atomic<quint32> m_seekGeneration{0};
     std::atomic<qint64> m_seekTarget{0};
     std::atomic<qint64> m_playedFrames{0};

@@ -192,6 +192,7 @@ bool Player::playFile(const QString &requested, const CueEntry *cue)
     emit pausedChanged(false);
 
     QString path = requested;
+    const int previousTrack = m_cue ? m_cueTrack : 0;
     m_cue = false;
     m_cueStart = 0;
     qint64 cueLengthMs = 0;
@@ -201,9 +202,17 @@ bool Player::playFile(const QString &requested, const CueEntry *cue)
         const int number = cue ? cue->trackField.toInt() : 0;
         const CueTrack *track = sheet ? sheet->track(number) : nullptr;
         m_cueStart = track ? track->startSeconds * 1000 : 0;
+        m_cueTrack = track ? track->number : 0;
         cueLengthMs = cue ? durationSeconds(cue->durationField) * 1000 : 0;
         path = track && !track->file.isEmpty() ? track->file : (sheet ? sheet->firstFile : QString());
         m_cue = true;
+    }
+
+    if (m_cue && previousTrack != 0 && m_cueTrack != previousTrack && continuesPlayingTrack(path)) {
+        m_length = cueLengthMs;
+        m_ended = false;
+        emit started();
+        return true;
     }
 
     releaseEngine();
@@ -211,6 +220,17 @@ bool Player::playFile(const QString &requested, const CueEntry *cue)
     if (m_enabled && (m_cue || engineFor(path, true) == EngineKind::Audio))
         return openAudio(path, cueLengthMs);
     return openVideo(path, cueLengthMs);
+}
+
+bool Player::continuesPlayingTrack(const QString &path) const
+{
+    // The clock moves on a tick after the boundary has been crossed; a track
+    // picked by hand further away starts at its index as usual.
+    constexpr qint64 kReachMs = 500;
+    if (!audioEngine() || path != m_playingFile || m_engine->state() != PlaybackEngine::State::Playing)
+        return false;
+    const qint64 at = m_engine->position();
+    return at >= m_cueStart && at < m_cueStart + kReachMs;
 }
 
 void Player::stop()

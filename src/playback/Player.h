@@ -145,6 +145,10 @@ signals:
 
 private:
     AudioEngine *audioEngine() const;
+    // Another cue track whose index the playing stream of the same file has
+    // just reached takes that stream over: seeking back to the index would play
+    // the boundary twice, and opening the file again would put a gap in it.
+    bool continuesPlayingTrack(const QString &path) const;
     bool openAudio(const QString &path, qint64 cueLengthMs);
     bool openVideo(const QString &path, qint64 cueLengthMs);
     void adopt(std::unique_ptr<PlaybackEngine> engine);
@@ -174,6 +178,7 @@ private:
     qint64 m_length = 0;
     bool m_cue = false;
     qint64 m_cueStart = 0;
+    int m_cueTrack = 0; // the sheet's number of the playing track
     int m_level = 100;
     int m_sensitivity = 1;
     bool m_muted = false;

@@ -1,6 +1,7 @@
 #include "GstEqualizer.h"
 
 #include "audio/Equalizer.h"
+#include "audio/PeakLimiter.h"
 
 #include <gst/audio/audio.h>
 #include <gst/audio/gstaudiofilter.h>
@@ -19,6 +20,9 @@ struct TavloEqualizer {
     GstAudioFilter parent;
     // Constructed in place by instance_init: GObject only zero-fills.
     std::unique_ptr<Equalizer> equalizer;
+    // Boosted bands are limited under full scale, not clipped by the
+    // conversion that follows; the sound comes out its latency later.
+    std::unique_ptr<tavlo::PeakLimiter> limiter;
 };
 
 struct TavloEqualizerClass {
@@ -59,6 +63,7 @@ void tavlo_equalizer_get_property(GObject *object, guint id, GValue *value, GPar
 void tavlo_equalizer_finalize(GObject *object)
 {
     self(object)->equalizer.~unique_ptr();
+    self(object)->limiter.~unique_ptr();
     G_OBJECT_CLASS(tavlo_equalizer_parent_class)->finalize(object);
 }
 
@@ -66,6 +71,7 @@ gboolean tavlo_equalizer_setup(GstAudioFilter *filter, const GstAudioInfo *info)
 {
     // Called on the streaming thread, never while a buffer is being processed.
     self(filter)->equalizer->prepare({GST_AUDIO_INFO_RATE(info), GST_AUDIO_INFO_CHANNELS(info)});
+    self(filter)->limiter->prepare(GST_AUDIO_INFO_RATE(info), GST_AUDIO_INFO_CHANNELS(info));
     return TRUE;
 }
 
@@ -79,10 +85,19 @@ GstFlowReturn tavlo_equalizer_transform_ip(GstBaseTransform *base, GstBuffer *bu
         return GST_FLOW_ERROR;
     const int frames = int(map.size / (sizeof(float) * size_t(channels)));
     self(base)->equalizer->process(reinterpret_cast<float *>(map.data), frames);
+    self(base)->limiter->process(reinterpret_cast<float *>(map.data), frames);
     gst_buffer_unmap(buffer, &map);
     // Silence in may ring out as sound.
     GST_BUFFER_FLAG_UNSET(buffer, GST_BUFFER_FLAG_GAP);
     return GST_FLOW_OK;
+}
+
+gboolean tavlo_equalizer_sink_event(GstBaseTransform *base, GstEvent *event)
+{
+    // After a seek, what the limiter delays belongs to the place left behind.
+    if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP)
+        self(base)->limiter->reset();
+    return GST_BASE_TRANSFORM_CLASS(tavlo_equalizer_parent_class)->sink_event(base, event);
 }
 
 void tavlo_equalizer_class_init(TavloEqualizerClass *klass)
@@ -119,12 +134,14 @@ void tavlo_equalizer_class_init(TavloEqualizerClass *klass)
     GST_AUDIO_FILTER_CLASS(klass)->setup = tavlo_equalizer_setup;
     GstBaseTransformClass *transformClass = GST_BASE_TRANSFORM_CLASS(klass);
     transformClass->transform_ip = tavlo_equalizer_transform_ip;
+    transformClass->sink_event = tavlo_equalizer_sink_event;
     transformClass->transform_ip_on_passthrough = FALSE;
 }
 
 void tavlo_equalizer_init(TavloEqualizer *element)
 {
     new (&element->equalizer) std::unique_ptr<Equalizer>(std::make_unique<Equalizer>());
+    new (&element->limiter) std::unique_ptr<tavlo::PeakLimiter>(std::make_unique<tavlo::PeakLimiter>());
     gst_base_transform_set_in_place(GST_BASE_TRANSFORM(element), TRUE);
 }
 

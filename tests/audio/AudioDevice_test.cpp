@@ -2,15 +2,29 @@
 // card and keeps every sample PortAudio hands it, or fails as a device does.
 #include "audio/AudioEngine.h"
 #include "audio/AudioStream.h"
+#include "app/PlaybackClock.h"
+#include "playback/Player.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tavlo;
 
@@ -18,15 +32,17 @@ namespace {
 
 // ALSA reads its configuration once, when PortAudio first starts in this
 // process, so every test here shares one: "default" keeps each sample in
-// OUT.raw, "full" writes to /dev/full and fails at its first write.
+// OUT.raw, "full" writes to /dev/full and fails at its first write, "tape"
+// writes to the pipe TAPE.fifo, which a PacedTape reads.
 const QString &alsaHome()
 {
     static const QString home = [] {
         const QString dir = test::freshDir("alsa-home");
         test::writeAll(dir + "/.asoundrc",
                        QStringLiteral("pcm.!default { type file; slave.pcm \"null\"; file \"%1\"; format \"raw\" }\n"
-                                      "pcm.full { type file; slave.pcm \"null\"; file \"/dev/full\"; format \"raw\" }\n")
-                           .arg(dir + "/OUT.raw")
+                                      "pcm.full { type file; slave.pcm \"null\"; file \"/dev/full\"; format \"raw\" }\n"
+                                      "pcm.tape { type file; slave.pcm \"null\"; file \"%2\"; format \"raw\" }\n")
+                           .arg(dir + "/OUT.raw", dir + "/TAPE.fifo")
                            .toUtf8());
         qputenv("HOME", QFile::encodeName(dir));
         return dir;
@@ -41,6 +57,164 @@ int deviceNumber(const char *name)
     AudioDevices &devices = AudioDevices::instance();
     devices.refresh();
     return int(devices.names().indexOf(QString::fromLatin1(name))) + 1;
+}
+
+// 16-bit stereo whose every frame tells its own number: the left channel the
+// low 15 bits, the right one the rest, never zero.
+void writeNumberedFrames(const QString &path, int frames)
+{
+    QByteArray data;
+    const auto put16 = [&data](int v) {
+        data.append(char(v & 0xff));
+        data.append(char((v >> 8) & 0xff));
+    };
+    const auto put32 = [&data](quint32 v) {
+        for (int k = 0; k < 4; ++k)
+            data.append(char((v >> (8 * k)) & 0xff));
+    };
+    data.append("RIFF");
+    put32(36 + quint32(frames) * 4);
+    data.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(2);
+    put32(44100);
+    put32(44100 * 4);
+    put16(4);
+    put16(16);
+    data.append("data");
+    put32(quint32(frames) * 4);
+    for (int i = 0; i < frames; ++i) {
+        put16((i % 32768) - 16384);
+        put16((i / 32768 + 1) * 1024);
+    }
+    test::writeAll(path, data);
+}
+
+// A sound card's clock for the "tape" device: ALSA's null device takes
+// samples as fast as they come, so the file plug-in writes into a pipe that
+// this reads at the rate a card plays. What it keeps is what a card would
+// have played, with silence wherever nothing had come in time.
+class PacedTape {
+public:
+    explicit PacedTape(const QString &pipe)
+    {
+        QFile::remove(pipe);
+        if (::mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0)
+            return;
+        // Opened for writing too: it never blocks a writer's open nor reads an
+        // end of file between two streams.
+        m_fd = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd >= 0)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~PacedTape()
+    {
+        stop();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isOpen() const { return m_fd >= 0; }
+    void stop()
+    {
+        m_quit = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // After stop().
+    const QByteArray &recording() const { return m_recording; }
+    // Sound came, and then this long a silence.
+    bool fellSilent(double seconds) const
+    {
+        return m_heard.load() && double(m_silentTail.load()) >= seconds * kBytesPerSecond;
+    }
+
+private:
+    static constexpr int kFrameBytes = 8; // stereo float
+    static constexpr double kBytesPerSecond = 44100.0 * kFrameBytes;
+
+    void run()
+    {
+        using clock = std::chrono::steady_clock;
+        const auto start = clock::now();
+        qint64 played = 0;
+        char buffer[65536];
+        while (!m_quit) {
+            const double elapsed = std::chrono::duration<double>(clock::now() - start).count();
+            qint64 due = qint64(elapsed * kBytesPerSecond) / kFrameBytes * kFrameBytes - played;
+            while (due > 0) {
+                ssize_t n = ::read(m_fd, buffer, size_t(std::min<qint64>(due, qint64(sizeof buffer))));
+                if (n <= 0) {
+                    m_recording.append(QByteArray(due, '\0')); // nothing came: the card plays silence
+                    m_silentTail += due;
+                    played += due;
+                    break;
+                }
+                while (n % kFrameBytes != 0) { // the rest of a frame is on its way
+                    const ssize_t more = ::read(m_fd, buffer + n, size_t(kFrameBytes - n % kFrameBytes));
+                    if (more > 0)
+                        n += more;
+                }
+                m_recording.append(buffer, n);
+                const char *end = buffer + n;
+                const char *lastSound = end;
+                while (lastSound != buffer && lastSound[-1] == 0)
+                    --lastSound;
+                if (lastSound != buffer) {
+                    m_heard = true;
+                    m_silentTail = end - lastSound;
+                } else {
+                    m_silentTail += n;
+                }
+                played += n;
+                due -= n;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    int m_fd = -1;
+    std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_heard{false};
+    std::atomic<qint64> m_silentTail{0}; // bytes
+    std::thread m_thread;
+    QByteArray m_recording;
+};
+
+struct Recording {
+    qint64 frames = 0;   // numbered frames heard
+    qint64 repeated = 0; // frames heard again
+    qint64 skipped = 0;  // frames never heard
+    qint64 silence = 0;  // silent frames between the first numbered frame and the last
+};
+
+// Reads back 32-bit float stereo written by the device.
+Recording readNumberedFrames(const QByteArray &bytes)
+{
+    Recording r;
+    const auto *samples = reinterpret_cast<const float *>(bytes.constData());
+    const qsizetype count = bytes.size() / qsizetype(2 * sizeof(float));
+    qint64 last = -1;
+    qint64 pendingSilence = 0;
+    for (qsizetype f = 0; f < count; ++f) {
+        const long left = std::lround(samples[2 * f] * 32768.0f);
+        const long right = std::lround(samples[2 * f + 1] * 32768.0f);
+        if (right == 0) {
+            if (last >= 0)
+                ++pendingSilence;
+            continue;
+        }
+        const qint64 number = qint64(right / 1024 - 1) * 32768 + left + 16384;
+        r.silence += pendingSilence;
+        pendingSilence = 0;
+        ++r.frames;
+        if (number <= last)
+            ++r.repeated;
+        else
+            r.skipped += number - last - 1;
+        last = std::max(last, number);
+    }
+    return r;
 }
 
 } // namespace
@@ -114,4 +288,123 @@ TEST(AudioDevice, ADeviceThatFailsWhilePlayingFailsTheItem)
     QTest::qWait(300);
     EXPECT_EQ(failed.count(), 1);
     EXPECT_TRUE(ended.isEmpty());
+}
+
+// A sheet of four one-second tracks over one file, moved on the way the
+// playback clock does (every tick, once the whole seconds played reach the
+// track's length): the device hears each frame of the file once, in order,
+// with no silence at the boundaries.
+TEST(AudioDevice, CueTrackBoundariesPlayEveryFrameOnce)
+{
+    const QString home = alsaHome();
+    const QString dir = test::freshDir("cue-boundaries");
+    constexpr int kTracks = 4;
+    writeNumberedFrames(dir + "/live.wav", kTracks * 44100);
+    test::writeAll(dir + "/live.cue", "FILE \"live.wav\" WAVE\r\n"
+                                      "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                                      "  TRACK 02 AUDIO\r\n    INDEX 01 00:01:00\r\n"
+                                      "  TRACK 03 AUDIO\r\n    INDEX 01 00:02:00\r\n"
+                                      "  TRACK 04 AUDIO\r\n    INDEX 01 00:03:00\r\n");
+    PacedTape tape(home + "/TAPE.fifo");
+    ASSERT_TRUE(tape.isOpen());
+
+    Options options(dir + "/options.ini", {});
+    options.setFlag(opt::Audio_32Bit, true);
+    {
+        Player player(options);
+        ASSERT_TRUE(player.setAudioEngineEnabled(true));
+        const int device = int(player.devices().indexOf(QStringLiteral("tape")));
+        ASSERT_GE(device, 0) << player.devices().join(", ").toStdString();
+        player.selectDevice(device);
+        player.setVolume(100, 1);
+
+        int track = 1;
+        std::vector<Player::CueEntry> entries;
+        for (int t = 1; t <= kTracks; ++t)
+            entries.push_back({QString::number(t), QStringLiteral("00:01")});
+        ASSERT_TRUE(player.playFile(dir + "/live.cue", &entries[0]));
+        ASSERT_DOUBLE_EQ(player.appliedVolume(), 1.0);
+        bool done = false;
+        QTimer clock;
+        clock.setInterval(PlaybackClock::IntervalMs);
+        QObject::connect(&clock, &QTimer::timeout, [&] {
+            const bool ended =
+                player.takeEnded() || player.position() / 1000 >= player.length() / 1000;
+            if (!ended)
+                return;
+            if (track == kTracks) {
+                done = true;
+                return;
+            }
+            ++track;
+            ASSERT_TRUE(player.playFile(dir + "/live.cue", &entries[size_t(track - 1)]));
+        });
+        clock.start();
+        ASSERT_TRUE(test::waitFor([&] { return done; }, 20000));
+        // The last track ends with the file: let the card play its last frames.
+        ASSERT_TRUE(test::waitFor([&] { return player.state() == PlaybackEngine::State::Stopped; }, 5000));
+        ASSERT_TRUE(test::waitFor([&] { return tape.fellSilent(0.5); }, 5000));
+        player.stop();
+    }
+
+    tape.stop();
+    const Recording r = readNumberedFrames(tape.recording());
+    std::printf("cue boundaries: %lld frames heard, %lld repeated (%.1f ms), %lld skipped, %.1f ms of silence\n",
+                qlonglong(r.frames), qlonglong(r.repeated), r.repeated / 44.1, qlonglong(r.skipped), r.silence / 44.1);
+    EXPECT_EQ(r.repeated, 0);
+    EXPECT_EQ(r.skipped, 0);
+    EXPECT_EQ(r.silence, 0);
+    EXPECT_EQ(r.frames, kTracks * 44100);
+}
+
+namespace {
+// A source that plays a 1 kHz sine at +6 dBFS until it has given `frames`.
+class TooLoud final : public AudioSource {
+public:
+    int render(float *out, int frames) override
+    {
+        const int n = std::max(0, std::min(frames, kFrames - m_done.load()));
+        for (int i = 0; i < n; ++i)
+            out[2 * i] = out[2 * i + 1] = float(2.0 * std::sin(2 * std::numbers::pi * 1000 * (m_done + i) / 44100.0));
+        m_done += n;
+        return n;
+    }
+    bool done() const { return m_done.load() >= kFrames; }
+    static constexpr int kFrames = 44100 / 2;
+
+private:
+    std::atomic<int> m_done{0};
+};
+} // namespace
+
+// "Use 32 bit output" with "Software mixing": the player clips, so the device
+// gets nothing past full scale.
+TEST(AudioDevice, FloatOutputWithSoftwareMixingClipsAtFullScale)
+{
+    const QString raw = alsaHome() + "/OUT.raw";
+    const int number = deviceNumber("default");
+    ASSERT_GT(number, 0);
+    TooLoud source;
+    auto output = AudioDevices::instance().open(number, AudioFormat{44100, 2}, OutputOptions{SampleDepth::Float32, true},
+                                                source);
+    ASSERT_TRUE(output);
+    ASSERT_TRUE(output->start());
+    ASSERT_TRUE(test::waitFor([&] { return source.done(); }, 10000));
+    output->stop();
+    output.reset();
+
+    const QByteArray bytes = test::readAll(raw);
+    const auto *samples = reinterpret_cast<const float *>(bytes.constData());
+    const qsizetype count = bytes.size() / qsizetype(sizeof(float));
+    qsizetype over = 0;
+    float peak = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        over += std::fabs(samples[i]) > 1.0f;
+        peak = std::max(peak, std::fabs(samples[i]));
+    }
+    std::printf("+6 dBFS source, 32-bit output with software mixing: %lld of %lld samples past full scale, peak %.2f dBFS\n",
+                qlonglong(over), qlonglong(count), 20 * std::log10(peak));
+    ASSERT_GE(count, TooLoud::kFrames * 2);
+    EXPECT_EQ(over, 0);
+    EXPECT_FLOAT_EQ(peak, 1.0f);
 }

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <random>
 
 using namespace tavlo;
 
@@ -50,6 +54,87 @@ std::vector<float> pullAll(AudioStream &s, int frames)
     std::vector<float> out(size_t(frames) * 2);
     out.resize(size_t(s.pull(out.data(), frames)) * 2);
     return out;
+}
+
+constexpr double kFullScale = 32768.0;
+
+// Stereo 16-bit at 44.1 kHz. The samples are rounded to what the file holds,
+// so that they are exactly what the decoder gives back.
+void writeWave16(const QString &path, std::vector<float> &samples)
+{
+    QByteArray data;
+    const auto put = [&data](quint32 v, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            data.append(char((v >> (8 * k)) & 0xff));
+    };
+    const quint32 size = quint32(samples.size()) * 2;
+    data.append("RIFF");
+    put(36 + size, 4);
+    data.append("WAVEfmt ");
+    put(16, 4);
+    put(1, 2);
+    put(2, 2);
+    put(44100, 4);
+    put(44100 * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    data.append("data");
+    put(size, 4);
+    for (float &v : samples) {
+        const long q = std::clamp(std::lround(double(v) * kFullScale), -32768L, 32767L);
+        v = float(double(q) / kFullScale);
+        put(quint32(q) & 0xffffu, 2);
+    }
+    test::writeAll(path, data);
+}
+
+std::vector<float> toneAt(double hz, double seconds, double peakDb)
+{
+    const double amplitude = std::pow(10.0, peakDb / 20);
+    std::vector<float> out(size_t(seconds * 44100) * 2);
+    for (size_t i = 0; i < out.size() / 2; ++i)
+        out[2 * i] = out[2 * i + 1] = float(amplitude * std::sin(2 * std::numbers::pi * hz * double(i) / 44100));
+    return out;
+}
+
+// Pink (-3 dB an octave) noise, the same in both channels, at an RMS level.
+std::vector<float> pinkNoise(double seconds, double rmsDb)
+{
+    std::mt19937 rng(11);
+    std::normal_distribution<double> white(0, 1);
+    std::vector<float> out(size_t(seconds * 44100) * 2);
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0, sum = 0;
+    std::vector<double> pink(out.size() / 2);
+    for (double &p : pink) {
+        const double w = white(rng);
+        b0 = 0.99886 * b0 + w * 0.0555179;
+        b1 = 0.99332 * b1 + w * 0.0750759;
+        b2 = 0.96900 * b2 + w * 0.1538520;
+        b3 = 0.86650 * b3 + w * 0.3104856;
+        b4 = 0.55000 * b4 + w * 0.5329522;
+        b5 = -0.7616 * b5 - w * 0.0168980;
+        p = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362;
+        b6 = w * 0.115926;
+        sum += p * p;
+    }
+    const double scale = std::pow(10.0, rmsDb / 20) / std::sqrt(sum / double(pink.size()));
+    for (size_t i = 0; i < pink.size(); ++i)
+        out[2 * i] = out[2 * i + 1] = float(pink[i] * scale);
+    return out;
+}
+
+// Samples the device would hold at full scale (or clip there).
+qsizetype atFullScale(const std::vector<float> &samples)
+{
+    return std::count_if(samples.begin(), samples.end(),
+                         [](float v) { return std::fabs(v) * kFullScale >= 32767.0; });
+}
+
+std::shared_ptr<Equalizer> boosting(int band, double gainDb)
+{
+    auto eq = std::make_shared<Equalizer>();
+    eq->setGain(band, gainDb); // before it is prepared: no glide, the gain stands from the first sample
+    return eq;
 }
 } // namespace
 
@@ -226,9 +311,15 @@ TEST(AudioStream, EffectsRunInChainOrderAroundTheVolume)
 
 TEST(AudioStream, EqualizerInTheChain)
 {
-    const std::vector<float> dry = pullAll(*offline(toneFile()), 88200);
+    // The tone is at -6 dBFS: a quarter of the volume, which comes after the
+    // equalizer, keeps the boosted tone under full scale, where nothing limits it.
+    auto quieter = [](std::unique_ptr<AudioStream> s) {
+        s->setVolume(0.25f);
+        return s;
+    };
+    const std::vector<float> dry = pullAll(*quieter(offline(toneFile())), 88200);
 
-    auto boosted = offline(toneFile());
+    auto boosted = quieter(offline(toneFile()));
     auto eq = std::make_shared<Equalizer>();
     eq->setGain(7, 12); // 1 kHz
     eq->setEnabled(true);
@@ -238,10 +329,79 @@ TEST(AudioStream, EqualizerInTheChain)
     EXPECT_NEAR(20 * std::log10(rms(wet, 0, settled) / rms(dry, 0, settled)), 12.0, 0.5);
 
     // Switched off, the chain leaves every sample as it was.
-    auto off = offline(toneFile());
+    auto off = quieter(offline(toneFile()));
     auto bypassed = std::make_shared<Equalizer>();
     bypassed->setGain(7, 12);
     bypassed->setEnabled(false);
     off->setEffects({{}, bypassed, {}});
     EXPECT_EQ(pullAll(*off, 88200), dry);
+}
+
+// A band boosted past full scale is limited, not clipped: the same file through
+// the equalizer alone, as it was, and through the stream, as it is played.
+TEST(AudioStream, BoostedBandsAreLimitedRatherThanClipped)
+{
+    const QString dir = test::freshDir("limited");
+    struct Case {
+        const char *name;
+        std::vector<float> signal;
+        int band;
+    } cases[] = {
+        {"1 kHz tone at -6 dBFS, +12 dB at 1 kHz", toneAt(1000, 2, -6), 7},
+        {"pink noise at -12 dBFS RMS, +12 dB at 80 Hz", pinkNoise(5, -12), 0},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + "/signal.wav";
+        writeWave16(path, c.signal);
+
+        std::vector<float> clipped = c.signal;
+        auto alone = boosting(c.band, 12);
+        alone->prepare({44100, 2});
+        alone->process(clipped.data(), int(clipped.size() / 2));
+
+        auto s = offline(path);
+        ASSERT_TRUE(s);
+        s->setEffects({{}, boosting(c.band, 12), {}});
+        const std::vector<float> played = pullAll(*s, int(c.signal.size() / 2));
+        ASSERT_EQ(played.size(), c.signal.size());
+
+        const qsizetype before = atFullScale(clipped);
+        const qsizetype after = atFullScale(played);
+        float peak = 0;
+        for (float v : played)
+            peak = std::max(peak, std::fabs(v));
+        std::printf("%s: at full scale %lld of %lld samples (%.1f %%) through the equalizer alone, "
+                    "%lld (%.1f %%) played; played peak %.2f dBFS, RMS %+.2f dB over the input\n",
+                    c.name, qlonglong(before), qlonglong(clipped.size()), 100.0 * double(before) / double(clipped.size()),
+                    qlonglong(after), 100.0 * double(after) / double(played.size()), 20 * std::log10(peak),
+                    20 * std::log10(rms(played, 0, 22050) / rms(c.signal, 0, 22050)));
+        EXPECT_GT(before, 0) << "the boost must pass full scale for this to show anything";
+        EXPECT_EQ(after, 0);
+        EXPECT_LE(peak, 1.0f);
+    }
+}
+
+// The limiter keeps out of the way: a boost that reaches full scale keeps its
+// level, and one that stays under it plays exactly what the equalizer makes.
+TEST(AudioStream, LimitingKeepsBandGainsAndLeavesUnclippedSamplesAlone)
+{
+    const QString dir = test::freshDir("unlimited");
+    std::vector<float> quiet = toneAt(1000, 2, -12);
+    writeWave16(dir + "/quiet.wav", quiet);
+
+    auto loud = offline(dir + "/quiet.wav");
+    loud->setEffects({{}, boosting(7, 12), {}});
+    const std::vector<float> raised = pullAll(*loud, 88200);
+    const double gain = 20 * std::log10(rms(raised, 0, 22050) / rms(quiet, 0, 22050));
+    std::printf("-12 dBFS tone, +12 dB on its band: played %+.2f dB louder\n", gain);
+    EXPECT_NEAR(gain, 12.0, 0.3);
+
+    std::vector<float> expected = quiet;
+    auto alone = boosting(7, 6);
+    alone->prepare({44100, 2});
+    alone->process(expected.data(), int(expected.size() / 2));
+    auto s = offline(dir + "/quiet.wav");
+    s->setEffects({{}, boosting(7, 6), {}});
+    EXPECT_EQ(pullAll(*s, 88200), expected);
 }

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -451,7 +452,14 @@ TEST_F(PlayercoreTest, EqualizerSlidersSoundAsInTheAudioEngine)
     PlayercoreSettings s = headless();
     s.audioSinkOverride = LevelTap::sink();
     s.equalizerOn = true;
-    ASSERT_TRUE(core.open(media().tone, false, s)); // 1 kHz
+    // 1 kHz at -18 dBFS: +15 dB still stays under full scale, where the
+    // element's limiter leaves the level alone.
+    const QString quietTone = test::freshDir(QStringLiteral("quiet-tone")) + QStringLiteral("/tone.wav");
+    ASSERT_TRUE(gstLaunch(QStringLiteral("audiotestsrc wave=sine freq=1000 volume=0.125 samplesperbuffer=441 "
+                                         "num-buffers=1000 ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! "
+                                         "wavenc ! filesink location=\"%1\"")
+                              .arg(quietTone)));
+    ASSERT_TRUE(core.open(quietTone, false, s));
     ASSERT_TRUE(tap.attach(core));
 
     auto eq = findElement(core, "equalizer");
@@ -460,7 +468,7 @@ TEST_F(PlayercoreTest, EqualizerSlidersSoundAsInTheAudioEngine)
     EXPECT_FALSE(core.filterNames().contains(QStringLiteral("equalizer")));
 
     const double flat = tap.measure().first;
-    ASSERT_GT(flat, 0.3);
+    ASSERT_GT(flat, 0.075);
 
     struct Case {
         int band;
@@ -539,6 +547,58 @@ TEST_F(PlayercoreTest, EqualizerElementWorksOnAnyChannelCount)
         for (int c = 0; c < channels; ++c)
             EXPECT_NEAR(db(boosted[size_t(c)] / flat[size_t(c)]), 12.0, 0.5) << "channel " << c;
     }
+}
+
+// A -6 dBFS tone with +12 dB on its band: limited under full scale, not clipped
+// by the conversion after the element.
+TEST_F(PlayercoreTest, EqualizerElementLimitsRatherThanClips)
+{
+    gst_init(nullptr, nullptr);
+    ASSERT_TRUE(gst::registerEqualizerElement());
+    GError *raw = nullptr;
+    GstElement *launched = gst_parse_launch("audiotestsrc freq=1000 volume=0.5 num-buffers=50 ! "
+                                            "audio/x-raw,format=F32LE,rate=44100,channels=2,layout=interleaved ! "
+                                            "tavloequalizer band7=12 ! fakesink name=out signal-handoffs=true",
+                                            &raw);
+    if (launched)
+        gst_object_ref_sink(launched);
+    ElementPtr pipeline(launched);
+    if (raw)
+        g_error_free(raw);
+    ASSERT_TRUE(pipeline);
+    struct Count {
+        qint64 samples = 0, over = 0;
+        float peak = 0;
+        static void onHandoff(GstElement *, GstBuffer *buffer, GstPad *, gpointer data)
+        {
+            auto *self = static_cast<Count *>(data);
+            GstMapInfo map;
+            if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+                return;
+            const auto *x = reinterpret_cast<const float *>(map.data);
+            for (size_t i = 0; i < map.size / sizeof(float); ++i) {
+                self->over += std::fabs(x[i]) >= 1.0f;
+                self->peak = std::max(self->peak, std::fabs(x[i]));
+            }
+            self->samples += qint64(map.size / sizeof(float));
+            gst_buffer_unmap(buffer, &map);
+        }
+    } count;
+    auto out = ElementPtr(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
+    g_signal_connect(out.get(), "handoff", G_CALLBACK(&Count::onHandoff), &count);
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    std::unique_ptr<GstBus, UnrefObject> bus(gst_element_get_bus(pipeline.get()));
+    GstMessage *done =
+        gst_bus_timed_pop_filtered(bus.get(), 10 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    EXPECT_TRUE(done && GST_MESSAGE_TYPE(done) == GST_MESSAGE_EOS);
+    if (done)
+        gst_message_unref(done);
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    std::printf("GStreamer equalizer, -6 dBFS tone +12 dB: %lld of %lld samples at full scale, peak %.2f dBFS\n",
+                qlonglong(count.over), qlonglong(count.samples), 20 * std::log10(count.peak));
+    ASSERT_GT(count.samples, 0);
+    EXPECT_EQ(count.over, 0);
+    EXPECT_GT(count.peak, 0.9f);
 }
 
 TEST_F(PlayercoreTest, VolumeAndBalanceReachTheOutput)
