@@ -194,6 +194,8 @@ bool Sequencer::start(int playlist, int entry)
 {
     if (m_hooks.playEntry(playlist, entry))
         return true;
+    if (m_hooks.overtaken && m_hooks.overtaken())
+        return false;
     // The sequence stands on the failed entry, so that Next moves past it
     // instead of starting the list again.
     m_playlists.setPlaying(playlist, entry);

@@ -83,6 +83,7 @@ void Services::createSequencing()
         return m_player->playFile(path);
     };
     hooks.playEntry = [this](int playlist, int entry) { return playEntry(playlist, entry); };
+    hooks.overtaken = [this] { return m_player->wasOvertaken(); };
     hooks.selectedRow = [this] {
         const QList<int> rows = m_selection->selectedRows();
         return rows.isEmpty() ? -1 : rows.first();
