@@ -178,21 +178,16 @@ void PlaybackClock::endOfItem()
 
 void PlaybackClock::writeHistory()
 {
-    if (!m_options.flag(opt::System_pLog) || !m_hooks.historyFile)
+    if (!m_options.flag(opt::System_pLog) || !m_hooks.historyFile || !m_hooks.playingTrack)
         return;
-    const int p = m_playlists.playingPlaylist();
-    if (p < 0 || p >= m_playlists.count())
-        return;
-    const int entry = m_playlists.at(p).playingIndex;
-    if (entry < 0 || entry >= m_playlists.entryCount(p))
+    const std::optional<NowPlayingTrack> track = m_hooks.playingTrack();
+    if (!track)
         return;
     const QLocale locale;
     const QDateTime now = QDateTime::currentDateTime();
     const QString when = locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
                          locale.toString(now.time(), QLocale::LongFormat);
-    const QString line = historyLine(when, m_playlists.field(p, entry, Field::Artist),
-                                     m_playlists.field(p, entry, Field::Album), m_playlists.field(p, entry, Field::Title),
-                                     m_playlists.field(p, entry, Field::Duration));
+    const QString line = historyLine(when, track->artist, track->album, track->title, track->duration);
     // One line appended: the history is never read back and rewritten.
     QFile file(m_hooks.historyFile());
     if (file.open(QIODevice::Append | QIODevice::WriteOnly))

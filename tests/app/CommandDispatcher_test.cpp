@@ -221,6 +221,56 @@ TEST(HeadlessCommands, TheLastRequestMadeWhileAnItemOpensIsWhatPlays)
     }
 }
 
+// A queued item plays between playlist entries: it is announced and
+// logged as itself, and the entry it followed as itself.
+TEST(HeadlessCommands, AQueuedItemIsAnnouncedAndLoggedAsItself)
+{
+    QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
+    QDir().mkpath(paths::dataFolder());
+    const QString history = paths::dataFolder() + "/playbackhistory.txt";
+    QFile::remove(history);
+    const QString dir = test::freshDir("queued-history");
+    Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
+    s.options().setFlag(opt::Audio_UseBASS, true);
+    s.options().setFlag(opt::System_pLog, true);
+    ASSERT_TRUE(s.player().setAudioEngineEnabled(true));
+    s.player().setFallbackDevice(0);
+    std::vector<TrackInfo> infos;
+    for (const char *name : {"first", "second", "queued"}) {
+        const QString path = dir + "/" + name + ".wav";
+        ASSERT_TRUE(test::makeTone(path, 1.0, 440));
+        TrackInfo t = TrackInfo::forFile(path);
+        t.title = QString::fromLatin1(name).toUpper();
+        t.artist = "Band";
+        t.album = "Record";
+        t.durationSeconds = 1;
+        infos.push_back(t);
+    }
+    const int list = s.playlists().createPlaylist();
+    s.playlists().addEntries(list, infos);
+
+    s.selection().selectRow(0);
+    s.commands().perform(Command::Play);
+    ASSERT_TRUE(s.playingTrack());
+    EXPECT_EQ(s.playingTrack()->title, "FIRST");
+    s.queue().appendEntries(s.playlists(), list, {2}); // Play itself would take the queue first
+    // The end of the first entry plays the queued item; the mark stays on the entry.
+    ASSERT_TRUE(test::waitFor([&] { return playing(s) == "queued.wav"; }, 10000));
+    EXPECT_EQ(s.playlists().at(list).playingIndex, 0);
+    ASSERT_TRUE(s.playingTrack());
+    EXPECT_EQ(s.playingTrack()->title, "QUEUED");
+    EXPECT_EQ(s.playingTrack()->playlist, s.playlists().at(list).name);
+    ASSERT_TRUE(test::waitFor([&] { return playing(s) == "second.wav"; }, 10000));
+    EXPECT_EQ(s.playingTrack()->title, "SECOND");
+    s.player().stop();
+    EXPECT_FALSE(s.playingTrack());
+
+    const QStringList lines = QString::fromUtf8(test::readAll(history)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith("] Band - [Record] - FIRST [00:01]")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("] Band - [Record] - QUEUED [00:01]")) << lines[1].toStdString();
+}
+
 TEST(HeadlessCommands, PlaylistCommandsWorkOnThePlainSelection)
 {
     QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();

@@ -60,6 +60,7 @@ struct Rig {
         ch.nextTrack = [this] { return seq->next(false); };
         ch.stopPlayback = [this] { player.stop(); };
         ch.historyFile = [this] { return history; };
+        ch.playingTrack = [this] { return NowPlayingTrack::playing(set); };
         ch.replayPlayingEntry = [this] {
             const int p = set.playingPlaylist();
             return p >= 0 && seq && h_playEntry(p, set.at(p).playingIndex);
