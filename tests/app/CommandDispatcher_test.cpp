@@ -271,6 +271,28 @@ TEST(HeadlessCommands, AQueuedItemIsAnnouncedAndLoggedAsItself)
     EXPECT_TRUE(lines[1].endsWith("] Band - [Record] - QUEUED [00:01]")) << lines[1].toStdString();
 }
 
+// A video that is no playlist's entry has nothing after or before it: Next
+// and Previous stop it rather than leave it playing without its clock.
+TEST(HeadlessCommands, NextOrPreviousWithNothingToPlayStopsAVideo)
+{
+    const QString dir = test::freshDir("headless-video");
+    const QString clip = dir + "/clip.mkv";
+    ASSERT_TRUE(test::gstLaunch(QStringLiteral("videotestsrc num-buffers=250 ! video/x-raw,width=160,height=120,framerate=25/1 "
+                                               "! videoconvert ! vp8enc deadline=1 ! matroskamux ! filesink location=%1")
+                                    .arg(clip)));
+    for (Command command : {Command::Next, Command::Previous}) {
+        QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
+        Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
+        s.player().setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
+        ASSERT_TRUE(s.player().playFile(clip));
+        ASSERT_TRUE(s.player().video());
+        ASSERT_TRUE(s.clock().isRunning());
+        s.commands().perform(command);
+        EXPECT_FALSE(s.player().isActive()) << (command == Command::Next ? "Next" : "Previous");
+        EXPECT_FALSE(s.clock().isRunning());
+    }
+}
+
 TEST(HeadlessCommands, PlaylistCommandsWorkOnThePlainSelection)
 {
     QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
