@@ -112,10 +112,13 @@ void PlaybackClock::tick()
 void PlaybackClock::endOfItem()
 {
     emit itemEnded();
-    if (m_after != AfterPlayback::DoNothing) {
+    if (m_after == AfterPlayback::Hibernate) {
+        // The machine sleeps and wakes with the player as it was: the end goes
+        // on as any other, and the next end must not hibernate again.
+        m_after = AfterPlayback::DoNothing;
+        emit afterPlaybackRequested(AfterPlayback::Hibernate);
+    } else if (m_after != AfterPlayback::DoNothing) {
         const AfterPlayback action = m_after;
-        if (action == AfterPlayback::Hibernate)
-            m_after = AfterPlayback::DoNothing; // the next end must not hibernate again
         if (action == AfterPlayback::Lock && m_hooks.stopPlayback)
             m_hooks.stopPlayback();
         stop();

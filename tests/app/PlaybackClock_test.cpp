@@ -134,6 +134,27 @@ TEST_P(PlaybackClockOnEngine, ThreeFilesPlayOneAfterAnother)
     EXPECT_TRUE(lines[1].endsWith("] Artist - [Album] - two.wav [00:01]")) << lines[1].toStdString();
 }
 
+// Hibernating is asked for once, and playing goes on as after any end:
+// the line in the history, then the next track.
+TEST_P(PlaybackClockOnEngine, HibernateIsAskedOnceAndPlayingGoesOn)
+{
+    Rig r(GetParam());
+    r.options.setFlag(opt::System_pLog, true);
+    r.add({tone("one.wav", 1.0), tone("two.wav", 1.0)});
+    r.clock->setAfterPlayback(AfterPlayback::Hibernate);
+    QSignalSpy requested(r.clock.get(), &PlaybackClock::afterPlaybackRequested);
+    QSignalSpy stopped(&r.player, &Player::stopped);
+    ASSERT_TRUE(r.seq->play());
+    ASSERT_TRUE(test::waitFor([&] { return !stopped.isEmpty(); }, 15000));
+    EXPECT_EQ(r.started, (QStringList{"one.wav", "two.wav"}));
+    ASSERT_EQ(requested.count(), 1);
+    EXPECT_EQ(requested.at(0).at(0).value<AfterPlayback>(), AfterPlayback::Hibernate);
+    EXPECT_EQ(r.clock->afterPlayback(), AfterPlayback::DoNothing);
+    const QStringList lines = QString::fromUtf8(test::readAll(r.history)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains("one.wav"));
+}
+
 TEST_P(PlaybackClockOnEngine, StopAfterCurrentAndRemainingTime)
 {
     Rig r(GetParam());
