@@ -112,10 +112,13 @@ void PlaybackClock::tick()
 void PlaybackClock::endOfItem()
 {
     emit itemEnded();
-    if (m_after != AfterPlayback::DoNothing) {
+    if (m_after == AfterPlayback::Hibernate) {
+        // The machine sleeps and wakes with the player as it was: the end goes
+        // on as any other, and the next end must not hibernate again.
+        m_after = AfterPlayback::DoNothing;
+        emit afterPlaybackRequested(AfterPlayback::Hibernate);
+    } else if (m_after != AfterPlayback::DoNothing) {
         const AfterPlayback action = m_after;
-        if (action == AfterPlayback::Hibernate)
-            m_after = AfterPlayback::DoNothing; // the next end must not hibernate again
         if (action == AfterPlayback::Lock && m_hooks.stopPlayback)
             m_hooks.stopPlayback();
         stop();
@@ -178,21 +181,16 @@ void PlaybackClock::endOfItem()
 
 void PlaybackClock::writeHistory()
 {
-    if (!m_options.flag(opt::System_pLog) || !m_hooks.historyFile)
+    if (!m_options.flag(opt::System_pLog) || !m_hooks.historyFile || !m_hooks.playingTrack)
         return;
-    const int p = m_playlists.playingPlaylist();
-    if (p < 0 || p >= m_playlists.count())
-        return;
-    const int entry = m_playlists.at(p).playingIndex;
-    if (entry < 0 || entry >= m_playlists.entryCount(p))
+    const std::optional<NowPlayingTrack> track = m_hooks.playingTrack();
+    if (!track)
         return;
     const QLocale locale;
     const QDateTime now = QDateTime::currentDateTime();
     const QString when = locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
                          locale.toString(now.time(), QLocale::LongFormat);
-    const QString line = historyLine(when, m_playlists.field(p, entry, Field::Artist),
-                                     m_playlists.field(p, entry, Field::Album), m_playlists.field(p, entry, Field::Title),
-                                     m_playlists.field(p, entry, Field::Duration));
+    const QString line = historyLine(when, track->artist, track->album, track->title, track->duration);
     // One line appended: the history is never read back and rewritten.
     QFile file(m_hooks.historyFile());
     if (file.open(QIODevice::Append | QIODevice::WriteOnly))

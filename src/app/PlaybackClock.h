@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/NowPlaying.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -37,6 +39,8 @@ public:
         std::function<void()> playlistFinished;
         std::function<void()> trackAdvanced;   // the tracks-played count
         std::function<QString()> historyFile;  // where history lines go
+        // What plays, as the history names it; nothing for a file that is no track of ours.
+        std::function<std::optional<NowPlayingTrack>()> playingTrack;
         // Plays the playing playlist's playing entry again (after an interruption).
         std::function<bool()> replayPlayingEntry;
     };

@@ -80,16 +80,8 @@ void PlaybackCommands::registerTransport()
 {
     CommandDispatcher &d = m_.commands;
     d.setHandler(C::Play, [this] { m_.sequencer.play(); });
-    d.setHandler(C::Next, [this] {
-        m_.clock.stop();
-        emit clockReset();
-        m_.sequencer.next(true);
-    });
-    d.setHandler(C::Previous, [this] {
-        m_.clock.stop();
-        emit clockReset();
-        m_.sequencer.previous();
-    });
+    d.setHandler(C::Next, [this] { step([this] { m_.sequencer.next(true); }); });
+    d.setHandler(C::Previous, [this] { step([this] { m_.sequencer.previous(); }); });
     d.setHandler(C::Stop, [this] { m_.player.stop(); });
     d.setHandler(C::Pause, [this] {
         if (m_.player.isActive())
@@ -102,6 +94,17 @@ void PlaybackCommands::registerTransport()
     connect(&m_.player, &Player::stopped, this, [this] { m_.commands.setChecked(C::Pause, false); });
     d.setHandler(C::TimeElapsed, [this] { m_.clock.setShowsRemaining(false); });
     d.setHandler(C::TimeRemaining, [this] { m_.clock.setShowsRemaining(true); });
+}
+
+void PlaybackCommands::step(const std::function<void()> &move)
+{
+    m_.clock.stop();
+    emit clockReset();
+    const quint64 requests = m_.player.requests();
+    move();
+    // Nothing else was asked to play: a video does not go on without its clock.
+    if (m_.player.requests() == requests && m_.player.video())
+        m_.player.stop();
 }
 
 void PlaybackCommands::registerModes()

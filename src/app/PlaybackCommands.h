@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 namespace tavlo {
 
 class CommandDispatcher;
@@ -47,6 +49,8 @@ signals:
 
 private:
     void registerTransport();
+    // Next and Previous: the clock goes back to the start, then `move` chooses what plays.
+    void step(const std::function<void()> &move);
     void registerModes();
     void registerMiscellaneous();
     void registerSteps();

@@ -102,16 +102,18 @@ bool Sequencer::next(bool manual)
         return false;
     int index = m_playlists.at(p).playingIndex;
     const int previousEntry = index;
+    const bool repeatsTrack = m_mode == PlayMode::RepeatTrack && !manual;
 
-    // "On end of playlist": the next playlist's first entry, wrapping round.
-    if (m_options.integer(opt::Playlist_E) == 0 && index >= m_playlists.entryCount(p) - 1) {
+    // "On end of playlist": the next playlist's first entry, wrapping round;
+    // a track that repeats stays where it is.
+    if (!repeatsTrack && m_options.integer(opt::Playlist_E) == 0 && index >= m_playlists.entryCount(p) - 1) {
         m_playlists.setPlayingIndex(p, -1);
         p = (p + 1) % m_playlists.count();
         index = m_playlists.entryCount(p) > 0 ? m_playlists.at(p).playingIndex : -1;
     }
     if (m_mode == PlayMode::RepeatAll && index >= m_playlists.entryCount(p) - 1)
         index = -1;
-    if (!(m_mode == PlayMode::RepeatTrack && !manual))
+    if (!repeatsTrack)
         ++index;
 
     switch (m_mode) {
@@ -137,7 +139,7 @@ bool Sequencer::next(bool manual)
         break;
     }
 
-    const bool within = index < m_playlists.entryCount(p);
+    const bool within = index >= 0 && index < m_playlists.entryCount(p);
     if (!within && !m_followCursor) {
         runOut(p);
         return false;
@@ -194,6 +196,8 @@ bool Sequencer::start(int playlist, int entry)
 {
     if (m_hooks.playEntry(playlist, entry))
         return true;
+    if (m_hooks.overtaken && m_hooks.overtaken())
+        return false;
     // The sequence stands on the failed entry, so that Next moves past it
     // instead of starting the list again.
     m_playlists.setPlaying(playlist, entry);

@@ -28,6 +28,9 @@ public:
         std::function<bool(const QString &path)> playPath;
         // Plays entry `entry` of `playlist` and marks it playing on success.
         std::function<bool(int playlist, int entry)> playEntry;
+        // Asked when playEntry returned false: whether a request made while
+        // the entry opened took over (the marks are then that request's).
+        std::function<bool()> overtaken;
         // The displayed playlist's selected row (the first one), -1 for none.
         std::function<int()> selectedRow;
         std::function<void(int row)> selectRow;

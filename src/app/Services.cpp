@@ -24,6 +24,8 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
+#include <utility>
+
 namespace tavlo {
 
 Services::Services(const OptionsContext &context, QObject *parent) : QObject(parent)
@@ -75,15 +77,21 @@ void Services::createSequencing()
     m_queue = std::make_unique<PlayQueue>();
     Sequencer::Hooks hooks;
     hooks.takeQueued = [this]() -> std::optional<QString> {
-        if (auto item = m_queue->takeNext())
+        if (auto item = m_queue->takeNext()) {
+            m_taken = NowPlayingTrack::fromFields(item->fields, item->playlist);
             return item->path;
+        }
         return std::nullopt;
     };
     hooks.playPath = [this](const QString &path) {
         m_clock->clearInterruption(); // a queued file takes over for good
-        return m_player->playFile(path);
+        ItemSource source;
+        if (const std::optional<NowPlayingTrack> taken = std::exchange(m_taken, std::nullopt))
+            source = {ItemSource::Queued, *taken};
+        return request(source, path, nullptr);
     };
     hooks.playEntry = [this](int playlist, int entry) { return playEntry(playlist, entry); };
+    hooks.overtaken = [this] { return m_player->wasOvertaken(); };
     hooks.selectedRow = [this] {
         const QList<int> rows = m_selection->selectedRows();
         return rows.isEmpty() ? -1 : rows.first();
@@ -99,6 +107,7 @@ void Services::createSequencing()
     clockHooks.nextTrack = [this] { return m_sequencer->next(false); };
     clockHooks.stopPlayback = [this] { m_player->stop(); };
     clockHooks.historyFile = [] { return paths::dataFolder() + QStringLiteral("/playbackhistory.txt"); };
+    clockHooks.playingTrack = [this] { return playingTrack(); };
     clockHooks.timerWaitsForPlaylistEnd = [this] { return m_sleepTimer->waitsForPlaylistEnd(); };
     clockHooks.timerStopsAfterItem = [this] { return m_sleepTimer->stopsAfterItem(); };
     clockHooks.clearTimerStopRequest = [this] { m_sleepTimer->clearStopRequest(); };
@@ -111,11 +120,13 @@ void Services::createSequencing()
     m_clock = std::make_unique<PlaybackClock>(*m_player, *m_playlists, *m_options, clockHooks);
 
     connect(m_player.get(), &Player::started, this, [this] {
+        m_playing = m_requested;
         m_positionRemembered = false; // a save before a refused power action is out of date
         if (m_player->length() != 0)
             m_clock->start();
     });
     connect(m_player.get(), &Player::stopped, this, [this] {
+        m_playing = {};
         // The player reports; the playlists keep their own marks.
         if (const int current = m_playlists->current(); current >= 0)
             m_playlists->setPlayingIndex(current, -1);
@@ -182,7 +193,28 @@ bool Services::playEntry(int playlist, int entry)
     // Marked first: what the start announces is this entry.
     m_playlists->setPlaying(playlist, entry);
     m_clock->clearInterruption();
-    return m_player->playFile(p.field(entry, Field::Path), &cue);
+    return request({ItemSource::Entry, {}}, p.field(entry, Field::Path), &cue);
+}
+
+bool Services::request(const ItemSource &source, const QString &path, const Player::CueEntry *cue)
+{
+    m_requested = source;
+    const bool ok = m_player->playFile(path, cue);
+    m_requested = {}; // a file played by anyone else is neither
+    return ok;
+}
+
+std::optional<NowPlayingTrack> Services::playingTrack() const
+{
+    switch (m_playing.kind) {
+    case ItemSource::Entry:
+        return NowPlayingTrack::playing(*m_playlists);
+    case ItemSource::Queued:
+        return m_playing.queued;
+    case ItemSource::File:
+        break;
+    }
+    return std::nullopt;
 }
 
 void Services::resumeLastPosition()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/NowPlaying.h"
 #include "app/PlaylistSelection.h"
 #include "app/UserPrompts.h"
+
+#include "playback/Player.h"
 
 #include <QObject>
 
@@ -67,6 +70,9 @@ public:
     void restorePlaylists();
     // Plays an entry of any playlist and marks it playing; false when it could not start.
     bool playEntry(int playlist, int entry);
+    // What plays, to announce and log: the playing entry, or the queued item
+    // that plays; nothing for a file that is neither.
+    std::optional<NowPlayingTrack> playingTrack() const;
 
     // "Remember the play position": plays and seeks to what played at the
     // last exit; then "Start playing current playlist on startup".
@@ -76,6 +82,13 @@ public:
     bool save(QString *error);
 
 private:
+    // What a play request is for; what starts is announced as that.
+    struct ItemSource {
+        enum Kind { File, Entry, Queued } kind = File;
+        NowPlayingTrack queued;
+    };
+    bool request(const ItemSource &source, const QString &path, const Player::CueEntry *cue);
+
     void createSequencing();
     void bindPower();
     // The other half of resuming, at exit: the file and position while something plays.
@@ -104,6 +117,9 @@ private:
     std::unique_ptr<PlaybackCommands> m_playbackCommands;
     std::unique_ptr<PlaylistCommands> m_playlistCommands;
     bool m_positionRemembered = false;
+    ItemSource m_requested;
+    ItemSource m_playing;
+    std::optional<NowPlayingTrack> m_taken; // the queued item just taken
 };
 
 } // namespace tavlo

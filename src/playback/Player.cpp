@@ -113,7 +113,7 @@ void Player::engineFailed(const QString &reason)
     const quint64 item = m_item;
     emit failed(reason);
     if (item == m_item)
-        stop();
+        endItem();
 }
 
 bool Player::openAudio(const QString &path, qint64 cueLengthMs)
@@ -156,10 +156,18 @@ bool Player::openVideo(const QString &path, qint64 cueLengthMs)
     Playercore *video = engine.get();
     connect(video, &Playercore::renderFailed, this, &Player::renderFailed);
     connect(video, &Playercore::warning, this, [this](const QString &text) { emit message(text, QString()); });
-    // The item is the playing one while it opens: a Stop meanwhile ends it.
+    // The item is the playing one while it opens: a Stop meanwhile ends it,
+    // and another item started meanwhile replaces it.
     adopt(std::move(engine));
-    if (!video->open(OpenRequest{path, m_cue ? m_cueStart : 0, volumeFor(EngineKind::Video), m_balance})) {
-        stop();
+    const quint64 request = m_requests;
+    const bool opened = video->open(OpenRequest{path, m_cue ? m_cueStart : 0, volumeFor(EngineKind::Video), m_balance});
+    if (request != m_requests) {
+        // What the later request started or stopped is none of this open's business.
+        m_overtaken = true;
+        return false;
+    }
+    if (!opened) {
+        endItem();
         m_engine.reset();
         return false;
     }
@@ -188,6 +196,8 @@ void Player::applyVideoEqualizer()
 
 bool Player::playFile(const QString &requested, const CueEntry *cue)
 {
+    ++m_requests;
+    m_overtaken = false;
     m_paused = false;
     emit pausedChanged(false);
 
@@ -234,6 +244,12 @@ bool Player::continuesPlayingTrack(const QString &path) const
 }
 
 void Player::stop()
+{
+    ++m_requests;
+    endItem();
+}
+
+void Player::endItem()
 {
     if (!m_engine)
         return;

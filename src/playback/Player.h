@@ -76,6 +76,13 @@ public:
     void refreshEffects();
 
     bool playFile(const QString &path, const CueEntry *cue = nullptr);
+    // An item may take a while to open, and the user does not wait: a play
+    // or stop request made meanwhile takes over, and the open gives way.
+    // Whether the last playFile to return false gave way so.
+    bool wasOvertaken() const { return m_overtaken; }
+    // Counts play and stop requests, so that a caller can tell whether its
+    // own call asked the player for anything.
+    quint64 requests() const { return m_requests; }
     // Ends the item and reports stopped; the playlists are not touched.
     void stop();
     void pause();
@@ -153,6 +160,7 @@ private:
     bool openVideo(const QString &path, qint64 cueLengthMs);
     void adopt(std::unique_ptr<PlaybackEngine> engine);
     void releaseEngine();
+    void endItem();
     void engineFailed(const QString &reason);
     // The amplitude for the playing engine, by its own volume rule.
     double volumeFor(EngineKind kind) const;
@@ -168,6 +176,8 @@ private:
 
     std::unique_ptr<PlaybackEngine> m_engine;
     quint64 m_item = 0; // counts engines, so that a late report of an old one is dropped
+    quint64 m_requests = 0;
+    bool m_overtaken = false;
     const EqualizerSettings *m_equalizer = nullptr;
     std::function<VideoTarget()> m_videoTarget;
     QString m_videoSink;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -19,6 +20,7 @@ struct QueuedItem {
     QString playlist; // the name of the playlist it was queued from
     QString path;
     QString duration; // the entry's Duration text
+    QStringList fields; // all of the entry's fields, to announce and log it as itself
 
     // The item for `entry` of `playlist`; nullopt when there is no such entry.
     static std::optional<QueuedItem> fromEntry(const PlaylistSet &set, int playlist, int entry);

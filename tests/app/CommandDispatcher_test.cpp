@@ -17,8 +17,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
 
 using namespace tavlo;
 
@@ -129,6 +135,162 @@ TEST(HeadlessCommands, TransportCommandsDriveTheRealPlayer)
     EXPECT_FALSE(d.perform(Command::Fullscreen));
     EXPECT_FALSE(s.player().isActive());
     EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore);
+}
+
+namespace {
+// An HTTP server that takes requests and never answers them: an address
+// stays opening until the player gives it up. Each first request for a name
+// performs the command given for it, while that address is still opening.
+struct SlowServer {
+    QTcpServer server;
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    std::map<QString, std::function<void()>> onRequest;
+
+    SlowServer()
+    {
+        EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                held.emplace_back(socket);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QString line = QString::fromLatin1(socket->peek(200)).section(u' ', 1, 1);
+                    const auto it = onRequest.find(line.section(u'/', -1));
+                    if (it == onRequest.end())
+                        return;
+                    QTimer::singleShot(0, socket, it->second);
+                    onRequest.erase(it);
+                });
+            }
+        });
+    }
+    QString address(const QString &name) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(server.serverPort()).arg(name);
+    }
+};
+} // namespace
+
+// Requests made while an address is still opening: the last one wins, and
+// the open that gave way touches neither the item that followed nor the marks.
+TEST(HeadlessCommands, TheLastRequestMadeWhileAnItemOpensIsWhatPlays)
+{
+    const QString wav = tones().at(1);
+    const struct {
+        const char *what;
+        QStringList slow;                       // addresses first in the playlist, then the WAV
+        std::vector<Command> duringOpens;       // performed while each address opens
+        QString playing;                        // what plays in the end ("" nothing)
+        int mark;                               // the playing mark in the end
+    } cases[] = {
+        {"Next while the address opens", {"slow1.mkv"}, {Command::Next}, "b.wav", 1},
+        {"Next, and Next again while the next address opens", {"slow1.mkv", "slow2.mkv"},
+         {Command::Next, Command::Next}, "b.wav", 2},
+        {"Stop while the address opens", {"slow1.mkv"}, {Command::Stop}, "", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
+        Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
+        s.options().setFlag(opt::Audio_UseBASS, true);
+        ASSERT_TRUE(s.player().setAudioEngineEnabled(true));
+        s.player().setFallbackDevice(0);
+        s.player().setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
+        SlowServer server;
+        std::vector<TrackInfo> infos;
+        for (int i = 0; i < c.slow.size(); ++i) {
+            infos.push_back(TrackInfo::forFile(server.address(c.slow[i])));
+            const Command command = c.duringOpens.at(size_t(i));
+            server.onRequest[c.slow[i]] = [&s, command] { s.commands().perform(command); };
+        }
+        infos.push_back(TrackInfo::forFile(wav));
+        s.playlists().addEntries(s.playlists().createPlaylist(), infos);
+
+        s.commands().perform(Command::Play); // returns once the first address gave way
+        EXPECT_TRUE(server.onRequest.empty()) << "every address was asked for while it opened";
+        EXPECT_EQ(playing(s), c.playing);
+        EXPECT_EQ(s.playlists().at(0).playingIndex, c.mark);
+        if (c.playing.isEmpty()) {
+            EXPECT_FALSE(s.clock().isRunning());
+            continue;
+        }
+        // It goes on playing well past the moment the old open gave up.
+        EXPECT_TRUE(test::waitFor([&] { return !s.player().isActive() || s.player().position() >= 1500; }, 10000));
+        EXPECT_EQ(playing(s), c.playing);
+        EXPECT_TRUE(s.clock().isRunning());
+        s.player().stop();
+    }
+}
+
+// A queued item plays between playlist entries: it is announced and
+// logged as itself, and the entry it followed as itself.
+TEST(HeadlessCommands, AQueuedItemIsAnnouncedAndLoggedAsItself)
+{
+    QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
+    QDir().mkpath(paths::dataFolder());
+    const QString history = paths::dataFolder() + "/playbackhistory.txt";
+    QFile::remove(history);
+    const QString dir = test::freshDir("queued-history");
+    Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
+    s.options().setFlag(opt::Audio_UseBASS, true);
+    s.options().setFlag(opt::System_pLog, true);
+    ASSERT_TRUE(s.player().setAudioEngineEnabled(true));
+    s.player().setFallbackDevice(0);
+    std::vector<TrackInfo> infos;
+    for (const char *name : {"first", "second", "queued"}) {
+        const QString path = dir + "/" + name + ".wav";
+        ASSERT_TRUE(test::makeTone(path, 1.0, 440));
+        TrackInfo t = TrackInfo::forFile(path);
+        t.title = QString::fromLatin1(name).toUpper();
+        t.artist = "Band";
+        t.album = "Record";
+        t.durationSeconds = 1;
+        infos.push_back(t);
+    }
+    const int list = s.playlists().createPlaylist();
+    s.playlists().addEntries(list, infos);
+
+    s.selection().selectRow(0);
+    s.commands().perform(Command::Play);
+    ASSERT_TRUE(s.playingTrack());
+    EXPECT_EQ(s.playingTrack()->title, "FIRST");
+    s.queue().appendEntries(s.playlists(), list, {2}); // Play itself would take the queue first
+    // The end of the first entry plays the queued item; the mark stays on the entry.
+    ASSERT_TRUE(test::waitFor([&] { return playing(s) == "queued.wav"; }, 10000));
+    EXPECT_EQ(s.playlists().at(list).playingIndex, 0);
+    ASSERT_TRUE(s.playingTrack());
+    EXPECT_EQ(s.playingTrack()->title, "QUEUED");
+    EXPECT_EQ(s.playingTrack()->playlist, s.playlists().at(list).name);
+    ASSERT_TRUE(test::waitFor([&] { return playing(s) == "second.wav"; }, 10000));
+    EXPECT_EQ(s.playingTrack()->title, "SECOND");
+    s.player().stop();
+    EXPECT_FALSE(s.playingTrack());
+
+    const QStringList lines = QString::fromUtf8(test::readAll(history)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith("] Band - [Record] - FIRST [00:01]")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("] Band - [Record] - QUEUED [00:01]")) << lines[1].toStdString();
+}
+
+// A video that is no playlist's entry has nothing after or before it: Next
+// and Previous stop it rather than leave it playing without its clock.
+TEST(HeadlessCommands, NextOrPreviousWithNothingToPlayStopsAVideo)
+{
+    const QString dir = test::freshDir("headless-video");
+    const QString clip = dir + "/clip.mkv";
+    ASSERT_TRUE(test::gstLaunch(QStringLiteral("videotestsrc num-buffers=250 ! video/x-raw,width=160,height=120,framerate=25/1 "
+                                               "! videoconvert ! vp8enc deadline=1 ! matroskamux ! filesink location=%1")
+                                    .arg(clip)));
+    for (Command command : {Command::Next, Command::Previous}) {
+        QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
+        Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
+        s.player().setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
+        ASSERT_TRUE(s.player().playFile(clip));
+        ASSERT_TRUE(s.player().video());
+        ASSERT_TRUE(s.clock().isRunning());
+        s.commands().perform(command);
+        EXPECT_FALSE(s.player().isActive()) << (command == Command::Next ? "Next" : "Previous");
+        EXPECT_FALSE(s.clock().isRunning());
+    }
 }
 
 TEST(HeadlessCommands, PlaylistCommandsWorkOnThePlainSelection)

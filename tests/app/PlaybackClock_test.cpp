@@ -60,6 +60,7 @@ struct Rig {
         ch.nextTrack = [this] { return seq->next(false); };
         ch.stopPlayback = [this] { player.stop(); };
         ch.historyFile = [this] { return history; };
+        ch.playingTrack = [this] { return NowPlayingTrack::playing(set); };
         ch.replayPlayingEntry = [this] {
             const int p = set.playingPlaylist();
             return p >= 0 && seq && h_playEntry(p, set.at(p).playingIndex);
@@ -131,6 +132,27 @@ TEST_P(PlaybackClockOnEngine, ThreeFilesPlayOneAfterAnother)
     const QStringList lines = QString::fromUtf8(test::readAll(r.history)).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[1].endsWith("] Artist - [Album] - two.wav [00:01]")) << lines[1].toStdString();
+}
+
+// Hibernating is asked for once, and playing goes on as after any end:
+// the line in the history, then the next track.
+TEST_P(PlaybackClockOnEngine, HibernateIsAskedOnceAndPlayingGoesOn)
+{
+    Rig r(GetParam());
+    r.options.setFlag(opt::System_pLog, true);
+    r.add({tone("one.wav", 1.0), tone("two.wav", 1.0)});
+    r.clock->setAfterPlayback(AfterPlayback::Hibernate);
+    QSignalSpy requested(r.clock.get(), &PlaybackClock::afterPlaybackRequested);
+    QSignalSpy stopped(&r.player, &Player::stopped);
+    ASSERT_TRUE(r.seq->play());
+    ASSERT_TRUE(test::waitFor([&] { return !stopped.isEmpty(); }, 15000));
+    EXPECT_EQ(r.started, (QStringList{"one.wav", "two.wav"}));
+    ASSERT_EQ(requested.count(), 1);
+    EXPECT_EQ(requested.at(0).at(0).value<AfterPlayback>(), AfterPlayback::Hibernate);
+    EXPECT_EQ(r.clock->afterPlayback(), AfterPlayback::DoNothing);
+    const QStringList lines = QString::fromUtf8(test::readAll(r.history)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains("one.wav"));
 }
 
 TEST_P(PlaybackClockOnEngine, StopAfterCurrentAndRemainingTime)

@@ -109,6 +109,9 @@ TEST(Sequencer, NaturalAdvanceAndNextUnderEachRepeatMode)
         {"repeat all wraps in the playlist", PlayMode::RepeatAll, false, false, "0:2", "a"},
         {"repeat track replays at a natural end", PlayMode::RepeatTrack, false, false, "0:1", "b"},
         {"repeat track: Next still advances", PlayMode::RepeatTrack, false, true, "0:1", "c"},
+        {"repeat track replays a playlist's last entry before the next playlist", PlayMode::RepeatTrack, true, false,
+         "0:2", "c"},
+        {"repeat track: Next goes on to the next playlist", PlayMode::RepeatTrack, true, true, "0:2", "d"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -29,6 +29,12 @@ void fill(PlaylistSet &set)
     set.addEntry(track(QStringLiteral("x"), QStringLiteral("X"), 5));
 }
 
+// The whole entry as a queued row copies it.
+QStringList entryFields(const PlaylistSet &set, int playlist, int entry)
+{
+    return set.at(playlist).lines.mid(qsizetype(entry) * FieldCount, FieldCount);
+}
+
 QStringList captions(const PlayQueue &q)
 {
     QStringList out;
@@ -59,14 +65,16 @@ TEST(PlayQueue, RowsCopyTheEntryWhenQueued)
     PlaylistSet set;
     fill(set);
     set.setField(0, 1, Field::Title, QString()); // b.mp3 has no title
+    const QStringList a = entryFields(set, 0, 0), x = entryFields(set, 1, 0);
+    ASSERT_EQ(a.size(), FieldCount);
     PlayQueue q;
     EXPECT_EQ(q.appendEntries(set, 0, {0, 1}), 2);
     EXPECT_EQ(q.appendEntries(set, 1, {0}), 1);
 
     ASSERT_EQ(q.count(), 3);
-    EXPECT_EQ(q.at(0), (QueuedItem{"A", "Rock", "/music/a.mp3", "01:01"}));
+    EXPECT_EQ(q.at(0), (QueuedItem{"A", "Rock", "/music/a.mp3", "01:01", a}));
     EXPECT_EQ(q.at(1).caption, "b.mp3"); // the file name stands in for a missing title
-    EXPECT_EQ(q.at(2), (QueuedItem{"X", "Jazz", "/music/x.mp3", "00:05"}));
+    EXPECT_EQ(q.at(2), (QueuedItem{"X", "Jazz", "/music/x.mp3", "00:05", x}));
 
     // Later changes to the playlists leave the queued copies alone.
     set.setField(0, 0, Field::Title, QStringLiteral("Changed"));
@@ -74,8 +82,8 @@ TEST(PlayQueue, RowsCopyTheEntryWhenQueued)
     set.rename(1, QStringLiteral("Blues"));
     set.clearAll(0);
     set.deletePlaylist(1);
-    EXPECT_EQ(q.at(0), (QueuedItem{"A", "Rock", "/music/a.mp3", "01:01"}));
-    EXPECT_EQ(q.at(2), (QueuedItem{"X", "Jazz", "/music/x.mp3", "00:05"}));
+    EXPECT_EQ(q.at(0), (QueuedItem{"A", "Rock", "/music/a.mp3", "01:01", a}));
+    EXPECT_EQ(q.at(2), (QueuedItem{"X", "Jazz", "/music/x.mp3", "00:05", x}));
 }
 
 TEST(PlayQueue, QueuesSelectedEntriesInTheOrderGivenWithDuplicates)
@@ -151,12 +159,13 @@ TEST(PlayQueue, MovingARowCarriesAllItsValues)
 {
     PlaylistSet set;
     fill(set);
+    const QStringList a = entryFields(set, 0, 0), x = entryFields(set, 1, 0);
     PlayQueue q;
     q.appendEntries(set, 0, {0});
     q.appendEntries(set, 1, {0});
     ASSERT_TRUE(q.moveUp(1));
-    EXPECT_EQ(q.at(0), (QueuedItem{"X", "Jazz", "/music/x.mp3", "00:05"}));
-    EXPECT_EQ(q.at(1), (QueuedItem{"A", "Rock", "/music/a.mp3", "01:01"}));
+    EXPECT_EQ(q.at(0), (QueuedItem{"X", "Jazz", "/music/x.mp3", "00:05", x}));
+    EXPECT_EQ(q.at(1), (QueuedItem{"A", "Rock", "/music/a.mp3", "01:01", a}));
 }
 
 TEST(PlayQueue, TakeNextFollowsOrderAndSuspend)

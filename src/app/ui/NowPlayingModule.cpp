@@ -37,14 +37,14 @@ NowPlayingModule::NowPlayingModule(Services &services, MainWindow &window, std::
     m_tray = std::make_unique<TrayIcon>(options, window.action(Command::Mute));
     m_tray->setCompactWindow(m_compact.get());
     m_tray->setPlaylists(&playlists);
-    m_tray->setTrackSource([&playlists] { return NowPlayingTrack::playing(playlists); });
+    m_tray->setTrackSource([&services] { return services.playingTrack(); });
 
     // Each new item is announced wherever the options say.
     connect(&services.player(), &Player::started, this, [this] {
         // A folder-pane file is no entry: the interrupted one's text would be wrong.
         if (this->services().clock().isInterrupted())
             return;
-        const std::optional<NowPlayingTrack> track = NowPlayingTrack::playing(this->services().playlists());
+        const std::optional<NowPlayingTrack> track = this->services().playingTrack();
         if (!track)
             return;
         NowPlayingViews views;
