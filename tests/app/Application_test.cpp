@@ -27,6 +27,8 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -213,7 +215,7 @@ TEST(Application, SubtitlesTheUserLoadedStayThroughStopAndTheNextVideo)
     const QString dir = test::freshDir("e2e-user-subtitles");
     for (const char *name : {"first.mkv", "second.mkv"})
         ASSERT_TRUE(test::gstLaunch(
-            QStringLiteral("videotestsrc num-buffers=75 ! video/x-raw,width=160,height=120,framerate=25/1 "
+            QStringLiteral("videotestsrc num-buffers=200 ! video/x-raw,width=160,height=120,framerate=25/1 "
                            "! videoconvert ! vp8enc deadline=1 ! matroskamux ! filesink location=%1")
                 .arg(dir + "/" + QString::fromLatin1(name))));
     // Not beside either video: only Load Subtitles brings it.
@@ -229,19 +231,27 @@ TEST(Application, SubtitlesTheUserLoadedStayThroughStopAndTheNextVideo)
             subtitles = qobject_cast<SubtitleWindow *>(w);
     ASSERT_NE(subtitles, nullptr);
 
-    ASSERT_TRUE(player.playFile(dir + "/first.mkv"));
-    // The open dialog is answered with the file, as a user would pick it.
+    // Loaded first, through the open dialog answered as a user would pick the file.
+    // The name is typed once; the dialog is then confirmed until it takes it.
     QTimer answer;
     answer.setInterval(20);
+    QPointer<QFileDialog> typedInto;
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            dialog->selectFile(srt);
-            QMetaObject::invokeMethod(dialog, "accept");
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (dialog != typedInto) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(srt);
+            typedInto = dialog;
         }
+        QMetaObject::invokeMethod(dialog, "accept");
     });
     answer.start();
     s.app->mainWindow().perform(Command::LoadSubtitles);
     answer.stop();
+    ASSERT_TRUE(player.playFile(dir + "/first.mkv"));
     EXPECT_TRUE(test::waitFor([&] { return subtitles->isVisible() && subtitles->text() == "Mine"; }, 3000));
 
     player.stop();

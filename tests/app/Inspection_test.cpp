@@ -88,7 +88,12 @@ TEST(Inspection, PrintInfoPrintsTheEntriesOfEachPath)
     ASSERT_TRUE(test::runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:duration=3.5",
                                          "-c:v", "mpeg2video", "-b:v", "400k", clip}));
     test::writeAll(dir + "/list.m3u", "#EXTM3U\n#EXTINF:3,Artist - Tab\nsong.mp3\n" + clip.toUtf8() + "\n");
-    const qint64 songSize = QFileInfo(song).size();
+    // The rate counts the audio, not the tag mutagen put in front of it.
+    const QByteArray head = test::readAll(song).left(10);
+    ASSERT_TRUE(head.startsWith("ID3"));
+    const qint64 tagSize = 10 + ((qint64(head[6]) & 0x7f) << 21 | (qint64(head[7]) & 0x7f) << 14
+                                 | (qint64(head[8]) & 0x7f) << 7 | (qint64(head[9]) & 0x7f));
+    const qint64 songSize = QFileInfo(song).size() - tagSize;
     QProcess mi;
     mi.start("mediainfo", {"--Inform=Video;%BitRate%", clip});
     ASSERT_TRUE(mi.waitForFinished(30000));
