@@ -28,15 +28,7 @@ double ffprobeDuration(const QString &path)
 // mutagen reads them, over the length.
 int expectedKbps(const QString &path, double seconds)
 {
-    const qint64 audioStart = test::toolOutput(test::python(), {"-c", R"(import sys
-from mutagen.ogg import OggPage
-f = open(sys.argv[1], 'rb')
-while True:
-    at = f.tell()
-    if OggPage(f).position > 0:
-        print(at)
-        break
-)", path}).trimmed().toLongLong();
+    const qint64 audioStart = test::oggAudioStart(path);
     EXPECT_GT(audioStart, 0);
     return int(double(QFileInfo(path).size() - audioStart) / (125.0 * seconds) + 0.5);
 }

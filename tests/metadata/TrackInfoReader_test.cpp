@@ -52,19 +52,6 @@ double mutagenLength(const QString &path)
 
 // Where the first page with sound starts, as mutagen reads the pages: the
 // header pages before it hold the comments.
-qint64 oggAudioStart(const QString &path)
-{
-    return output(kPython, {"-c", R"(import sys
-from mutagen.ogg import OggPage
-f = open(sys.argv[1], 'rb')
-while True:
-    at = f.tell()
-    if OggPage(f).position > 0:
-        print(at)
-        break
-)", path}).toLongLong();
-}
-
 bool tagMp3(const QString &path, const QStringList &frames)
 {
     // frames: "TIT2=text", ...
@@ -298,7 +285,7 @@ TEST(TrackInfoReader, ReadsTagsLengthAndRateOfEachFormat)
     ASSERT_TRUE(ogg);
     EXPECT_EQ(texts(shown(ogg).mid(0, 8)),
               texts(row("Ogg Title", "Ogg Artist", "Ogg Album", "6", "2006", "00:10", "Ambient", "", m.ogg).mid(0, 8)));
-    EXPECT_NEAR(ogg->bitrateKbps, (QFileInfo(m.ogg).size() - oggAudioStart(m.ogg)) / (125 * oggLength), 1.0);
+    EXPECT_NEAR(ogg->bitrateKbps, (QFileInfo(m.ogg).size() - test::oggAudioStart(m.ogg)) / (125 * oggLength), 1.0);
     const auto wv = reader.read(m.wv);
     ASSERT_TRUE(wv);
     EXPECT_EQ(texts(shown(wv).mid(0, 8)),

@@ -132,4 +132,19 @@ qint64 bytesReadByProcess()
     return -1;
 }
 
+qint64 oggAudioStart(const QString &path)
+{
+    return toolOutput(python(), {QStringLiteral("-c"), QStringLiteral(R"(import sys
+from mutagen.ogg import OggPage
+f = open(sys.argv[1], 'rb')
+while True:
+    at = f.tell()
+    if OggPage(f).position > 0:
+        print(at)
+        break
+)"), path})
+        .trimmed()
+        .toLongLong();
+}
+
 } // namespace tavlo::test

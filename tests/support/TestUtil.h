@@ -35,6 +35,8 @@ bool runTool(const QString &program, const QStringList &arguments, int timeoutMs
 QByteArray toolOutput(const QString &program, const QStringList &arguments, int timeoutMs = 60000);
 // The distribution's Python, which has python3-mutagen.
 QString python();
+// Where an Ogg file's sound starts: the first page with a playing position, as mutagen reads it.
+qint64 oggAudioStart(const QString &path);
 
 // Bytes this process has read from files so far (the kernel's count): a
 // reader's cost in bytes, whatever the machine's load.
