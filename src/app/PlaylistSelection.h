@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <functional>
+
 namespace tavlo {
 
 // The displayed playlist's selection as the user sees it. The main window's
@@ -22,24 +24,25 @@ public:
     virtual void revealRow(int row) { scrollToRow(row); }
 };
 
+// The selection with no view: rows chosen by the commands themselves; "all"
+// is every row of the displayed playlist, which `rowCount` tells.
 class PlainSelection final : public PlaylistSelection {
 public:
+    explicit PlainSelection(std::function<int()> rowCount) : m_rowCount(std::move(rowCount)) {}
     QList<int> selectedRows() const override { return m_rows; }
     void selectRow(int row) override { m_rows = {row}; }
     void clearSelection() override { m_rows.clear(); }
-    void selectAllRows() override { m_rows = m_all; }
-    void scrollToRow(int) override {}
-    // What "all" means for a plain selection: the caller tells the count.
-    void setRowCount(int count)
+    void selectAllRows() override
     {
-        m_all.clear();
-        for (int i = 0; i < count; ++i)
-            m_all << i;
+        m_rows.clear();
+        for (int i = 0, n = m_rowCount(); i < n; ++i)
+            m_rows << i;
     }
+    void scrollToRow(int) override {}
 
 private:
+    std::function<int()> m_rowCount;
     QList<int> m_rows;
-    QList<int> m_all;
 };
 
 } // namespace tavlo

@@ -178,6 +178,11 @@ void Services::bindPower()
     connect(m_sleepTimer.get(), &SleepTimer::stopRequested, m_player.get(), &Player::stop);
 }
 
+int Services::displayedRowCount() const
+{
+    return m_playlists && m_playlists->current() >= 0 ? m_playlists->entryCount(m_playlists->current()) : 0;
+}
+
 void Services::restorePlaylists()
 {
     StoredSet stored = m_store->load();

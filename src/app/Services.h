@@ -93,9 +93,10 @@ private:
     void bindPower();
     // The other half of resuming, at exit: the file and position while something plays.
     void rememberPosition();
+    int displayedRowCount() const;
 
     // Declared first, gone last: everything below may reach these.
-    PlainSelection m_plainSelection;
+    PlainSelection m_plainSelection{[this] { return displayedRowCount(); }};
     HeadlessPrompts m_headlessPrompts;
     PlaylistSelection *m_selection = &m_plainSelection;
     UserPrompts *m_prompts = &m_headlessPrompts;

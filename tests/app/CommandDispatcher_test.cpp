@@ -308,6 +308,8 @@ TEST(HeadlessCommands, PlaylistCommandsWorkOnThePlainSelection)
     for (const QString &path : tones())
         s.adder().addFile(path);
     // The queue takes the selected rows; Play then starts from the queue.
+    d.perform(Command::SelectAll);
+    EXPECT_EQ(s.selection().selectedRows(), (QList<int>{0, 1, 2}));
     s.selection().selectRow(2);
     d.perform(Command::AddToQueue);
     ASSERT_EQ(s.queue().count(), 1);

@@ -81,7 +81,6 @@ void NowPlayingModule::bindTray()
 
 void NowPlayingModule::bindCompact()
 {
-    CommandDispatcher &d = commands();
     MainWindow &w = window();
     // "Small Panel": the compact window in place of the main one.
     handle(Command::SmallPanel, [this] {

@@ -346,7 +346,6 @@ void VideoModule::bindSubtitles(SettingsWindow &settings)
             loadSubtitles(findSubtitleFile(player().playingFile()));
     });
     connect(&player(), &Player::stopped, m_subtitleWindow.get(), &QWidget::hide);
-    MainWindow &w = window();
     handle(Command::ShowSubtitles, [] {}); // the clock's tick reads the check
     handle(Command::Snapshot, [this] { takeSnapshot(); });
 
