@@ -8,12 +8,21 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace tavlo::test {
 
 namespace {
 QString g_sandbox;
+
+// Sanitized builds run several times slower; their script stretches every wait.
+int scaled(int timeoutMs)
+{
+    static const int scale = std::max(1, qEnvironmentVariableIntValue("TAVLO_TEST_TIMEOUT_SCALE"));
+    return timeoutMs * scale;
+}
 }
 
 void setSandbox(const QString &path)
@@ -51,7 +60,7 @@ void writeAll(const QString &path, const QByteArray &data)
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(scaled(timeoutMs));
     while (!done()) {
         if (deadline.hasExpired())
             return false;
@@ -66,14 +75,14 @@ bool runTool(const QString &program, const QStringList &arguments, int timeoutMs
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(program, arguments);
-    return p.waitForFinished(timeoutMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(scaled(timeoutMs)) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 QByteArray toolOutput(const QString &program, const QStringList &arguments, int timeoutMs)
 {
     QProcess p;
     p.start(program, arguments);
-    const bool finished = p.waitForFinished(timeoutMs);
+    const bool finished = p.waitForFinished(scaled(timeoutMs));
     const QByteArray out = p.readAllStandardOutput();
     if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
