@@ -73,7 +73,7 @@ struct Session {
         app->services().options().setFlag(opt::System_pLog, true);
         app->services().options().setFlag(opt::InfoBar_Show, true);
         app->services().options().setFlag(opt::Tray_ShowBalloon, true);
-        app->services().player().setFallbackDevice(0);
+        app->services().player().setOutputOverride(0);
         app->start();
         // Connected after the application's own: the announcement has been made.
         QObject::connect(&app->services().player(), &Player::started, [this] {

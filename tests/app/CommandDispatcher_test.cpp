@@ -104,7 +104,7 @@ TEST(HeadlessCommands, TransportCommandsDriveTheRealPlayer)
     Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
     s.options().setFlag(opt::Audio_UseBASS, true);
     ASSERT_TRUE(s.player().setAudioEngineEnabled(true));
-    s.player().setFallbackDevice(0);
+    s.player().setOutputOverride(0);
     s.playlists().createPlaylist();
     for (const QString &path : tones())
         s.adder().addFile(path);
@@ -193,7 +193,7 @@ TEST(HeadlessCommands, TheLastRequestMadeWhileAnItemOpensIsWhatPlays)
         Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
         s.options().setFlag(opt::Audio_UseBASS, true);
         ASSERT_TRUE(s.player().setAudioEngineEnabled(true));
-        s.player().setFallbackDevice(0);
+        s.player().setOutputOverride(0);
         s.player().setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
         SlowServer server;
         std::vector<TrackInfo> infos;
@@ -234,7 +234,7 @@ TEST(HeadlessCommands, AQueuedItemIsAnnouncedAndLoggedAsItself)
     s.options().setFlag(opt::Audio_UseBASS, true);
     s.options().setFlag(opt::System_pLog, true);
     ASSERT_TRUE(s.player().setAudioEngineEnabled(true));
-    s.player().setFallbackDevice(0);
+    s.player().setOutputOverride(0);
     std::vector<TrackInfo> infos;
     for (const char *name : {"first", "second", "queued"}) {
         const QString path = dir + "/" + name + ".wav";

@@ -22,7 +22,7 @@ struct Rig {
 
     explicit Rig(bool audioEngine)
     {
-        player.setFallbackDevice(0); // "No sound": real time, no device
+        player.setOutputOverride(0); // "No sound": real time, no device
         player.setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
         if (audioEngine)
             player.setAudioEngineEnabled(true);
