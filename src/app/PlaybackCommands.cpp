@@ -85,7 +85,7 @@ void PlaybackCommands::registerTransport()
     d.setHandler(C::Stop, [this] { m_.player.stop(); });
     d.setHandler(C::Pause, [this] {
         if (m_.player.isActive())
-            m_.player.pause();
+            m_.transport.togglePause();
         else
             m_.sequencer.play(); // the pause button plays when nothing plays
         m_.commands.setChecked(C::Pause, m_.player.isPaused());
