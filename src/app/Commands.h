@@ -48,6 +48,8 @@ enum class Command {
     ConvertPlaylist, ConvertSelected, FileLocation, Properties, GetCoverArt, GetLyrics,
     // Favorites and bookmarks
     AddBookmark, BookmarkViewer,
+    // View: On Top's other choice.
+    OnTopWhilePlaying,
     Count_
 };
 

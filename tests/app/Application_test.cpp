@@ -326,3 +326,22 @@ TEST(Application, AnItemThatBreaksOffWhilePlayingGivesWayToTheNext)
     EXPECT_TRUE(s.history().isEmpty()) << "a broken item did not play to its end";
     s.app->mainWindow().perform(Command::Stop);
 }
+
+// The window follows On Top "While playing": above the others from the first
+// track until the playlist runs past its end, and shown all the while.
+TEST(Application, OnTopWhilePlayingHoldsTheWindowAboveUntilTheListEnds)
+{
+    Session s;
+    MainWindow &w = s.app->mainWindow();
+    auto onTop = [&w] { return w.windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+    s.mode(Command::OnTopWhilePlaying);
+    EXPECT_FALSE(onTop());
+    const QRect geometry = w.geometry();
+    w.perform(Command::Play);
+    EXPECT_TRUE(onTop());
+    EXPECT_TRUE(test::waitFor([&] { return w.isVisible() && w.geometry() == geometry; }, 3000));
+    ASSERT_TRUE(s.waitStopped(15000));
+    EXPECT_EQ(s.started.size(), 3);
+    EXPECT_FALSE(onTop());
+    EXPECT_TRUE(w.isVisible());
+}
