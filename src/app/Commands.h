@@ -50,6 +50,8 @@ enum class Command {
     AddBookmark, BookmarkViewer,
     // View: On Top's other choice.
     OnTopWhilePlaying,
+    // The video menu's own snapshot, which needs no playlist.
+    VideoSnapshot,
     Count_
 };
 
