@@ -65,8 +65,8 @@ std::vector<MenuItem> makeBar()
                              C::AfterNothing}))})})));
     bar.push_back(sub(
         View, "&View",
-        {sub("OnTop1", "On Top", cmds({C::AlwaysOnTop, C::OnTopWhilePlaying})), cmd(C::SmallPanel), cmd(C::Hide), cmd(C::ShowToolbar),
-         cmd(C::StatusBar), sep(), cmd(C::VideoMode), cmd(C::Fullscreen),
+        {sub("OnTop1", "On Top", cmds({C::AlwaysOnTop, C::OnTopWhilePlaying})), cmd(C::SmallPanel), cmd(C::Hide),
+         cmd(C::ShowToolbar), cmd(C::StatusBar), sep(), cmd(C::VideoMode), cmd(C::Fullscreen),
          // Only in video mode, where the playlist area is hidden.
          sub(Show, "Show", cmds({C::ShowPlaylistWindow, C::ShowExplorer})),
          sub(Layout, "Layout",

@@ -172,7 +172,8 @@ TEST(Snapshot, FileNamesCannotLeaveTheSnapshotFolder)
     for (const QString &fileName : names)
         for (const bool folders : {false, true})
             for (const int format : {0, 1}) {
-                SCOPED_TRACE(fileName.toStdString() + (folders ? ", folders" : "") + ", format " + std::to_string(format));
+                SCOPED_TRACE(fileName.toStdString() + (folders ? ", folders" : "") + ", format "
+                             + std::to_string(format));
                 const Result r = snapshot::save(quadrants(8, 8), snapshot::Settings{folder, format, 1, folders},
                                                 NameParts{kMarch7, fileName, 1, 0});
                 ASSERT_EQ(r.status, Result::Status::Saved) << r.error.toStdString();
