@@ -183,6 +183,8 @@ constexpr CommandInfo kCommands[] = {
     {C::GetLyrics, "Get Lyrics", "GetLyrics1"},
     {C::AddBookmark, "Add Bookmark", "AddBookmark1"},
     {C::BookmarkViewer, "Bookmark Viewer", "BookmarkViewer1"},
+    {C::OnTopWhilePlaying, "While playing", "Whileplaying1", true},
+    {C::VideoSnapshot, "Snapshot ", "Snapshot2"},
 };
 static_assert(std::size(kCommands) == size_t(C::Count_), "every command has its menu item");
 

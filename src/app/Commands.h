@@ -48,6 +48,10 @@ enum class Command {
     ConvertPlaylist, ConvertSelected, FileLocation, Properties, GetCoverArt, GetLyrics,
     // Favorites and bookmarks
     AddBookmark, BookmarkViewer,
+    // View: On Top's other choice.
+    OnTopWhilePlaying,
+    // The video menu's own snapshot, which needs no playlist.
+    VideoSnapshot,
     Count_
 };
 

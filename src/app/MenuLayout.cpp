@@ -65,8 +65,8 @@ std::vector<MenuItem> makeBar()
                              C::AfterNothing}))})})));
     bar.push_back(sub(
         View, "&View",
-        {sub("OnTop1", "On Top", cmds({C::AlwaysOnTop})), cmd(C::SmallPanel), cmd(C::Hide), cmd(C::ShowToolbar),
-         cmd(C::StatusBar), sep(), cmd(C::VideoMode), cmd(C::Fullscreen),
+        {sub("OnTop1", "On Top", cmds({C::AlwaysOnTop, C::OnTopWhilePlaying})), cmd(C::SmallPanel), cmd(C::Hide),
+         cmd(C::ShowToolbar), cmd(C::StatusBar), sep(), cmd(C::VideoMode), cmd(C::Fullscreen),
          // Only in video mode, where the playlist area is hidden.
          sub(Show, "Show", cmds({C::ShowPlaylistWindow, C::ShowExplorer})),
          sub(Layout, "Layout",
@@ -79,7 +79,7 @@ std::vector<MenuItem> makeBar()
                    C::FrameDown, C::FrameCenter})),
          sep(), sub("PlaylistViewStyle1", "Playlist View Style", cmds({C::ViewReport, C::ViewList})),
          sub(Columns, "Columns", {}), cmd(C::TimeElapsed), cmd(C::TimeRemaining), cmd(C::ShowSubtitles), sep(),
-         cmd(C::ImageAdjustment), cmd(C::Snapshot)}));
+         cmd(C::ImageAdjustment)}));
     bar.push_back(sub(
         Playlist, "P&laylist",
         join(cmds({C::NewPlaylist, C::RenamePlaylist, C::DeletePlaylist, C::LoadPlaylist, C::SavePlaylist}),
@@ -97,7 +97,7 @@ std::vector<MenuItem> makeBar()
     bar.push_back(sub(Favorites, "F&avorites", cmds({C::AddToFavorites, C::OrganizeFavorites, C::Bookmarks})));
     bar.push_back(sub(Tools, "&Tools",
                       join(cmds({C::Equalizer, C::Timer, C::Queue, C::FileInfo, C::AdvancedSearch, C::ImdbSearch}),
-                           {sep(), cmd(C::Settings)})));
+                           {cmd(C::Snapshot), sep(), cmd(C::Settings)})));
     // Filled with the playing item's elements.
     bar.push_back(sub(Filters, "F&ilters", {}));
     bar.push_back(sub(Help, "&Help", cmds({C::About})));
@@ -131,7 +131,7 @@ std::vector<MenuItem> makeContext()
                         {cmd(C::RepeatTrack), cmd(C::RepeatAll), placed(C::ShuffleTracks, "Shuffle2", "Shuffle"),
                          cmd(C::ShufflePlaylists), placed(C::FollowCursor, "FollowCursor1", "Follow Cursor")}));
     menus.push_back(sub(Video, "",
-                        {cmd(C::Fullscreen), cmd(C::Snapshot), cmd(C::ImageAdjustment), cmd(C::ShowSubtitles),
+                        {cmd(C::Fullscreen), cmd(C::VideoSnapshot), cmd(C::ImageAdjustment), cmd(C::ShowSubtitles),
                          sub("Bookmark1", "Bookmark", cmds({C::AddBookmark, C::BookmarkViewer}))}));
     menus.push_back(sub(Dvd, "",
                         cmds({C::DvdRootMenu, C::DvdTitleMenu, C::DvdSubtitleMenu, C::DvdAudioMenu, C::DvdAngleMenu,

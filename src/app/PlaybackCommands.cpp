@@ -46,6 +46,7 @@ PlaybackCommands::PlaybackCommands(Parts parts, QObject *parent) : QObject(paren
     registerMiscellaneous();
     registerSteps();
     registerJumps();
+    registerOnTop();
 }
 
 void PlaybackCommands::restore()
@@ -85,7 +86,7 @@ void PlaybackCommands::registerTransport()
     d.setHandler(C::Stop, [this] { m_.player.stop(); });
     d.setHandler(C::Pause, [this] {
         if (m_.player.isActive())
-            m_.player.pause();
+            m_.transport.togglePause();
         else
             m_.sequencer.play(); // the pause button plays when nothing plays
         m_.commands.setChecked(C::Pause, m_.player.isPaused());
@@ -184,6 +185,27 @@ void PlaybackCommands::registerJumps()
             if (row >= 0)
                 playRow(row);
         });
+}
+
+void PlaybackCommands::registerOnTop()
+{
+    auto update = [this] {
+        const bool on = m_.commands.isChecked(C::AlwaysOnTop)
+                        || (m_.commands.isChecked(C::OnTopWhilePlaying) && m_.player.isActive());
+        if (on != m_onTop) {
+            m_onTop = on;
+            emit keepsOnTopChanged(on);
+        }
+    };
+    m_.commands.setHandler(C::AlwaysOnTop, update);
+    m_.commands.setHandler(C::OnTopWhilePlaying, update);
+    connect(&m_.commands, &CommandDispatcher::checkedChanged, this, [update](Command c) {
+        if (c == C::AlwaysOnTop || c == C::OnTopWhilePlaying)
+            update();
+    });
+    // Either engine's start, and Stop or a playlist run past its end.
+    connect(&m_.player, &Player::started, this, update);
+    connect(&m_.player, &Player::stopped, this, update);
 }
 
 } // namespace tavlo

@@ -42,10 +42,14 @@ public:
     PlayMode playMode() const;
     // Writes the stored modes back to the options.
     void save() const;
+    // Whether the main window stays above the others: On Top "Always", or
+    // "While playing" while an item plays.
+    bool keepsOnTop() const { return m_onTop; }
 
 signals:
     // Next or Previous left the item: the time displays start again.
     void clockReset();
+    void keepsOnTopChanged(bool on);
 
 private:
     void registerTransport();
@@ -55,11 +59,13 @@ private:
     void registerMiscellaneous();
     void registerSteps();
     void registerJumps();
+    void registerOnTop();
     void restore();
     // Plays `row` of the playing playlist the way the jump window does.
     void playRow(int row);
 
     Parts m_;
+    bool m_onTop = false;
 };
 
 } // namespace tavlo

@@ -60,6 +60,21 @@ bool Transport::seekToFraction(double fraction)
     return true;
 }
 
+void Transport::togglePause()
+{
+    m_player.pause();
+    if (m_rewindAfterPause <= 0 || !m_player.video())
+        return;
+    const qint64 whole = qint64(m_rewindAfterPause) * 1000;
+    const qint64 position = m_player.position();
+    m_player.seek(position >= whole ? position - whole / 2 : 0);
+}
+
+void Transport::setRewindAfterPause(int seconds)
+{
+    m_rewindAfterPause = std::clamp(seconds, 0, 30);
+}
+
 Transport::WheelAction Transport::wheelAction(Qt::KeyboardModifiers modifiers) const
 {
     auto choice = [this](const OptionKey &key) {

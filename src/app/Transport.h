@@ -32,6 +32,14 @@ public:
     // The seek bar: `fraction` of the item; an audio stream moves only while it plays.
     bool seekToFraction(double fraction);
 
+    // The Pause command: pauses or resumes the item. Each toggle on a video
+    // then steps back by half the "Rewind after pause" seconds, or to the
+    // start when it is nearer the start than the whole of them.
+    void togglePause();
+    // "Rewind after pause": 0..30 seconds, for this run only.
+    void setRewindAfterPause(int seconds);
+    int rewindAfterPause() const { return m_rewindAfterPause; }
+
     // What a wheel notch does under the main window's controls.
     enum class WheelAction { Seek, Volume, WindowSize, Brightness, Contrast, Nothing };
     // The first of plain, Alt, Ctrl, Shift whose modifier state matches and
@@ -87,6 +95,7 @@ private:
     int m_silence = 0;
     int m_silenceCount = 0;
     QTimer m_silenceTimer;
+    int m_rewindAfterPause = 0;
 };
 
 } // namespace tavlo

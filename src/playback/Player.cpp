@@ -65,7 +65,9 @@ void Player::selectDevice(int index)
 
 int Player::outputDevice() const
 {
-    return m_devices.isEmpty() ? m_fallbackDevice : m_deviceIndex + 1;
+    if (m_outputOverride)
+        return *m_outputOverride;
+    return m_devices.isEmpty() ? 0 : m_deviceIndex + 1;
 }
 
 AudioEngine *Player::audioEngine() const

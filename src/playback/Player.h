@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavlo {
 
@@ -52,12 +53,13 @@ public:
     // A new device takes effect at once for a playing stream (which stops),
     // else at the next stream.
     void selectDevice(int index);
-    // The device number new streams use: the selected device, or 0 ("No sound")
-    // when the machine has none.
+    // The device number new streams use: the override when there is one, else
+    // the selected device, or 0 ("No sound") when the machine has none.
     int outputDevice() const;
-    // Where new streams go when there is no device to choose: tests and
-    // benchmarks use AudioStream::kNoOutput.
-    void setFallbackDevice(int device) { m_fallbackDevice = device; }
+    // Where new streams go whatever devices the machine lists, so that a run
+    // without a listener (tests, benchmarks) does not depend on the machine:
+    // AudioStream::kNoOutput, or 0 for "No sound" in real time.
+    void setOutputOverride(std::optional<int> device) { m_outputOverride = device; }
 
     // The equalizer window's settings, which the video engine applies itself.
     void setEqualizer(const EqualizerSettings *equalizer);
@@ -171,7 +173,7 @@ private:
     bool m_enabled = false;
     QStringList m_devices;
     int m_deviceIndex = 0;
-    int m_fallbackDevice = 0;
+    std::optional<int> m_outputOverride;
     std::function<EffectChain()> m_chainBuilder;
 
     std::unique_ptr<PlaybackEngine> m_engine;

@@ -27,8 +27,6 @@ using namespace gsthandle;
 
 // playbin's "flags": video only, so audio and subtitle streams are never decoded.
 constexpr guint kPlayVideoOnly = 0x1;
-// A file that has not given a frame by then is not going to.
-constexpr qint64 kJobLimitMs = 15000;
 // How often a waiting job looks whether it has been superseded.
 constexpr GstClockTime kPollInterval = 20 * GST_MSECOND;
 
@@ -46,6 +44,7 @@ struct Job {
     QString path;
     qint64 position = 0;
     int width = 0;
+    int limitMs = 0; // a file that has not given a frame by then is not going to
 };
 
 class Grab {
@@ -117,7 +116,7 @@ private:
     {
         const auto wanted =
             GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
-        while (!m_cancelled() && !m_clock.hasExpired(kJobLimitMs)) {
+        while (!m_cancelled() && !m_clock.hasExpired(m_job.limitMs)) {
             MessagePtr message(gst_bus_timed_pop_filtered(m_bus.get(), kPollInterval, wanted));
             if (message)
                 return GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ASYNC_DONE;
@@ -217,7 +216,7 @@ quint64 ThumbnailGrabber::request(const QString &path, qint64 position, int widt
     const quint64 id = ++counter;
     {
         std::lock_guard lock(m_worker->mutex);
-        m_worker->pending = Job{id, path, position, width};
+        m_worker->pending = Job{id, path, position, width, m_jobLimitMs};
         m_worker->wanted = id;
     }
     m_worker->wake.notify_all();

@@ -39,6 +39,9 @@ public:
     void cancel();
     // A request has been made and its result not delivered (or dropped) yet.
     bool isBusy() const;
+    // How long a job waits for a frame before it gives the file up; 15 s
+    // unless set. Requests made afterwards take it.
+    void setJobLimit(int ms) { m_jobLimitMs = ms; }
 
 signals:
     // The latest request is done. A null thumbnail means no frame could be
@@ -53,6 +56,7 @@ private:
     std::unique_ptr<Worker> m_worker;
     quint64 m_latest = 0;
     bool m_busy = false;
+    int m_jobLimitMs = 15000;
 };
 
 } // namespace tavlo

@@ -5,10 +5,12 @@
 #include "app/PlaybackCommands.h"
 #include "app/Services.h"
 #include "app/ui/Application.h"
+#include "app/ui/SnapshotModule.h"
 #include "app/ui/NowPlayingModule.h"
 #include "app/ui/InfoBarWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TrayIcon.h"
+#include "metadata/FileAdder.h"
 #include "playback/Player.h"
 #include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
@@ -16,6 +18,7 @@
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "support/BrokenMedia.h"
+#include "support/MessageBoxCatcher.h"
 #include "support/TestUtil.h"
 #include "video/ui/SubtitleWindow.h"
 
@@ -24,6 +27,8 @@
 #include <QSpinBox>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QImage>
 #include <QFileInfo>
 #include <QTimer>
 #include <QFileDialog>
@@ -73,7 +78,7 @@ struct Session {
         app->services().options().setFlag(opt::System_pLog, true);
         app->services().options().setFlag(opt::InfoBar_Show, true);
         app->services().options().setFlag(opt::Tray_ShowBalloon, true);
-        app->services().player().setFallbackDevice(0);
+        app->services().player().setOutputOverride(0);
         app->start();
         // Connected after the application's own: the announcement has been made.
         QObject::connect(&app->services().player(), &Player::started, [this] {
@@ -325,4 +330,84 @@ TEST(Application, AnItemThatBreaksOffWhilePlayingGivesWayToTheNext)
     EXPECT_FALSE(errorWindow->isVisible());
     EXPECT_TRUE(s.history().isEmpty()) << "a broken item did not play to its end";
     s.app->mainWindow().perform(Command::Stop);
+}
+
+// The window follows On Top "While playing": above the others from the first
+// track until the playlist runs past its end, and shown all the while.
+TEST(Application, OnTopWhilePlayingHoldsTheWindowAboveUntilTheListEnds)
+{
+    Session s;
+    MainWindow &w = s.app->mainWindow();
+    auto onTop = [&w] { return w.windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+    s.mode(Command::OnTopWhilePlaying);
+    EXPECT_FALSE(onTop());
+    const QRect geometry = w.geometry();
+    w.perform(Command::Play);
+    EXPECT_TRUE(onTop());
+    EXPECT_TRUE(test::waitFor([&] { return w.isVisible() && w.geometry() == geometry; }, 3000));
+    ASSERT_TRUE(s.waitStopped(15000));
+    EXPECT_EQ(s.started.size(), 3);
+    EXPECT_FALSE(onTop());
+    EXPECT_TRUE(w.isVisible());
+}
+
+namespace {
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next().mid(folder.size() + 1);
+    files.sort();
+    return files;
+}
+} // namespace
+
+// Snapshot from the Tools menu, the tool bar or its key wants a playlist; the
+// video menu's takes one without. With "Create folders from file names" the
+// picture lands in a folder named after the playing entry's file.
+TEST(Application, SnapshotsFromTheMenusAndIntoFoldersNamedAfterTheFile)
+{
+    const QString dir = test::freshDir("e2e-snapshot-media");
+    const QString clip = dir + "/clip.mkv";
+    ASSERT_TRUE(test::gstLaunch(QStringLiteral("videotestsrc num-buffers=250 ! video/x-raw,width=160,height=120,framerate=25/1 "
+                                               "! videoconvert ! vp8enc deadline=1 ! matroskamux ! filesink location=%1")
+                                    .arg(clip)));
+    const QString folder = test::freshDir("e2e-snapshots");
+    Session s;
+    Services &services = s.app->services();
+    Player &player = services.player();
+    player.setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
+    services.options().setText(opt::Video_Folder, folder);
+    services.options().setInteger(opt::Video_Format, 1); // file name + index
+    services.options().setInteger(opt::Video_Type, 1);   // png
+    ASSERT_EQ(services.playlists().deleteAll(), EditResult::Done);
+    ASSERT_EQ(services.playlists().count(), 0);
+
+    ASSERT_TRUE(player.playFile(clip));
+    ASSERT_TRUE(test::waitFor([&] { return player.position() > 300; }, 5000));
+    {
+        test::MessageBoxCatcher boxes;
+        s.app->mainWindow().perform(Command::Snapshot);
+        ASSERT_EQ(boxes.seen().size(), 1);
+        EXPECT_TRUE(boxes.seen().first().startsWith("Add to playlist|")) << boxes.seen().first().toStdString();
+    }
+    EXPECT_TRUE(filesBelow(folder).isEmpty());
+    s.app->mainWindow().perform(Command::VideoSnapshot);
+    const QStringList plain = filesBelow(folder);
+    ASSERT_EQ(plain.size(), 1);
+    EXPECT_FALSE(plain.first().contains('/')) << "no entry plays: the snapshot folder itself";
+    EXPECT_TRUE(plain.first().endsWith(".png"));
+    EXPECT_FALSE(QImage(folder + "/" + plain.first()).isNull());
+    player.stop();
+
+    services.playlists().createPlaylist();
+    services.adder().addFile(clip);
+    ASSERT_TRUE(services.playEntry(0, 0));
+    ASSERT_TRUE(test::waitFor([&] { return player.position() > 300; }, 5000));
+    s.app->snapshot().setCreateFoldersFromFileNames(true);
+    s.app->mainWindow().perform(Command::Snapshot);
+    EXPECT_TRUE(filesBelow(folder).contains("clip.mkv/clip.mkv_0.png")) << texts(filesBelow(folder).join(' '));
+    EXPECT_FALSE(QImage(folder + "/clip.mkv/clip.mkv_0.png").isNull());
+    player.stop();
 }

@@ -104,7 +104,7 @@ TEST(HeadlessCommands, TransportCommandsDriveTheRealPlayer)
     Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
     s.options().setFlag(opt::Audio_UseBASS, true);
     ASSERT_TRUE(s.player().setAudioEngineEnabled(true));
-    s.player().setFallbackDevice(0);
+    s.player().setOutputOverride(0);
     s.playlists().createPlaylist();
     for (const QString &path : tones())
         s.adder().addFile(path);
@@ -193,7 +193,7 @@ TEST(HeadlessCommands, TheLastRequestMadeWhileAnItemOpensIsWhatPlays)
         Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
         s.options().setFlag(opt::Audio_UseBASS, true);
         ASSERT_TRUE(s.player().setAudioEngineEnabled(true));
-        s.player().setFallbackDevice(0);
+        s.player().setOutputOverride(0);
         s.player().setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
         SlowServer server;
         std::vector<TrackInfo> infos;
@@ -234,7 +234,7 @@ TEST(HeadlessCommands, AQueuedItemIsAnnouncedAndLoggedAsItself)
     s.options().setFlag(opt::Audio_UseBASS, true);
     s.options().setFlag(opt::System_pLog, true);
     ASSERT_TRUE(s.player().setAudioEngineEnabled(true));
-    s.player().setFallbackDevice(0);
+    s.player().setOutputOverride(0);
     std::vector<TrackInfo> infos;
     for (const char *name : {"first", "second", "queued"}) {
         const QString path = dir + "/" + name + ".wav";
@@ -341,4 +341,60 @@ TEST(HeadlessCommands, AfterPlaybackGoesBackToDoNothingAndLeavesOtherChecksAlone
     EXPECT_TRUE(d.isChecked(Command::AfterNothing));
     EXPECT_TRUE(d.isChecked(Command::TimeRemaining));
     EXPECT_TRUE(s.clock().showsRemaining());
+}
+
+// On Top "While playing" keeps the main window above the others from the
+// start of an item, on either engine, until Stop or the playlist running past
+// its end; "Always" keeps it there whatever plays.
+TEST(HeadlessCommands, OnTopWhilePlayingFollowsPlayback)
+{
+    const QString dir = test::freshDir("headless-on-top");
+    for (const char *name : {"one.wav", "two.wav"})
+        ASSERT_TRUE(test::makeTone(dir + "/" + QString::fromLatin1(name), 1.0, 440));
+    for (bool audioEngine : {true, false}) {
+        SCOPED_TRACE(audioEngine ? "audio engine" : "video engine");
+        QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
+        Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
+        s.player().setOutputOverride(0);
+        s.player().setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
+        if (audioEngine) {
+            s.options().setFlag(opt::Audio_UseBASS, true);
+            ASSERT_TRUE(s.player().setAudioEngineEnabled(true));
+        }
+        s.playlists().createPlaylist();
+        s.adder().addFile(dir + "/one.wav");
+        s.adder().addFile(dir + "/two.wav");
+        CommandDispatcher &d = s.commands();
+        const PlaybackCommands &p = s.playbackCommands();
+        QSignalSpy changes(&p, &PlaybackCommands::keepsOnTopChanged);
+
+        EXPECT_TRUE(d.perform(Command::OnTopWhilePlaying));
+        EXPECT_TRUE(d.isChecked(Command::OnTopWhilePlaying));
+        EXPECT_FALSE(p.keepsOnTop()) << "nothing plays yet";
+        d.perform(Command::Play);
+        ASSERT_TRUE(s.player().isActive());
+        EXPECT_EQ(s.player().video() != nullptr, !audioEngine);
+        EXPECT_TRUE(p.keepsOnTop());
+        d.perform(Command::Stop);
+        EXPECT_FALSE(p.keepsOnTop()) << "Stop";
+
+        d.perform(Command::Play);
+        EXPECT_TRUE(p.keepsOnTop());
+        ASSERT_TRUE(test::waitFor([&] { return !s.player().isActive(); }, 15000));
+        EXPECT_FALSE(p.keepsOnTop()) << "the playlist ran past its end";
+        EXPECT_EQ(changes.size(), 4);
+
+        d.perform(Command::AlwaysOnTop);
+        EXPECT_TRUE(p.keepsOnTop());
+        d.perform(Command::Play);
+        d.perform(Command::Stop);
+        EXPECT_TRUE(p.keepsOnTop()) << "Always holds through Stop";
+        d.perform(Command::AlwaysOnTop);
+        EXPECT_FALSE(p.keepsOnTop());
+
+        d.perform(Command::OnTopWhilePlaying);
+        d.perform(Command::Play);
+        EXPECT_FALSE(p.keepsOnTop()) << "unchecked, a start changes nothing";
+        d.perform(Command::Stop);
+    }
 }

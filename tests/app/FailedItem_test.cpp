@@ -135,7 +135,7 @@ TEST_P(ItemBreakingOff, TheNextItemPlaysTwoSecondsLater)
     options.setFlag(opt::Playback_FailedToP, true);
     PlaylistSet set;
     Player player(options);
-    player.setFallbackDevice(0);
+    player.setOutputOverride(0);
     player.setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
     if (GetParam() == EngineKind::Audio) {
         ASSERT_TRUE(player.setAudioEngineEnabled(true));

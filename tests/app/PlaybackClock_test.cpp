@@ -34,7 +34,7 @@ struct Rig {
 
     explicit Rig(EngineKind engine)
     {
-        player.setFallbackDevice(0); // "No sound": a real-time clock without a device
+        player.setOutputOverride(0); // "No sound": a real-time clock without a device
         player.setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
         // Off, the audio engine leaves every file to Playercore.
         if (engine == EngineKind::Audio)

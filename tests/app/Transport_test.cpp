@@ -22,7 +22,7 @@ struct Rig {
 
     explicit Rig(bool audioEngine)
     {
-        player.setFallbackDevice(0); // "No sound": real time, no device
+        player.setOutputOverride(0); // "No sound": real time, no device
         player.setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
         if (audioEngine)
             player.setAudioEngineEnabled(true);
@@ -281,4 +281,50 @@ TEST(Transport, SilenceHoldsTheItemPausedOnBothEngines)
         r.player.stop();
         EXPECT_FALSE(r.transport.isHoldingSilence());
     }
+}
+
+// Every toggle of Pause on a video steps back by half the "Rewind after
+// pause" seconds, or to the start when nearer to it than the whole; the
+// audio engine and a setting of 0 leave the position alone.
+TEST(Transport, RewindAfterPause)
+{
+    const struct {
+        const char *what;
+        bool audioEngine;
+        int rewind;
+        double at, expected;
+    } cases[] = {
+        {"60 s back by half of 10", false, 10, 60, 55},
+        {"4 s, nearer the start than 10", false, 10, 4, 0},
+        {"an odd number of seconds", false, 5, 20, 17.5},
+        {"0 leaves it", false, 0, 20, 20},
+        {"the audio engine does not rewind", true, 10, 60, 60},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r(c.audioEngine);
+        r.transport.setRewindAfterPause(c.rewind);
+        EXPECT_EQ(r.transport.rewindAfterPause(), c.rewind);
+        r.play(tone("seventy.wav", 70));
+        ASSERT_EQ(r.player.video() != nullptr, !c.audioEngine);
+        ASSERT_TRUE(r.transport.seekBy(qint64(c.at)));
+        r.expectAt(c.at);
+        r.transport.togglePause();
+        EXPECT_TRUE(r.player.isPaused());
+        r.expectAt(c.expected);
+        // Resuming is a toggle too.
+        if (!c.audioEngine && c.rewind > 0) {
+            r.player.seek(qint64(c.at * 1000));
+            r.expectAt(c.at);
+            r.transport.togglePause();
+            EXPECT_FALSE(r.player.isPaused());
+            r.expectAt(c.expected);
+        }
+    }
+    // The setting keeps to 0 .. 30 seconds.
+    Rig r(false);
+    r.transport.setRewindAfterPause(45);
+    EXPECT_EQ(r.transport.rewindAfterPause(), 30);
+    r.transport.setRewindAfterPause(-3);
+    EXPECT_EQ(r.transport.rewindAfterPause(), 0);
 }

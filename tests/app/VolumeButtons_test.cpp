@@ -66,6 +66,8 @@ TEST(VolumeButtons, HoldingRepeatsFromTheSixthTickInItsDirection)
     EXPECT_FALSE(bar.buttons.isRepeating());
     QTest::qWait(400);
     EXPECT_TRUE(steps.isEmpty());
+    // The pointer's button is up again for whatever test comes next.
+    QTest::mouseRelease(bar.up, Qt::LeftButton);
 }
 
 TEST(VolumeButtons, HintExistsOnlyAfterAPressAndGoesAfterASecond)
@@ -109,4 +111,5 @@ TEST(VolumeButtons, RightClickAndHoverAskForThePopup)
     ASSERT_EQ(popup.size(), 2);
     EXPECT_EQ(popup.at(1).at(0).toPoint(), QPoint(frame.left() + downLeft - 5, frame.bottom() + 1 - 30));
     EXPECT_FALSE(popup.at(1).at(1).toBool()) << "frameless";
+    QTest::mouseRelease(bar.up, Qt::RightButton);
 }

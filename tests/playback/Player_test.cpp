@@ -15,7 +15,7 @@ struct Rig {
     Rig()
     {
         options.setFlag(opt::Audio_32Bit, true);
-        player.setFallbackDevice(AudioStream::kNoOutput);
+        player.setOutputOverride(AudioStream::kNoOutput);
         player.setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
     }
     Options options{test::freshDir("player") + "/options.ini", {}};

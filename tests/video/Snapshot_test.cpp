@@ -161,6 +161,31 @@ TEST(Snapshot, FoldersFromFileNames)
     }
 }
 
+// Whatever the entry's file name holds, the picture and its folder stay
+// inside the snapshot folder.
+TEST(Snapshot, FileNamesCannotLeaveTheSnapshotFolder)
+{
+    const QString root = test::freshDir(QStringLiteral("snap-escape"));
+    const QString folder = root + QStringLiteral("/shots");
+    const QString inside = QDir(folder).absolutePath() + u'/';
+    const QString names[] = {"../up.mkv", "a/../../up.mkv", "/tmp/abs.mkv", "..", ".", "sub/..", "../..", "end/"};
+    for (const QString &fileName : names)
+        for (const bool folders : {false, true})
+            for (const int format : {0, 1}) {
+                SCOPED_TRACE(fileName.toStdString() + (folders ? ", folders" : "") + ", format "
+                             + std::to_string(format));
+                const Result r = snapshot::save(quadrants(8, 8), snapshot::Settings{folder, format, 1, folders},
+                                                NameParts{kMarch7, fileName, 1, 0});
+                ASSERT_EQ(r.status, Result::Status::Saved) << r.error.toStdString();
+                const QString saved = QFileInfo(r.path).canonicalFilePath();
+                EXPECT_TRUE(saved.startsWith(QFileInfo(folder).canonicalFilePath() + u'/')) << saved.toStdString();
+                EXPECT_TRUE(QFileInfo(r.path).absoluteFilePath().startsWith(inside)) << r.path.toStdString();
+                EXPECT_LE(r.path.mid(inside.size()).count(u'/'), 1) << "at most one folder below";
+            }
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"shots"});
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/abs.mkv_1.png")));
+}
+
 TEST(Snapshot, NameTooLongForTheFileSystemIsShortened)
 {
     const QString folder = test::freshDir(QStringLiteral("snap-long"));

@@ -220,15 +220,15 @@ TEST(ThumbnailGrabber, UnusableFilesGiveAnEmptyThumbnail)
         {"missing", media().missing}, {"random bytes", media().garbage}, {"no frames", media().cut},
         {"audio only", media().tone}, {"not a file", test::freshDir(QStringLiteral("thumb-folder"))}};
     ThumbnailGrabber grabber;
+    // Far longer than the waits below: an empty result is the grabber's
+    // judgement of the file, never its time running out.
+    grabber.setJobLimit(3'600'000);
     Receiver receiver(grabber);
     for (const auto &[what, path] : cases) {
         SCOPED_TRACE(what);
         receiver.deliveries.clear();
-        QElapsedTimer clock;
-        clock.start();
         const quint64 id = grabber.request(path, kSecond, 160);
-        ASSERT_TRUE(test::waitFor([&] { return !receiver.deliveries.empty(); }, 20000));
-        EXPECT_LT(clock.elapsed(), 5000);
+        ASSERT_TRUE(test::waitFor([&] { return !receiver.deliveries.empty(); }, 120000));
         EXPECT_EQ(receiver.deliveries[0].request, id);
         EXPECT_TRUE(receiver.deliveries[0].thumbnail.isNull());
         EXPECT_FALSE(grabber.isBusy());

@@ -5,6 +5,7 @@
 #include "platform/ui/MessageBoxes.h"
 #include "NowPlayingModule.h"
 #include "PlaylistWindowsModule.h"
+#include "SnapshotModule.h"
 #include "TransportModule.h"
 #include "VideoModule.h"
 #include "Shell.h"
@@ -63,6 +64,7 @@ void Application::start()
     m_video = std::make_unique<VideoModule>(s, w, m_audio->settingsWindow());
     m_nowPlaying = std::make_unique<NowPlayingModule>(s, w, [this] { return m_video->isFullscreen(); });
     m_transport = std::make_unique<TransportModule>(s, w, *m_nowPlaying, *m_video);
+    m_snapshot = std::make_unique<SnapshotModule>(s, w);
     m_playlistWindows = std::make_unique<PlaylistWindowsModule>(s, w, [this] {
         if (m_video->fullscreen().sidePanel())
             m_video->fullscreen().setSidePanel(nullptr);

@@ -13,6 +13,7 @@ class NowPlayingModule;
 class PlaylistWindowsModule;
 class Services;
 class Shell;
+class SnapshotModule;
 class SingleInstance;
 class TerminationSignals;
 class TransportModule;
@@ -36,6 +37,7 @@ public:
     Services &services() { return *m_services; }
     MainWindow &mainWindow();
     NowPlayingModule &nowPlaying() { return *m_nowPlaying; }
+    SnapshotModule &snapshot() { return *m_snapshot; }
 
 private:
     SingleInstance &m_instance;
@@ -47,6 +49,7 @@ private:
     std::unique_ptr<VideoModule> m_video;
     std::unique_ptr<NowPlayingModule> m_nowPlaying;
     std::unique_ptr<TransportModule> m_transport;
+    std::unique_ptr<SnapshotModule> m_snapshot;
     std::unique_ptr<PlaylistWindowsModule> m_playlistWindows;
 };
 

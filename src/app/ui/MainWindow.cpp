@@ -97,6 +97,7 @@ void MainWindow::buildActions()
     action(C::Queue)->setIcon(s->standardIcon(QStyle::SP_FileDialogListView));
     action(C::AdvancedSearch)->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
     action(C::Equalizer)->setIcon(s->standardIcon(QStyle::SP_MediaVolume));
+    action(C::Snapshot)->setIcon(s->standardIcon(QStyle::SP_DesktopIcon));
 
     for (int c = 0; c < kColumns; ++c) {
         auto *a = new QAction(QString::fromLatin1(kColumnKeys[c].menuCaption), this);
@@ -176,7 +177,7 @@ void MainWindow::buildToolbar()
     for (C c : {C::OpenFiles, C::AddFiles, C::AddFolder, C::NewPlaylist, C::LoadPlaylist, C::SavePlaylist})
         m_toolbar->addAction(action(c));
     m_toolbar->addSeparator();
-    for (C c : {C::ShowCurrent, C::Queue, C::AdvancedSearch, C::Equalizer, C::Settings})
+    for (C c : {C::ShowCurrent, C::Queue, C::AdvancedSearch, C::Equalizer, C::Snapshot, C::Settings})
         m_toolbar->addAction(action(c));
     m_toolbar->addSeparator();
     m_switcher = m_toolbar->addAction(QStringLiteral("Switcher"));

@@ -4,6 +4,7 @@
 #include "NowPlayingModule.h"
 #include "VideoModule.h"
 #include "VolumeButtons.h"
+#include "WindowState.h"
 #include "app/CommandDispatcher.h"
 #include "app/NowPlaying.h"
 #include "app/PlaybackClock.h"
@@ -40,6 +41,9 @@ TransportModule::TransportModule(Services &services, MainWindow &window, NowPlay
 {
     bindClockDisplay();
     bindControls();
+    // On Top's rule is the commands'; the window only follows it.
+    connect(&services.playbackCommands(), &PlaybackCommands::keepsOnTopChanged, &window,
+            [&window](bool on) { WindowState::setStaysOnTop(window, on); });
 }
 
 TransportModule::~TransportModule()

@@ -22,7 +22,6 @@
 #include "video/ui/ScreenSaverInhibitor.h"
 #include "video/ui/SeekBarPreview.h"
 #include "video/ui/SeekSlider.h"
-#include "video/ui/Snapshot.h"
 #include "video/ui/SubtitleWindow.h"
 #include "video/ui/VideoPanel.h"
 
@@ -281,39 +280,6 @@ void VideoModule::addAudioTracks(QMenu *menu)
     }
 }
 
-void VideoModule::takeSnapshot()
-{
-    Playercore *video = player().video();
-    if (!video || !video->hasVideo())
-        return;
-    const QImage image = snapshot::imageFromFrame(video->grabCurrentImage());
-    if (image.isNull())
-        return;
-    const int playlist = playlists().current();
-    snapshot::NameParts parts;
-    parts.now = QDateTime::currentDateTime();
-    parts.position = video->position() * 10'000;
-    if (playlist >= 0 && playlists().at(playlist).playingIndex >= 0) {
-        parts.playingIndex = playlists().at(playlist).playingIndex;
-        parts.fileName = playlists().field(playlist, parts.playingIndex, Field::FileName);
-    }
-    const snapshot::Settings settings{options().text(opt::Video_Folder), options().integer(opt::Video_Format),
-                                      options().integer(opt::Video_Type), false};
-    snapshot::Result result = snapshot::save(image, settings, parts);
-    if (result.status == snapshot::Result::Status::AskUser) {
-        QString filter;
-        const QString path = QFileDialog::getSaveFileName(&window(), QStringLiteral("Snapshot"), result.path,
-                                                          snapshot::askUserFilter(), &filter);
-        if (path.isEmpty())
-            return;
-        const auto type = filter.contains(QLatin1String("png"), Qt::CaseInsensitive) ? snapshot::FileType::Png
-                                                                                       : snapshot::FileType::Jpg;
-        result = snapshot::saveAs(image, path, type);
-    }
-    if (result.status == snapshot::Result::Status::Failed)
-        messages::error(&window(), result.error);
-}
-
 void VideoModule::bindSubtitles(SettingsWindow &settings)
 {
     m_subtitleWindow = std::make_unique<SubtitleWindow>(&window());
@@ -347,7 +313,6 @@ void VideoModule::bindSubtitles(SettingsWindow &settings)
     });
     connect(&player(), &Player::stopped, m_subtitleWindow.get(), &QWidget::hide);
     handle(Command::ShowSubtitles, [] {}); // the clock's tick reads the check
-    handle(Command::Snapshot, [this] { takeSnapshot(); });
 
     m_imageAdjustment = std::make_unique<ImageAdjustmentWindow>(&window());
     handle(Command::ImageAdjustment, [this] {

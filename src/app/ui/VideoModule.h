@@ -21,7 +21,7 @@ class VideoPanel;
 
 // Video around the player: the three surfaces a video shows in (the main
 // window's panel, fullscreen, the free window) and the moves between them,
-// zoom, the error window, subtitles, snapshots, image adjustment, the
+// zoom, the error window, subtitles, image adjustment, the
 // Filters menu and the audio tracks.
 class VideoModule : public FeatureModule {
 public:
@@ -42,7 +42,6 @@ private:
     void moveVideoTo(VideoPanel *panel);
     void enterFullscreen();
     void fitVideo(VideoPanel *panel = nullptr);
-    void takeSnapshot();
     void fillFiltersMenu();
     void addAudioTracks(QMenu *menu);
     void loadSubtitles(const QString &path);

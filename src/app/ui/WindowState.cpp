@@ -217,4 +217,20 @@ void WindowState::applyLayout(int number, bool remember)
         m_action(kChecks[number])->setChecked(true);
 }
 
+void WindowState::setStaysOnTop(QWidget &window, bool on)
+{
+    if (window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
+        return;
+    // New flags hide the window; it comes back as it was.
+    const bool shown = window.isVisible();
+    const QRect geometry = window.geometry();
+    const Qt::WindowStates states = window.windowState();
+    window.setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (!shown)
+        return;
+    window.setGeometry(geometry);
+    window.setWindowState(states);
+    window.show();
+}
+
 } // namespace tavlo

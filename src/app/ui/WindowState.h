@@ -61,6 +61,9 @@ public:
     int layoutNumber() const { return m_layout; }
     // "Mini Size", "0.3 X" ... "Window -": sizes the window on its screen's work area.
     void applyWindowSize(int command);
+    // Keeps `window` above the others or lets it go; a shown window stays
+    // shown where it was.
+    static void setStaysOnTop(QWidget &window, bool on);
 
 signals:
     void videoModeChanged(bool on);
