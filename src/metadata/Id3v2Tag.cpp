@@ -446,7 +446,7 @@ int Id3v2Tag::frameExists(const QByteArray &frameId) const
     return -1;
 }
 
-QString Id3v2Tag::getUnicodeText(const QByteArray &frameId) const
+QStringList Id3v2Tag::textValues(const QByteArray &frameId) const
 {
     const int i = frameExists(frameId);
     if (i < 0 || m_frames[i].body.isEmpty())
@@ -454,7 +454,20 @@ QString Id3v2Tag::getUnicodeText(const QByteArray &frameId) const
     const QByteArrayView body(m_frames[i].body);
     const quint8 encoding = byteAt(body, 0);
     qsizetype pos = 1;
-    return decodeString(takeString(body, encoding, pos), encoding);
+    QStringList values;
+    // In 2.4 each of several values ends with the terminator; before 2.4 the
+    // first terminator ends the text and whatever follows is junk.
+    do {
+        const QString value = decodeString(takeString(body, encoding, pos), encoding);
+        if (!value.isEmpty())
+            values.append(value);
+    } while (m_majorVersion == 4 && pos < body.size());
+    return values;
+}
+
+QString Id3v2Tag::getUnicodeText(const QByteArray &frameId) const
+{
+    return textValues(frameId).join(QStringLiteral("; "));
 }
 
 Id3v2Frame &Id3v2Tag::frameFor(const QByteArray &frameId)
@@ -552,7 +565,14 @@ QString Id3v2Tag::year() const
 
 QString Id3v2Tag::genre() const
 {
-    return resolveGenre(getUnicodeText("TCON"));
+    // Each value is resolved alone; "17" next to "Rock" names one genre.
+    QStringList names;
+    for (const QString &value : textValues("TCON")) {
+        const QString name = resolveGenre(value);
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names.join(QStringLiteral("; "));
 }
 
 QString Id3v2Tag::resolveGenre(const QString &stored)

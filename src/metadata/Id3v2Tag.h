@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -129,6 +130,7 @@ public:
 
     // Index of the first frame with that ID, or -1.
     int frameExists(const QByteArray &frameId) const;
+    // Several values of a 2.4 frame are joined with "; ".
     QString getUnicodeText(const QByteArray &frameId) const;
     bool setUnicodeText(const QByteArray &frameId, const QString &text);
     std::optional<Id3v2Comment> getUnicodeComment(const QByteArray &frameId = "COMM") const;
@@ -171,6 +173,7 @@ public:
 
 private:
     LoadResult load(QIODevice &device);
+    QStringList textValues(const QByteArray &frameId) const;
     bool parseExtendedHeader(const QByteArray &data, qsizetype &pos);
     void parseFrames(TagBytes &src, qsizetype pos);
     QByteArray render(qint64 padding) const;

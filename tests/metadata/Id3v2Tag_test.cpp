@@ -249,14 +249,13 @@ TEST(Id3v2Tag, DecodesEachTextEncoding)
         {"latin-1", QByteArray("\x00" "Caf\xe9\x00", 6), QStringLiteral("Café")},
         {"8-bit field holding UTF-8", QByteArray(1, '\0') + QStringLiteral("Café").toUtf8(), QStringLiteral("Café")},
         {"no terminator", QByteArray("\x00" "abc", 4), "abc"},
-        {"utf-16 FF FE", "\x01\xFF\xFE" + utf16le(omega) + QByteArray(2, '\0') + "junk", omega},
+        {"utf-16 FF FE", "\x01\xFF\xFE" + utf16le(omega) + QByteArray(2, '\0'), omega},
         {"utf-16 FE FF", "\x01\xFE\xFF" + utf16be(omega) + QByteArray(2, '\0'), omega},
         {"utf-16 without mark", "\x01" + utf16le(omega), omega},
         {"terminator on a character boundary", "\x01\xFF\xFE" + utf16le(QStringLiteral("A\u0100")) + QByteArray(2, '\0'),
          QStringLiteral("A\u0100")},
         {"odd trailing byte", "\x01\xFF\xFE" + utf16le("AB") + "C", "AB"},
         {"utf-16be", "\x02" + utf16be(omega) + QByteArray(2, '\0'), omega},
-        {"utf-8, first of several values", "\x03" + omega.toUtf8() + QByteArray(1, '\0') + "second", omega},
         {"unknown encoding", "\x07" "abc", ""},
         {"encoding byte only", QByteArray(1, '\x01'), ""},
     };
@@ -268,6 +267,69 @@ TEST(Id3v2Tag, DecodesEachTextEncoding)
             ASSERT_EQ(tag.loadFromBytes(tagBytes(version, 0, frame, 20)), Load::Loaded);
             EXPECT_EQ(tag.title(), c.text);
         }
+    }
+}
+
+// A 2.4 text frame may hold several values, each ended by the encoding's
+// terminator; all are shown. In 2.3 a zero ends the text and the rest is junk.
+TEST(Id3v2Tag, ShowsEveryValueOfA24TextFrame)
+{
+    const QString omega = QStringLiteral("Ωmega");
+    const QByteArray bomOmega = "\xFF\xFE" + utf16le(omega);
+    const QByteArray z1(1, '\0'), z2(2, '\0');
+    const struct {
+        const char *name;
+        QByteArray body;
+        QString v4, v3;
+    } cases[] = {
+        {"latin-1", z1 + "one" + z1 + "two" + z1 + "three", "one; two; three", "one"},
+        {"utf-8, terminated", "\x03" + omega.toUtf8() + z1 + "second" + z1, omega + "; second", omega},
+        {"empty values are left out", "\x03" "a" + z1 + z1 + "b" + z1 + z1, "a; b", "a"},
+        {"utf-16, a mark on each value", "\x01" + bomOmega + z2 + "\xFE\xFF" + utf16be("zwei") + z2,
+         omega + "; zwei", omega},
+        {"utf-16be", "\x02" + utf16be(omega) + z2 + utf16be("b"), omega + "; b", omega},
+        {"utf-16, more bytes after the end", "\x01" + bomOmega + z2 + "junk", omega + QStringLiteral("; \u756a\u6b6e"),
+         omega},
+        {"one value", "\x03" "only", "only", "only"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Id3v2Tag v4;
+        ASSERT_EQ(v4.loadFromBytes(tagBytes(4, 0, frame4("TPE1", c.body))), Load::Loaded);
+        EXPECT_EQ(v4.artist(), c.v4);
+        Id3v2Tag v3;
+        ASSERT_EQ(v3.loadFromBytes(tagBytes(3, 0, frame3("TPE1", c.body))), Load::Loaded);
+        EXPECT_EQ(v3.artist(), c.v3);
+    }
+
+    // Written by mutagen, read by it and by us the same; each genre is resolved
+    // on its own and a name given twice shows once.
+    const QString path = test::freshDir("id3multi") + "/multi.mp3";
+    const QByteArray audio = makeAudio(path);
+    for (int encoding : {0, 1, 2, 3}) {
+        SCOPED_TRACE(encoding);
+        test::writeAll(path, audio);
+        const QByteArray peer = runPython(QStringLiteral(R"(
+import sys
+from mutagen.id3 import ID3, TPE1, TCON, TIT2
+enc = int(sys.argv[2])
+t = ID3()
+t.add(TIT2(encoding=enc, text=['Café', 'Zwei']))
+t.add(TPE1(encoding=enc, text=['Ann', 'Bo Öst', 'Cy']))
+t.add(TCON(encoding=enc, text=['17', 'Pop', 'Rock']))
+t.save(sys.argv[1], v2_version=4)
+t = ID3(sys.argv[1])
+sys.stdout.buffer.write('\n'.join(['; '.join(t['TIT2'].text), '; '.join(t['TPE1'].text),
+                                   '; '.join(dict.fromkeys(t['TCON'].genres))]).encode('utf-8'))
+)"),
+                                          {path, QString::number(encoding)});
+        const QStringList expected = QString::fromUtf8(peer).split(u'\n');
+        ASSERT_EQ(expected, (QStringList{QStringLiteral("Café; Zwei"), QStringLiteral("Ann; Bo Öst; Cy"), "Rock; Pop"}));
+        Id3v2Tag tag;
+        ASSERT_EQ(tag.loadFromFile(path), Load::Loaded);
+        EXPECT_EQ(tag.title(), expected[0]);
+        EXPECT_EQ(tag.artist(), expected[1]);
+        EXPECT_EQ(tag.genre(), expected[2]);
     }
 }
 
@@ -296,7 +358,7 @@ TEST(Id3v2Tag, ResolvesGenreReferences)
     Id3v2Tag tag;
     ASSERT_EQ(tag.loadFromBytes(tagBytes(4, 0, frame4("TCON", QByteArray("\x03" "52\0Pop", 7)) + frame4("TDRC", latinText("1987-06")))),
               Load::Loaded);
-    EXPECT_EQ(tag.genre(), "Electronic");
+    EXPECT_EQ(tag.genre(), "Electronic; Pop");
     EXPECT_EQ(tag.year(), "1987");
 }
 
