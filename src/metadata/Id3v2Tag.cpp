@@ -360,9 +360,32 @@ bool Id3v2Tag::parseExtendedHeader(const QByteArray &data, qsizetype &pos)
     return true;
 }
 
+// Whether reading every frame size one way steps from one frame header to the
+// next until padding or the end of the tag.
+bool Id3v2Tag::framesChain(TagBytes &src, qsizetype pos, bool plainSizes) const
+{
+    const qint64 end = m_size;
+    while (pos < end) {
+        src.reach(pos + 10);
+        const QByteArrayView all(src.data());
+        if (pos > all.size())
+            return false;
+        if (pos == all.size() || all[pos] == '\0')
+            return true; // the end of what the file holds, or padding
+        if (all.size() - pos < 10 || !isValidFrameId(all.sliced(pos, 4)))
+            return false;
+        const quint32 size = plainSizes || !isSyncSafe(all, pos + 4) ? be32(all, pos + 4) : syncSafe(all, pos + 4);
+        pos += 10 + qint64(size);
+    }
+    return pos == end;
+}
+
 void Id3v2Tag::parseFrames(TagBytes &src, qsizetype pos)
 {
     const bool v4 = m_majorVersion == 4;
+    // iTunes and others wrote 2.4 frames with the plain sizes of 2.3. Taken
+    // for the whole tag, and only where the sync-safe reading goes astray.
+    const bool plainSizes = v4 && !framesChain(src, pos, false) && framesChain(src, pos, true);
     // Each frame takes at least its 10-byte header, so this ends.
     while (src.reach(pos + 10)) {
         QByteArrayView all(src.data());
@@ -378,8 +401,8 @@ void Id3v2Tag::parseFrames(TagBytes &src, qsizetype pos)
         Id3v2Frame f;
         f.id = all.sliced(pos, 4).toByteArray();
         f.codedSize = all.sliced(pos + 4, 4).toByteArray();
-        // Some 2.4 writers store plain sizes; a byte with its top bit set can only mean that.
-        f.size = (v4 && isSyncSafe(all, pos + 4)) ? syncSafe(all, pos + 4) : be32(all, pos + 4);
+        // A byte with its top bit set can only be part of a plain size.
+        f.size = (v4 && !plainSizes && isSyncSafe(all, pos + 4)) ? syncSafe(all, pos + 4) : be32(all, pos + 4);
         f.flags = be16(all, pos + 8);
         pos += 10;
         if (!src.reach(pos + qint64(f.size)))

@@ -175,6 +175,7 @@ private:
     LoadResult load(QIODevice &device);
     QStringList textValues(const QByteArray &frameId) const;
     bool parseExtendedHeader(const QByteArray &data, qsizetype &pos);
+    bool framesChain(TagBytes &src, qsizetype pos, bool plainSizes) const;
     void parseFrames(TagBytes &src, qsizetype pos);
     QByteArray render(qint64 padding) const;
     Id3v2Frame &frameFor(const QByteArray &frameId);

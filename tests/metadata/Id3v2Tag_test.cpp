@@ -333,6 +333,47 @@ sys.stdout.buffer.write('\n'.join(['; '.join(t['TIT2'].text), '; '.join(t['TPE1'
     }
 }
 
+// Some taggers (iTunes among them) wrote 2.4 frames with the plain 32-bit
+// sizes of 2.3. Where the sync-safe reading does not step from frame to frame
+// and the plain one does, the tag is read with plain sizes; a peer agrees.
+TEST(Id3v2Tag, Reads24TagsWrittenWithPlainFrameSizes)
+{
+    // 300 bytes: 00 00 01 2C, which read sync-safe is 172 and lands inside the text.
+    const QByteArray longText = latinText(QByteArray(298, 'L'));
+    ASSERT_EQ(longText.size(), 300);
+    const QString longTitle(298, u'L');
+    const struct {
+        const char *name;
+        QByteArray frames;
+        quint32 padding;
+        QString title, artist;
+    } cases[] = {
+        {"followed by frames", frame3("TIT2", longText) + frame3("TPE1", latinText("after")), 0, longTitle, "after"},
+        {"followed by padding", frame3("TPE1", latinText("first")) + frame3("TIT2", longText), 200, longTitle,
+         "first"},
+        {"ending the tag", frame3("TPE1", latinText("first")) + frame3("TIT2", longText), 0, longTitle, "first"},
+        // 256 bytes sync-safe is 02 00, plain 01 00: both can be read, the sync-safe one steps right.
+        {"sync-safe stays sync-safe", frame4("TIT2", latinText(QByteArray(254, 'S'))) + frame4("TPE1", latinText("b")),
+         100, QString(254, u'S'), "b"},
+    };
+    const QString dir = test::freshDir("id3plain");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = tagBytes(4, 0, c.frames, c.padding);
+        Id3v2Tag tag;
+        ASSERT_EQ(tag.loadFromBytes(bytes), Load::Loaded);
+        EXPECT_EQ(tag.frameCount(), 2);
+        EXPECT_EQ(tag.title(), c.title);
+        EXPECT_EQ(tag.artist(), c.artist);
+
+        const QString path = dir + "/plain.mp3";
+        test::writeAll(path, bytes + QByteArray(300, '\x55'));
+        const QJsonObject peer = mutagenRead(path);
+        EXPECT_EQ(peer["TIT2"].toString(), c.title);
+        EXPECT_EQ(peer["TPE1"].toString(), c.artist);
+    }
+}
+
 TEST(Id3v2Tag, ResolvesGenreReferences)
 {
     const struct {
