@@ -2,6 +2,7 @@
 
 #include "metadata/ByteReader.h"
 #include "metadata/Id3v1Genres.h"
+#include "metadata/Id3v22Frames.h"
 #include "platform/AtomicFile.h"
 
 #include <QBuffer>
@@ -267,7 +268,7 @@ Id3v2Tag::LoadResult Id3v2Tag::load(QIODevice &device)
     if (header.size() < 10 || !header.startsWith("ID3"))
         return LoadResult::NoTag;
     const quint8 major = byteAt(header, 3);
-    if (major != 3 && major != 4)
+    if (major < 2 || major > 4)
         return LoadResult::UnsupportedVersion;
     // A size with a top bit set is not an ID3v2 header at all.
     if (!isSyncSafe(header, 6))
@@ -278,15 +279,21 @@ Id3v2Tag::LoadResult Id3v2Tag::load(QIODevice &device)
     m_minorVersion = byteAt(header, 4);
     m_flags = byteAt(header, 5);
     m_unsynchronised = m_flags & 0x80;
-    m_extendedHeader = m_flags & 0x40;
-    m_experimental = m_flags & 0x20;
-    m_footerPresent = m_flags & 0x10;
     m_codedSize = header.sliced(6, 4);
     m_size = syncSafe(header, 6);
 
     // The size field can claim up to 256 MB: the frames are read as the parse
     // reaches them, never the claimed size at once.
-    TagBytes src(device, m_size, m_majorVersion == 3 && m_unsynchronised);
+    TagBytes src(device, m_size, m_majorVersion < 4 && m_unsynchronised);
+    if (m_majorVersion == 2) {
+        // Bit 6 of 2.2 flags a compression the version never defined: nothing can be read.
+        if (!(m_flags & 0x40))
+            m_frames = parseId3v22Frames(src, m_unsynchronised);
+        return LoadResult::Loaded;
+    }
+    m_extendedHeader = m_flags & 0x40;
+    m_experimental = m_flags & 0x20;
+    m_footerPresent = m_flags & 0x10;
     qsizetype pos = 0;
     if (m_extendedHeader) {
         src.reach(kExtendedHeaderLimit);
@@ -637,7 +644,7 @@ QString Id3v2Tag::resolveGenre(const QString &stored)
 
 QByteArray Id3v2Tag::render(qint64 padding) const
 {
-    const bool v4 = m_majorVersion == 4;
+    const bool v4 = writtenMajorVersion() == 4;
     QByteArray frames;
     for (const Id3v2Frame &f : m_frames) {
         // A frame must hold at least one byte; empty ones are dropped with the invalid ones.
@@ -685,8 +692,8 @@ QByteArray Id3v2Tag::render(qint64 padding) const
     if (frames.size() + padding > MaxSyncSafe)
         return {};
     QByteArray tag("ID3");
-    tag += char(m_majorVersion);
-    tag += char(m_minorVersion);
+    tag += char(writtenMajorVersion());
+    tag += char(m_majorVersion == writtenMajorVersion() ? m_minorVersion : 0);
     // No extended header, footer or unsynchronisation is ever written.
     tag += char(m_experimental ? 0x20 : 0x00);
     tag += encodeSyncSafe(quint32(frames.size() + padding));
@@ -750,6 +757,10 @@ Id3v2Tag::SaveResult Id3v2Tag::saveToFile(const QString &path)
             return SaveResult::WriteError;
         m_paddingSize = m_paddingToWrite;
         written = newSize + m_paddingToWrite;
+    }
+    if (m_majorVersion != writtenMajorVersion()) {
+        m_majorVersion = writtenMajorVersion();
+        m_minorVersion = 0;
     }
     m_size = quint32(written - 10);
     m_codedSize = encodeSyncSafe(m_size);

@@ -515,6 +515,63 @@ TEST(TrackInfoReader, OlderId3TagFillsWhatTheNewerLeavesOut)
     EXPECT_EQ(texts(b[6]), texts("00:10"));
 }
 
+namespace {
+
+// An ID3v2.2 tag of latin-1 text frames.
+QByteArray id3v22(const QList<QPair<QByteArray, QByteArray>> &frames)
+{
+    QByteArray content;
+    for (const auto &[id, text] : frames) {
+        const int n = int(text.size()) + 1;
+        content += id + char(n >> 16) + char(n >> 8) + char(n) + '\0' + text;
+    }
+    const int size = int(content.size());
+    return QByteArray("ID3\x02\x00\x00", 6) + char((size >> 21) & 0x7f) + char((size >> 14) & 0x7f) +
+           char((size >> 7) & 0x7f) + char(size & 0x7f) + content;
+}
+
+// The six tag fields of an entry: title, artist, album, track, year, genre.
+QStringList tagFields(const std::optional<TrackInfo> &info)
+{
+    const QStringList a = shown(info);
+    return a.size() < 8 ? a : QStringList{a[0], a[2], a[3], a[4], a[5], a[7]};
+}
+
+} // namespace
+
+// Old rippers wrote ID3v2.2; many files carry nothing else.
+TEST(TrackInfoReader, Mp3TagsOfOlderAndLoudnessTaggers)
+{
+    const Media &m = media();
+    ASSERT_TRUE(m.ok);
+    const QString dir = test::freshDir("mp3-more-tags");
+    const QByteArray audio = test::readAll(m.plainMp3);
+    const QString bareRate = kbps((audio.size() / 1250) & ~1);
+
+    // ID3v2.2 alone, with a numeric genre. Built by hand: mutagen reads 2.2 but writes only 2.3 and 2.4.
+    const QString v22 = dir + "/v22.mp3";
+    test::writeAll(v22, id3v22({{"TT2", "Old Title"}, {"TP1", "Old Artist"}, {"TAL", "Old Album"}, {"TRK", "4/9"},
+                                {"TYE", "1997"}, {"TCO", "(17)"}}) +
+                            audio);
+
+    const struct {
+        QString path;
+        QStringList fields;
+    } cases[] = {
+        {v22, {"Old Title", "Old Artist", "Old Album", "4/9", "1997", "Rock"}},
+    };
+    TrackInfoReader reader(kDefaultLists);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto info = reader.read(c.path);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(texts(tagFields(info)), texts(c.fields));
+        EXPECT_EQ(texts(shown(info)[int(Field::Duration)]), texts("00:10"));
+        EXPECT_EQ(texts(shown(info)[int(Field::Bitrate)]), texts(bareRate));
+        EXPECT_EQ(reader.readWithTagReader(c.path, ReadRules::Scanning).info->title, c.fields[0]);
+    }
+}
+
 TEST(TrackInfoReader, MpegRateRules)
 {
     const Media &m = media();
