@@ -1,5 +1,6 @@
 #include "metadata/ApeFile.h"
 
+#include "metadata/ApeTag.h"
 #include "metadata/ByteReader.h"
 #include "metadata/Id3v1Genres.h"
 
@@ -13,8 +14,6 @@ namespace tavlo {
 
 namespace {
 
-// A tag larger than this is taken as damage, not read into memory.
-constexpr qint64 kMaxTagBytes = 64 * 1024 * 1024;
 // Zero padding after a leading ID3v2 tag that we step over before giving up.
 constexpr qint64 kMaxPadding = 64 * 1024;
 
@@ -190,77 +189,25 @@ uchar genreByte(const QByteArray &text)
     return 255;
 }
 
-struct ApeTagFields {
-    int items = 0;
-    QByteArray title, artist, album, year, comment, track, genre;
-};
-
-// Parses the items of an APE tag whose footer ends at `end`.
-std::optional<ApeTagFields> readApeTag(ByteReader &reader, qint64 end)
+QByteArray id3v1Layout(const ApeTag &tag)
 {
-    if (end < 32)
-        return std::nullopt;
-    const QByteArray footer = reader.read(end - 32, 32);
-    if (footer.size() < 32 || !footer.startsWith("APETAGEX"))
-        return std::nullopt;
-    const quint32 tagSize = le32(footer, 12);
-    const quint32 itemCount = le32(footer, 16);
-    if (tagSize < 32 || tagSize > end || tagSize > kMaxTagBytes)
-        return std::nullopt;
-    const QByteArray area = reader.read(end - tagSize, tagSize - 32);
-    if (area.size() != qsizetype(tagSize - 32))
-        return std::nullopt;
-
-    ApeTagFields tag;
-    qsizetype pos = 0;
-    // Every item takes at least 10 bytes, so the area bounds the loop as well.
-    for (quint32 n = 0; n < itemCount && area.size() - pos >= 10; ++n) {
-        const quint32 valueSize = le32(area, pos);
-        const quint32 flags = le32(area, pos + 4);
-        const qsizetype keyStart = pos + 8;
-        const qsizetype keyEnd = area.indexOf('\0', keyStart);
-        if (keyEnd <= keyStart)
-            break;
-        if (valueSize > quint64(area.size() - keyEnd - 1))
-            break;
-        const QByteArray key = area.mid(keyStart, keyEnd - keyStart);
-        const QByteArray value = area.mid(keyEnd + 1, valueSize);
-        pos = keyEnd + 1 + qsizetype(valueSize);
-        ++tag.items;
-        if (((flags >> 1) & 3) != 0)
-            continue; // binary or locator: not text
-        const struct {
-            const char *name;
-            QByteArray *field;
-        } known[] = {{"title", &tag.title}, {"artist", &tag.artist}, {"album", &tag.album},
-                     {"year", &tag.year},   {"comment", &tag.comment}, {"track", &tag.track},
-                     {"genre", &tag.genre}};
-        for (const auto &k : known) {
-            if (key.compare(k.name, Qt::CaseInsensitive) == 0 && k.field->isNull()) {
-                *k.field = firstValue(value);
-                if (k.field->isNull())
-                    *k.field = QByteArray(""); // present but empty: later duplicates stay ignored
-            }
-        }
-    }
-    return tag;
-}
-
-QByteArray id3v1Layout(const ApeTagFields &tag)
-{
+    const auto field = [&tag](const char *key) {
+        const ApeItem *item = tag.textItem(key);
+        return item ? firstValue(item->value) : QByteArray();
+    };
     QByteArray record(128, '\0');
     std::memcpy(record.data(), "TAG", 3);
     const auto put = [&record](int offset, int width, const QByteArray &text) {
         const QByteArray fitted = fitUtf8(text, width);
         std::memcpy(record.data() + offset, fitted.constData(), size_t(fitted.size()));
     };
-    put(3, 30, tag.title);
-    put(33, 30, tag.artist);
-    put(63, 30, tag.album);
-    put(93, 4, tag.year);
-    put(97, 28, tag.comment);
-    record[126] = char(trackByte(tag.track));
-    record[127] = char(genreByte(tag.genre));
+    put(3, 30, field("title"));
+    put(33, 30, field("artist"));
+    put(63, 30, field("album"));
+    put(93, 4, field("year"));
+    put(97, 28, field("comment"));
+    record[126] = char(trackByte(field("track")));
+    record[127] = char(genreByte(field("genre")));
     return record;
 }
 
@@ -281,8 +228,8 @@ ApeRead readFrom(ByteReader &reader)
         else
             id3v1.clear();
     }
-    const std::optional<ApeTagFields> tag = readApeTag(reader, tagEnd);
-    if (tag && tag->items > 0)
+    const std::optional<ApeTag> tag = readApeTag(reader, tagEnd);
+    if (tag && !tag->items.isEmpty())
         result.id3v1Record = id3v1Layout(*tag);
     else
         result.id3v1Record = id3v1;

@@ -2,6 +2,7 @@
 
 #include "metadata/ByteReader.h"
 #include "metadata/Id3v1Genres.h"
+#include "metadata/Id3v22Frames.h"
 #include "platform/AtomicFile.h"
 
 #include <QBuffer>
@@ -267,7 +268,7 @@ Id3v2Tag::LoadResult Id3v2Tag::load(QIODevice &device)
     if (header.size() < 10 || !header.startsWith("ID3"))
         return LoadResult::NoTag;
     const quint8 major = byteAt(header, 3);
-    if (major != 3 && major != 4)
+    if (major < 2 || major > 4)
         return LoadResult::UnsupportedVersion;
     // A size with a top bit set is not an ID3v2 header at all.
     if (!isSyncSafe(header, 6))
@@ -278,15 +279,21 @@ Id3v2Tag::LoadResult Id3v2Tag::load(QIODevice &device)
     m_minorVersion = byteAt(header, 4);
     m_flags = byteAt(header, 5);
     m_unsynchronised = m_flags & 0x80;
-    m_extendedHeader = m_flags & 0x40;
-    m_experimental = m_flags & 0x20;
-    m_footerPresent = m_flags & 0x10;
     m_codedSize = header.sliced(6, 4);
     m_size = syncSafe(header, 6);
 
     // The size field can claim up to 256 MB: the frames are read as the parse
     // reaches them, never the claimed size at once.
-    TagBytes src(device, m_size, m_majorVersion == 3 && m_unsynchronised);
+    TagBytes src(device, m_size, m_majorVersion < 4 && m_unsynchronised);
+    if (m_majorVersion == 2) {
+        // Bit 6 of 2.2 flags a compression the version never defined: nothing can be read.
+        if (!(m_flags & 0x40))
+            m_frames = parseId3v22Frames(src, m_unsynchronised);
+        return LoadResult::Loaded;
+    }
+    m_extendedHeader = m_flags & 0x40;
+    m_experimental = m_flags & 0x20;
+    m_footerPresent = m_flags & 0x10;
     qsizetype pos = 0;
     if (m_extendedHeader) {
         src.reach(kExtendedHeaderLimit);
@@ -360,9 +367,32 @@ bool Id3v2Tag::parseExtendedHeader(const QByteArray &data, qsizetype &pos)
     return true;
 }
 
+// Whether reading every frame size one way steps from one frame header to the
+// next until padding or the end of the tag.
+bool Id3v2Tag::framesChain(TagBytes &src, qsizetype pos, bool plainSizes) const
+{
+    const qint64 end = m_size;
+    while (pos < end) {
+        src.reach(pos + 10);
+        const QByteArrayView all(src.data());
+        if (pos > all.size())
+            return false;
+        if (pos == all.size() || all[pos] == '\0')
+            return true; // the end of what the file holds, or padding
+        if (all.size() - pos < 10 || !isValidFrameId(all.sliced(pos, 4)))
+            return false;
+        const quint32 size = plainSizes || !isSyncSafe(all, pos + 4) ? be32(all, pos + 4) : syncSafe(all, pos + 4);
+        pos += 10 + qint64(size);
+    }
+    return pos == end;
+}
+
 void Id3v2Tag::parseFrames(TagBytes &src, qsizetype pos)
 {
     const bool v4 = m_majorVersion == 4;
+    // iTunes and others wrote 2.4 frames with the plain sizes of 2.3. Taken
+    // for the whole tag, and only where the sync-safe reading goes astray.
+    const bool plainSizes = v4 && !framesChain(src, pos, false) && framesChain(src, pos, true);
     // Each frame takes at least its 10-byte header, so this ends.
     while (src.reach(pos + 10)) {
         QByteArrayView all(src.data());
@@ -378,8 +408,8 @@ void Id3v2Tag::parseFrames(TagBytes &src, qsizetype pos)
         Id3v2Frame f;
         f.id = all.sliced(pos, 4).toByteArray();
         f.codedSize = all.sliced(pos + 4, 4).toByteArray();
-        // Some 2.4 writers store plain sizes; a byte with its top bit set can only mean that.
-        f.size = (v4 && isSyncSafe(all, pos + 4)) ? syncSafe(all, pos + 4) : be32(all, pos + 4);
+        // A byte with its top bit set can only be part of a plain size.
+        f.size = (v4 && !plainSizes && isSyncSafe(all, pos + 4)) ? syncSafe(all, pos + 4) : be32(all, pos + 4);
         f.flags = be16(all, pos + 8);
         pos += 10;
         if (!src.reach(pos + qint64(f.size)))
@@ -446,7 +476,7 @@ int Id3v2Tag::frameExists(const QByteArray &frameId) const
     return -1;
 }
 
-QString Id3v2Tag::getUnicodeText(const QByteArray &frameId) const
+QStringList Id3v2Tag::textValues(const QByteArray &frameId) const
 {
     const int i = frameExists(frameId);
     if (i < 0 || m_frames[i].body.isEmpty())
@@ -454,7 +484,20 @@ QString Id3v2Tag::getUnicodeText(const QByteArray &frameId) const
     const QByteArrayView body(m_frames[i].body);
     const quint8 encoding = byteAt(body, 0);
     qsizetype pos = 1;
-    return decodeString(takeString(body, encoding, pos), encoding);
+    QStringList values;
+    // In 2.4 each of several values ends with the terminator; before 2.4 the
+    // first terminator ends the text and whatever follows is junk.
+    do {
+        const QString value = decodeString(takeString(body, encoding, pos), encoding);
+        if (!value.isEmpty())
+            values.append(value);
+    } while (m_majorVersion == 4 && pos < body.size());
+    return values;
+}
+
+QString Id3v2Tag::getUnicodeText(const QByteArray &frameId) const
+{
+    return textValues(frameId).join(QStringLiteral("; "));
 }
 
 Id3v2Frame &Id3v2Tag::frameFor(const QByteArray &frameId)
@@ -552,7 +595,14 @@ QString Id3v2Tag::year() const
 
 QString Id3v2Tag::genre() const
 {
-    return resolveGenre(getUnicodeText("TCON"));
+    // Each value is resolved alone; "17" next to "Rock" names one genre.
+    QStringList names;
+    for (const QString &value : textValues("TCON")) {
+        const QString name = resolveGenre(value);
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names.join(QStringLiteral("; "));
 }
 
 QString Id3v2Tag::resolveGenre(const QString &stored)
@@ -594,7 +644,7 @@ QString Id3v2Tag::resolveGenre(const QString &stored)
 
 QByteArray Id3v2Tag::render(qint64 padding) const
 {
-    const bool v4 = m_majorVersion == 4;
+    const bool v4 = writtenMajorVersion() == 4;
     QByteArray frames;
     for (const Id3v2Frame &f : m_frames) {
         // A frame must hold at least one byte; empty ones are dropped with the invalid ones.
@@ -642,8 +692,8 @@ QByteArray Id3v2Tag::render(qint64 padding) const
     if (frames.size() + padding > MaxSyncSafe)
         return {};
     QByteArray tag("ID3");
-    tag += char(m_majorVersion);
-    tag += char(m_minorVersion);
+    tag += char(writtenMajorVersion());
+    tag += char(m_majorVersion == writtenMajorVersion() ? m_minorVersion : 0);
     // No extended header, footer or unsynchronisation is ever written.
     tag += char(m_experimental ? 0x20 : 0x00);
     tag += encodeSyncSafe(quint32(frames.size() + padding));
@@ -707,6 +757,10 @@ Id3v2Tag::SaveResult Id3v2Tag::saveToFile(const QString &path)
             return SaveResult::WriteError;
         m_paddingSize = m_paddingToWrite;
         written = newSize + m_paddingToWrite;
+    }
+    if (m_majorVersion != writtenMajorVersion()) {
+        m_majorVersion = writtenMajorVersion();
+        m_minorVersion = 0;
     }
     m_size = quint32(written - 10);
     m_codedSize = encodeSyncSafe(m_size);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -111,7 +112,9 @@ private:
     QByteArray m_data;
 };
 
-// The ID3v2.3 / 2.4 tag at the start of an MPEG audio file.
+// The ID3v2 tag at the start of an MPEG audio file. Versions 2.3 and 2.4 are
+// read and written as they are; 2.2 is read (its frames under their 2.3
+// names) and written as 2.3, in front of the old tag, which is left in place.
 class Id3v2Tag {
 public:
     enum class LoadResult : quint16 { Loaded = 0, CannotOpen = 3, UnsupportedVersion = 7, NoTag = 65535 };
@@ -129,6 +132,7 @@ public:
 
     // Index of the first frame with that ID, or -1.
     int frameExists(const QByteArray &frameId) const;
+    // Several values of a 2.4 frame are joined with "; ".
     QString getUnicodeText(const QByteArray &frameId) const;
     bool setUnicodeText(const QByteArray &frameId, const QString &text);
     std::optional<Id3v2Comment> getUnicodeComment(const QByteArray &frameId = "COMM") const;
@@ -171,8 +175,11 @@ public:
 
 private:
     LoadResult load(QIODevice &device);
+    QStringList textValues(const QByteArray &frameId) const;
     bool parseExtendedHeader(const QByteArray &data, qsizetype &pos);
+    bool framesChain(TagBytes &src, qsizetype pos, bool plainSizes) const;
     void parseFrames(TagBytes &src, qsizetype pos);
+    quint8 writtenMajorVersion() const { return m_majorVersion == 4 ? 4 : 3; }
     QByteArray render(qint64 padding) const;
     Id3v2Frame &frameFor(const QByteArray &frameId);
 

@@ -1,6 +1,7 @@
 #include "metadata/TrackInfoReader.h"
 
 #include "metadata/ApeFile.h"
+#include "metadata/ApeTag.h"
 #include "metadata/AsfFile.h"
 #include "metadata/ByteReader.h"
 #include "metadata/FfmpegProbe.h"
@@ -82,7 +83,9 @@ int kbpsNearest(qint64 bytes, double seconds)
     return seconds > 0 ? int(double(bytes) / (125.0 * seconds) + 0.5) : 0;
 }
 
-void fillFromId3(TrackInfo &t, const QString &path)
+// ID3v2 first; an APE tag (loudness taggers add one) and then an ID3v1 tag at
+// the end fill what it leaves out.
+void fillMpegTags(TrackInfo &t, const QString &path)
 {
     Id3v2Tag v2;
     if (v2.loadFromFile(path) == Id3v2Tag::LoadResult::Loaded) {
@@ -93,14 +96,21 @@ void fillFromId3(TrackInfo &t, const QString &path)
         t.year = v2.year();
         t.genre = v2.genre();
     }
-    // An older tag at the end fills what the newer one leaves out.
-    const std::optional<Id3v1Tag> v1 = readId3v1(path);
-    if (!v1)
-        return;
     auto fill = [](QString &field, const QString &value) {
         if (field.isEmpty())
             field = value;
     };
+    if (const std::optional<ApeTag> ape = readTrailingApeTag(path)) {
+        fill(t.title, ape->text("Title"));
+        fill(t.artist, ape->text("Artist"));
+        fill(t.album, ape->text("Album"));
+        fill(t.track, ape->text("Track"));
+        fill(t.year, ape->text("Year"));
+        fill(t.genre, ape->text("Genre"));
+    }
+    const std::optional<Id3v1Tag> v1 = readId3v1(path);
+    if (!v1)
+        return;
     fill(t.title, v1->title);
     fill(t.artist, v1->artist);
     fill(t.album, v1->album);
@@ -113,7 +123,7 @@ void fillFromId3(TrackInfo &t, const QString &path)
 TrackInfo readMpeg(const QString &path, ReadRules rules)
 {
     TrackInfo t = taggedEntry(path);
-    fillFromId3(t, path);
+    fillMpegTags(t, path);
     const MpegAudioInfo mpeg = readMpegAudioInfo(path);
     if (!mpeg.valid)
         return t;

@@ -55,6 +55,13 @@ QByteArray frame4(const QByteArray &id, const QByteArray &body, quint16 flags = 
     return id + syncSafe(quint32(body.size())) + be16(flags) + body;
 }
 
+// A 2.2 frame: three-letter ID, 24-bit size, no flags.
+QByteArray frame2(const QByteArray &id, const QByteArray &body)
+{
+    const quint32 n = quint32(body.size());
+    return id + bytesOf({int(n >> 16), int(n >> 8), int(n)}) + body;
+}
+
 QByteArray tagBytes(quint8 major, quint8 flags, const QByteArray &content, quint32 padding = 0)
 {
     return QByteArray("ID3") + char(major) + '\0' + char(flags) + syncSafe(quint32(content.size() + padding)) + content
@@ -174,6 +181,17 @@ QByteArray samplePicture(int size)
     return p;
 }
 
+// The frames of a 2.2 tag as old rippers wrote them, with their 2.3 names.
+QByteArray version22Frames(const QByteArray &picture)
+{
+    return frame2("TT2", "\x01\xFF\xFE" + utf16le(QStringLiteral("Ωmega")) + QByteArray(2, '\0'))
+        + frame2("TP1", latinText("Caf\xe9")) + frame2("TAL", latinText("Alb")) + frame2("TRK", latinText("3/12"))
+        + frame2("TYE", latinText("1998")) + frame2("TCO", latinText("(17)"))
+        + frame2("COM", QByteArray("\x00" "eng" "desc\x00" "text", 13)) + frame2("XYZ", latinText("other"))
+        + frame2("PIC", QByteArray("\x00" "PNG" "\x03" "cover\x00", 11) + picture);
+}
+
+
 } // namespace
 
 TEST(Id3v2Tag, ReadsTagWrittenByGStreamer)
@@ -238,6 +256,111 @@ TEST(Id3v2Tag, ReadsTagsWrittenByMutagen)
     }
 }
 
+TEST(Id3v2Tag, ReadsVersion22Tags)
+{
+    const QByteArray picture = samplePicture(300);
+    const QByteArray frames = version22Frames(picture);
+    const QString dir = test::freshDir("id3v22read");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"plain", tagBytes(2, 0, frames, 40)},
+        {"unsynchronised", tagBytes(2, 0x80, unsynchronise(frames), 40)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Id3v2Tag tag;
+        ASSERT_EQ(tag.loadFromBytes(c.bytes), Load::Loaded);
+        EXPECT_EQ(tag.majorVersion(), 2);
+        EXPECT_EQ(tag.frameCount(), 9);
+        EXPECT_EQ(tag.title(), QStringLiteral("Ωmega"));
+        EXPECT_EQ(tag.artist(), QStringLiteral("Café"));
+        EXPECT_EQ(tag.album(), "Alb");
+        EXPECT_EQ(tag.track(), "3/12");
+        EXPECT_EQ(tag.year(), "1998");
+        EXPECT_EQ(tag.genre(), "Rock");
+        const auto comment = tag.getUnicodeComment();
+        ASSERT_TRUE(comment.has_value());
+        EXPECT_EQ(comment->language, "eng");
+        EXPECT_EQ(comment->description, "desc");
+        EXPECT_EQ(comment->content, "text");
+        const auto cover = tag.getUnicodeCoverPicture(tag.frameExists("APIC"));
+        ASSERT_TRUE(cover.has_value());
+        EXPECT_EQ(cover->mimeType, "image/png");
+        EXPECT_EQ(cover->pictureType, 3);
+        EXPECT_EQ(cover->description, "cover");
+        EXPECT_EQ(cover->data, picture);
+
+        // A peer reads the same from the file.
+        const QString path = dir + "/old.mp3";
+        test::writeAll(path, c.bytes + QByteArray(300, '\x55'));
+        const QJsonObject peer = mutagenRead(path);
+        EXPECT_EQ(peer["version"].toInt(), 2);
+        EXPECT_EQ(peer["TIT2"].toString(), tag.title());
+        EXPECT_EQ(peer["TPE1"].toString(), tag.artist());
+        EXPECT_EQ(peer["TALB"].toString(), tag.album());
+        EXPECT_EQ(peer["TRCK"].toString(), tag.track());
+        EXPECT_EQ(peer["TYER"].toString(), tag.year());
+        EXPECT_EQ(Id3v2Tag::resolveGenre(peer["TCON"].toString()), tag.genre());
+        EXPECT_EQ(peer["COMM"].toArray(), (QJsonArray{"eng", "desc", "text"}));
+        const QJsonArray peerCover = peer["APIC"].toArray();
+        ASSERT_EQ(peerCover.size(), 4);
+        EXPECT_EQ(peerCover[1].toInt(), 3);
+        EXPECT_EQ(peerCover[2].toString(), "cover");
+        EXPECT_EQ(peerCover[3].toString(), QString::fromLatin1(picture.toHex()));
+    }
+
+    // 2.2 defined a compression flag but no way to compress: such a tag holds nothing readable.
+    Id3v2Tag compressed;
+    ASSERT_EQ(compressed.loadFromBytes(tagBytes(2, 0x40, frames)), Load::Loaded);
+    EXPECT_EQ(compressed.frameCount(), 0);
+}
+
+// A 2.2 tag is never written: a save puts a 2.3 tag holding its frames in
+// front and leaves the old file, 2.2 tag and audio, untouched behind it.
+TEST(Id3v2Tag, Version22IsUpgradedInFrontOfTheOldTag)
+{
+    const QString path = test::freshDir("id3v22write") + "/old.mp3";
+    const QByteArray audio = makeAudio(path);
+    const QByteArray picture = samplePicture(300);
+    const QByteArray old = tagBytes(2, 0, version22Frames(picture), 100) + audio;
+    test::writeAll(path, old);
+
+    Id3v2Tag tag;
+    ASSERT_EQ(tag.loadFromFile(path), Load::Loaded);
+    ASSERT_TRUE(tag.setUnicodeText("TIT2", "new"));
+    ASSERT_EQ(tag.saveToFile(path), Save::Written);
+    EXPECT_EQ(tag.majorVersion(), 3);
+
+    const QByteArray after = test::readAll(path);
+    EXPECT_EQ(after.left(6), QByteArray("ID3\x03\x00\x00", 6));
+    EXPECT_EQ(after.mid(tagEnd(after)), old);
+    const QJsonObject peer = mutagenRead(path);
+    EXPECT_EQ(peer["version"].toInt(), 3);
+    EXPECT_EQ(peer["TIT2"].toString(), "new");
+    EXPECT_EQ(peer["TPE1"].toString(), QStringLiteral("Café"));
+    EXPECT_EQ(peer["TALB"].toString(), "Alb");
+    EXPECT_EQ(peer["TYER"].toString(), "1998");
+    EXPECT_EQ(peer["TCON"].toString(), "(17)");
+    EXPECT_EQ(peer["TRCK"].toString(), "3/12");
+    EXPECT_EQ(peer["COMM"].toArray(), (QJsonArray{"eng", "desc", "text"}));
+    EXPECT_EQ(peer["APIC"].toArray(), (QJsonArray{"image/png", 3, "cover", QString::fromLatin1(picture.toHex())}));
+
+    // Saved again, the new tag is rewritten in place and the old one still follows.
+    Id3v2Tag again;
+    ASSERT_EQ(again.loadFromFile(path), Load::Loaded);
+    EXPECT_EQ(again.majorVersion(), 3);
+    EXPECT_EQ(again.title(), "new");
+    EXPECT_EQ(again.genre(), "Rock");
+    ASSERT_TRUE(again.setUnicodeText("TIT2", "newer"));
+    ASSERT_EQ(again.saveToFile(path), Save::Written);
+    const QByteArray last = test::readAll(path);
+    EXPECT_EQ(last.size(), after.size());
+    EXPECT_EQ(last.mid(tagEnd(last)), old);
+    EXPECT_EQ(mutagenRead(path)["TIT2"].toString(), "newer");
+}
+
 TEST(Id3v2Tag, DecodesEachTextEncoding)
 {
     const QString omega = QStringLiteral("Ωmega");
@@ -249,14 +372,13 @@ TEST(Id3v2Tag, DecodesEachTextEncoding)
         {"latin-1", QByteArray("\x00" "Caf\xe9\x00", 6), QStringLiteral("Café")},
         {"8-bit field holding UTF-8", QByteArray(1, '\0') + QStringLiteral("Café").toUtf8(), QStringLiteral("Café")},
         {"no terminator", QByteArray("\x00" "abc", 4), "abc"},
-        {"utf-16 FF FE", "\x01\xFF\xFE" + utf16le(omega) + QByteArray(2, '\0') + "junk", omega},
+        {"utf-16 FF FE", "\x01\xFF\xFE" + utf16le(omega) + QByteArray(2, '\0'), omega},
         {"utf-16 FE FF", "\x01\xFE\xFF" + utf16be(omega) + QByteArray(2, '\0'), omega},
         {"utf-16 without mark", "\x01" + utf16le(omega), omega},
         {"terminator on a character boundary", "\x01\xFF\xFE" + utf16le(QStringLiteral("A\u0100")) + QByteArray(2, '\0'),
          QStringLiteral("A\u0100")},
         {"odd trailing byte", "\x01\xFF\xFE" + utf16le("AB") + "C", "AB"},
         {"utf-16be", "\x02" + utf16be(omega) + QByteArray(2, '\0'), omega},
-        {"utf-8, first of several values", "\x03" + omega.toUtf8() + QByteArray(1, '\0') + "second", omega},
         {"unknown encoding", "\x07" "abc", ""},
         {"encoding byte only", QByteArray(1, '\x01'), ""},
     };
@@ -268,6 +390,110 @@ TEST(Id3v2Tag, DecodesEachTextEncoding)
             ASSERT_EQ(tag.loadFromBytes(tagBytes(version, 0, frame, 20)), Load::Loaded);
             EXPECT_EQ(tag.title(), c.text);
         }
+    }
+}
+
+// A 2.4 text frame may hold several values, each ended by the encoding's
+// terminator; all are shown. In 2.3 a zero ends the text and the rest is junk.
+TEST(Id3v2Tag, ShowsEveryValueOfA24TextFrame)
+{
+    const QString omega = QStringLiteral("Ωmega");
+    const QByteArray bomOmega = "\xFF\xFE" + utf16le(omega);
+    const QByteArray z1(1, '\0'), z2(2, '\0');
+    const struct {
+        const char *name;
+        QByteArray body;
+        QString v4, v3;
+    } cases[] = {
+        {"latin-1", z1 + "one" + z1 + "two" + z1 + "three", "one; two; three", "one"},
+        {"utf-8, terminated", "\x03" + omega.toUtf8() + z1 + "second" + z1, omega + "; second", omega},
+        {"empty values are left out", "\x03" "a" + z1 + z1 + "b" + z1 + z1, "a; b", "a"},
+        {"utf-16, a mark on each value", "\x01" + bomOmega + z2 + "\xFE\xFF" + utf16be("zwei") + z2,
+         omega + "; zwei", omega},
+        {"utf-16be", "\x02" + utf16be(omega) + z2 + utf16be("b"), omega + "; b", omega},
+        {"utf-16, more bytes after the end", "\x01" + bomOmega + z2 + "junk", omega + QStringLiteral("; \u756a\u6b6e"),
+         omega},
+        {"one value", "\x03" "only", "only", "only"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Id3v2Tag v4;
+        ASSERT_EQ(v4.loadFromBytes(tagBytes(4, 0, frame4("TPE1", c.body))), Load::Loaded);
+        EXPECT_EQ(v4.artist(), c.v4);
+        Id3v2Tag v3;
+        ASSERT_EQ(v3.loadFromBytes(tagBytes(3, 0, frame3("TPE1", c.body))), Load::Loaded);
+        EXPECT_EQ(v3.artist(), c.v3);
+    }
+
+    // Written by mutagen, read by it and by us the same; each genre is resolved
+    // on its own and a name given twice shows once.
+    const QString path = test::freshDir("id3multi") + "/multi.mp3";
+    const QByteArray audio = makeAudio(path);
+    for (int encoding : {0, 1, 2, 3}) {
+        SCOPED_TRACE(encoding);
+        test::writeAll(path, audio);
+        const QByteArray peer = runPython(QStringLiteral(R"(
+import sys
+from mutagen.id3 import ID3, TPE1, TCON, TIT2
+enc = int(sys.argv[2])
+t = ID3()
+t.add(TIT2(encoding=enc, text=['Café', 'Zwei']))
+t.add(TPE1(encoding=enc, text=['Ann', 'Bo Öst', 'Cy']))
+t.add(TCON(encoding=enc, text=['17', 'Pop', 'Rock']))
+t.save(sys.argv[1], v2_version=4)
+t = ID3(sys.argv[1])
+sys.stdout.buffer.write('\n'.join(['; '.join(t['TIT2'].text), '; '.join(t['TPE1'].text),
+                                   '; '.join(dict.fromkeys(t['TCON'].genres))]).encode('utf-8'))
+)"),
+                                          {path, QString::number(encoding)});
+        const QStringList expected = QString::fromUtf8(peer).split(u'\n');
+        ASSERT_EQ(expected, (QStringList{QStringLiteral("Café; Zwei"), QStringLiteral("Ann; Bo Öst; Cy"), "Rock; Pop"}));
+        Id3v2Tag tag;
+        ASSERT_EQ(tag.loadFromFile(path), Load::Loaded);
+        EXPECT_EQ(tag.title(), expected[0]);
+        EXPECT_EQ(tag.artist(), expected[1]);
+        EXPECT_EQ(tag.genre(), expected[2]);
+    }
+}
+
+// Some taggers (iTunes among them) wrote 2.4 frames with the plain 32-bit
+// sizes of 2.3. Where the sync-safe reading does not step from frame to frame
+// and the plain one does, the tag is read with plain sizes; a peer agrees.
+TEST(Id3v2Tag, Reads24TagsWrittenWithPlainFrameSizes)
+{
+    // 300 bytes: 00 00 01 2C, which read sync-safe is 172 and lands inside the text.
+    const QByteArray longText = latinText(QByteArray(298, 'L'));
+    ASSERT_EQ(longText.size(), 300);
+    const QString longTitle(298, u'L');
+    const struct {
+        const char *name;
+        QByteArray frames;
+        quint32 padding;
+        QString title, artist;
+    } cases[] = {
+        {"followed by frames", frame3("TIT2", longText) + frame3("TPE1", latinText("after")), 0, longTitle, "after"},
+        {"followed by padding", frame3("TPE1", latinText("first")) + frame3("TIT2", longText), 200, longTitle,
+         "first"},
+        {"ending the tag", frame3("TPE1", latinText("first")) + frame3("TIT2", longText), 0, longTitle, "first"},
+        // 256 bytes sync-safe is 02 00, plain 01 00: both can be read, the sync-safe one steps right.
+        {"sync-safe stays sync-safe", frame4("TIT2", latinText(QByteArray(254, 'S'))) + frame4("TPE1", latinText("b")),
+         100, QString(254, u'S'), "b"},
+    };
+    const QString dir = test::freshDir("id3plain");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = tagBytes(4, 0, c.frames, c.padding);
+        Id3v2Tag tag;
+        ASSERT_EQ(tag.loadFromBytes(bytes), Load::Loaded);
+        EXPECT_EQ(tag.frameCount(), 2);
+        EXPECT_EQ(tag.title(), c.title);
+        EXPECT_EQ(tag.artist(), c.artist);
+
+        const QString path = dir + "/plain.mp3";
+        test::writeAll(path, bytes + QByteArray(300, '\x55'));
+        const QJsonObject peer = mutagenRead(path);
+        EXPECT_EQ(peer["TIT2"].toString(), c.title);
+        EXPECT_EQ(peer["TPE1"].toString(), c.artist);
     }
 }
 
@@ -296,7 +522,7 @@ TEST(Id3v2Tag, ResolvesGenreReferences)
     Id3v2Tag tag;
     ASSERT_EQ(tag.loadFromBytes(tagBytes(4, 0, frame4("TCON", QByteArray("\x03" "52\0Pop", 7)) + frame4("TDRC", latinText("1987-06")))),
               Load::Loaded);
-    EXPECT_EQ(tag.genre(), "Electronic");
+    EXPECT_EQ(tag.genre(), "Electronic; Pop");
     EXPECT_EQ(tag.year(), "1987");
 }
 
@@ -438,7 +664,11 @@ TEST(Id3v2Tag, HostileHeadersGiveAResult)
         {"empty", {}, Load::NoTag, 0},
         {"magic only", "ID3", Load::NoTag, 0},
         {"no magic", "TAG" + QByteArray(200, 'x'), Load::NoTag, 0},
-        {"version 2.2", QByteArray("ID3\x02\x00\x00\x00\x00\x00\x20", 10) + QByteArray("TT2\x00\x00\x05" "abcd", 10), Load::UnsupportedVersion, 0},
+        {"version 2.1", tagBytes(1, 0, frame2("TT2", latinText("a"))), Load::UnsupportedVersion, 0},
+        {"2.2 frame cut short", QByteArray("ID3\x02\x00\x00\x00\x00\x00\x20", 10) + QByteArray("TT2\x00\x00\x05" "abcd", 10), Load::Loaded, 0},
+        {"2.2 frame size past the tag end", tagBytes(2, 0, frame2("TT2", latinText("a")) + "TP1\xFF\xFF\xFF" "abc"), Load::Loaded, 1},
+        {"2.2 lower-case frame ID", tagBytes(2, 0, frame2("Tt2", latinText("a"))), Load::Loaded, 0},
+        {"2.2 picture shorter than its header", tagBytes(2, 0, frame2("PIC", QByteArray("\x00PN", 3))), Load::Loaded, 1},
         {"version 2.5", tagBytes(5, 0, ok4), Load::UnsupportedVersion, 0},
         {"tag size not sync-safe", QByteArray("ID3\x03\x00\x00\x00\x00\x00\x80", 10) + ok3, Load::NoTag, 0},
         {"header cut short", QByteArray("ID3\x04\x00\x00\x00\x00", 8), Load::NoTag, 0},
@@ -653,8 +883,8 @@ TEST(Id3v2Tag, FileWithoutTagGetsOne)
 
 TEST(Id3v2Tag, UnsupportedVersionStaysBehindANewTag)
 {
-    const QString path = test::freshDir("id3v22") + "/old.mp3";
-    const QByteArray old = QByteArray("ID3\x02\x00\x00\x00\x00\x00\x0B", 10) + "TT2" + QByteArray("\x00\x00\x05\x00" "abcd", 8)
+    const QString path = test::freshDir("id3v25") + "/old.mp3";
+    const QByteArray old = QByteArray("ID3\x05\x00\x00\x00\x00\x00\x0E", 10) + "TIT2" + QByteArray("\x00\x00\x00\x04\x00\x00" "abcd", 10)
         + QByteArray(500, '\x44');
     test::writeAll(path, old);
     Id3v2Tag tag;

@@ -515,6 +515,125 @@ TEST(TrackInfoReader, OlderId3TagFillsWhatTheNewerLeavesOut)
     EXPECT_EQ(texts(b[6]), texts("00:10"));
 }
 
+namespace {
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian<quint32>(v, b.data());
+    return b;
+}
+
+// An APE tag of text items; with a header in front when asked.
+QByteArray apeTag(const QList<QPair<QByteArray, QByteArray>> &items, bool withHeader)
+{
+    QByteArray body;
+    for (const auto &[key, value] : items)
+        body += le32(quint32(value.size())) + le32(0) + key + '\0' + value;
+    const auto frame = [&](quint32 flags) {
+        return "APETAGEX" + le32(2000) + le32(quint32(body.size() + 32)) + le32(quint32(items.size())) + le32(flags) +
+               QByteArray(8, '\0');
+    };
+    const quint32 hasHeader = withHeader ? 0x80000000u : 0;
+    return (withHeader ? frame(hasHeader | 0x20000000u) : QByteArray()) + body + frame(hasHeader);
+}
+
+// An ID3v2.2 tag of latin-1 text frames.
+QByteArray id3v22(const QList<QPair<QByteArray, QByteArray>> &frames)
+{
+    QByteArray content;
+    for (const auto &[id, text] : frames) {
+        const int n = int(text.size()) + 1;
+        content += id + char(n >> 16) + char(n >> 8) + char(n) + '\0' + text;
+    }
+    const int size = int(content.size());
+    return QByteArray("ID3\x02\x00\x00", 6) + char((size >> 21) & 0x7f) + char((size >> 14) & 0x7f) +
+           char((size >> 7) & 0x7f) + char(size & 0x7f) + content;
+}
+
+// The six tag fields of an entry: title, artist, album, track, year, genre.
+QStringList tagFields(const std::optional<TrackInfo> &info)
+{
+    const QStringList a = shown(info);
+    return a.size() < 8 ? a : QStringList{a[0], a[2], a[3], a[4], a[5], a[7]};
+}
+
+} // namespace
+
+// Old rippers wrote ID3v2.2 and loudness taggers add an APE tag at the end;
+// many files carry nothing else. Where several tags exist, ID3v2 gives what it
+// has, the APE tag fills what it lacks, ID3v1 comes last. The APE tag, like
+// the others, is no part of the rate.
+TEST(TrackInfoReader, Mp3TagsOfOlderAndLoudnessTaggers)
+{
+    const Media &m = media();
+    ASSERT_TRUE(m.ok);
+    const QString dir = test::freshDir("mp3-more-tags");
+    const QByteArray audio = test::readAll(m.plainMp3);
+    const QString bareRate = kbps((audio.size() / 1250) & ~1);
+
+    // ID3v2.2 alone, with a numeric genre. Built by hand: mutagen reads 2.2 but writes only 2.3 and 2.4.
+    const QString v22 = dir + "/v22.mp3";
+    test::writeAll(v22, id3v22({{"TT2", "Old Title"}, {"TP1", "Old Artist"}, {"TAL", "Old Album"}, {"TRK", "4/9"},
+                                {"TYE", "1997"}, {"TCO", "(17)"}}) +
+                            audio);
+
+    // An APE tag alone, with its header and a 200 KB binary item, written by mutagen.
+    const QString ape = dir + "/ape.mp3";
+    ASSERT_TRUE(QFile::copy(m.plainMp3, ape));
+    const QString writeApe = QStringLiteral(R"(import sys
+from mutagen.apev2 import APEv2, APEValue, BINARY
+a = APEv2()
+for spec in sys.argv[2:]:
+    key, value = spec.split('=', 1)
+    a[key] = value.split('|')
+if len(sys.argv) > 2 and sys.argv[2].startswith('Title='):
+    a['Cover Art (Front)'] = APEValue(b'front.jpg\x00' + b'\xff' * 200000, BINARY)
+a.save(sys.argv[1])
+)");
+    ASSERT_TRUE(test::runTool(kPython, {"-c", writeApe, ape, QString::fromUtf8("Title=Ape Tïtle"), "Artist=Ann|Bo",
+                                        "Album=Ape Album", "Track=5", "Year=2003", "Genre=Ska"}));
+
+    // All three: ID3v2 with title and artist, APE with album and track, ID3v1
+    // with everything after it.
+    const QString all = dir + "/all.mp3";
+    ASSERT_TRUE(QFile::copy(m.plainMp3, all));
+    ASSERT_TRUE(tagMp3(all, {"TIT2=V2 Title", "TPE1=V2 Artist"}));
+    ASSERT_TRUE(test::runTool(kPython, {"-c", writeApe, all, "Album=Ape Album", "Track=5"}));
+    append(all, id3v1("V1 Title", "V1 Artist", "V1 Album", "1999", 9, 17));
+
+    // By hand: an APE tag without header, keys in any letter case, before an ID3v1 tag.
+    const QString hand = dir + "/hand.mp3";
+    test::writeAll(hand, audio +
+                             apeTag({{"TITLE", "Hand"}, {"artist", QByteArray("A\0B", 3)}, {"Year", "2011"}}, false) +
+                             id3v1("", "", "V1 Album", "", 0, 255));
+
+    const struct {
+        QString path;
+        QStringList fields;
+    } cases[] = {
+        {v22, {"Old Title", "Old Artist", "Old Album", "4/9", "1997", "Rock"}},
+        {ape, {QString::fromUtf8("Ape Tïtle"), "Ann; Bo", "Ape Album", "5", "2003", "Ska"}},
+        {all, {"V2 Title", "V2 Artist", "Ape Album", "5", "1999", "Rock"}},
+        {hand, {"Hand", "A; B", "V1 Album", "", "2011", ""}},
+    };
+    TrackInfoReader reader(kDefaultLists);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto info = reader.read(c.path);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(texts(tagFields(info)), texts(c.fields));
+        EXPECT_EQ(texts(shown(info)[int(Field::Duration)]), texts("00:10"));
+        EXPECT_EQ(texts(shown(info)[int(Field::Bitrate)]), texts(bareRate));
+        EXPECT_EQ(reader.readWithTagReader(c.path, ReadRules::Scanning).info->title, c.fields[0]);
+    }
+    // mutagen reads the same APE items.
+    EXPECT_EQ(output(kPython, {"-c", "import sys\nfrom mutagen.apev2 import APEv2\na = APEv2(sys.argv[1])\n"
+                                     "print('; '.join(a['Artist']), str(a['Title']), sep='\\n')",
+                               ape}),
+              QString::fromUtf8("Ann; Bo\nApe Tïtle"));
+}
+
 TEST(TrackInfoReader, MpegRateRules)
 {
     const Media &m = media();
