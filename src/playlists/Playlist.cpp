@@ -107,9 +107,11 @@ QSet<QString> Playlist::pathSet() const
 
 void Playlist::insertLines(int at, const QStringList &lines)
 {
-    const qsizetype whole = lines.size() / FieldCount;
-    for (qsizetype e = 0; e < whole; ++e)
-        m_entries.insert(at + int(e), lines.mid(e * FieldCount, FieldCount));
+    // Made apart and put in place in one go, so a long paste in the middle moves the rest once.
+    EntryStore made;
+    for (qsizetype e = 0; e + FieldCount <= lines.size(); e += FieldCount)
+        made.insert(made.size(), lines.mid(e, FieldCount));
+    m_entries.insert(at, made, 0, made.size());
 }
 
 EntryStore Playlist::copyEntries(const QList<int> &entries) const
