@@ -247,6 +247,17 @@ int main(int argc, char **argv)
     std::vector<std::vector<std::string>> splitKeep;
     const Phase split = best(runs, [&] { return splitIntoLines(files, &splitKeep); });
 
+    // Texts are made on demand from UTF-8: what asking for every field of every entry costs
+    // (here, after the measured ways, where this process's memory no longer counts).
+    loadOurs(dir, &oursKeep);
+    const double fieldCpu0 = cpuSeconds();
+    long chars = 0;
+    for (int p = 0; p < oursKeep->count(); ++p)
+        for (int e = 0; e < oursKeep->entryCount(p); ++e)
+            for (int f = 0; f < FieldCount; ++f)
+                chars += oursKeep->field(p, e, Field(f)).size();
+    const double fieldCpu = cpuSeconds() - fieldCpu0;
+
     if (ours.count != total || flat.count != total || split.count != total) {
         std::fprintf(stderr, "entry counts differ: ours %ld, flat %ld, split %ld, expected %ld\n", ours.count,
                      flat.count, split.count, total);
@@ -261,6 +272,8 @@ int main(int argc, char **argv)
                 ours.held / 1e6, double(ours.held) / double(total));
     row("flat lists", flat);
     row("line split", split);
+    std::printf("every field of every entry as text: %.3f s CPU, %.0f ns a field (%ld characters)\n", fieldCpu,
+                fieldCpu * 1e9 / (double(total) * FieldCount), chars);
     std::printf("memory: ours %.2fx the flat lists; load: ours %.2fx the line split (limit 2.00x)\n",
                 flat.bytes > 0 ? double(ours.bytes) / double(flat.bytes) : 0.0,
                 split.cpu > 0 ? ours.cpu / split.cpu : 0.0);
