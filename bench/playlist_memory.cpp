@@ -8,7 +8,7 @@
 //   - flat lists: every file as a list of twelve strings per entry (the text
 //     file reader), for comparison with a plain in-memory form;
 //   - line split: a minimal C++ loop that reads each file and splits it into
-//     lines (std::string per line), the floor a loader can hope for.
+//     lines (std::string per line), the peer a loader is held against.
 //
 //   build/bench/playlist_memory [playlists] [entries] [--keep DIR]
 // With --keep the files are written to DIR (a Playlistsdata folder with its
