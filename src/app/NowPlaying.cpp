@@ -32,7 +32,7 @@ std::optional<NowPlayingTrack> NowPlayingTrack::playing(const PlaylistSet &set)
     const int entry = list.playingIndex;
     if (entry < 0 || entry >= list.entryCount())
         return std::nullopt;
-    return fromFields(list.lines.mid(qsizetype(entry) * FieldCount, FieldCount), list.name);
+    return fromFields(list.entryFields(entry), list.name);
 }
 
 QString expandFormat(const QString &format, const NowPlayingTrack &track)

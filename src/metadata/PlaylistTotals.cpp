@@ -146,7 +146,7 @@ int collectMissingTags(PlaylistSet &set, int playlist)
         for (Field f : {Field::Title, Field::Artist, Field::Album, Field::Track, Field::Year, Field::Genre})
             missing = missing || source.field(i, f).isEmpty();
         if (missing)
-            lines += source.lines.mid(qsizetype(i) * FieldCount, FieldCount);
+            lines += source.entryFields(i);
     }
     if (lines.isEmpty())
         return -1;

@@ -18,7 +18,7 @@ std::optional<QueuedItem> QueuedItem::fromEntry(const PlaylistSet &set, int play
     item.playlist = p.name;
     item.path = p.field(entry, Field::Path);
     item.duration = p.field(entry, Field::Duration);
-    item.fields = p.lines.mid(qsizetype(entry) * FieldCount, FieldCount);
+    item.fields = p.entryFields(entry);
     return item;
 }
 

@@ -6,7 +6,7 @@ PlaylistSet::PlaylistSet(QObject *parent) : QObject(parent) {}
 
 void PlaylistSet::setField(int playlist, int entry, Field f, const QString &text)
 {
-    mut(playlist).lines[qsizetype(entry) * FieldCount + index(f)] = text;
+    mut(playlist).setField(entry, f, text);
     emit entryChanged(playlist, entry);
 }
 
@@ -70,11 +70,9 @@ int PlaylistSet::addEntries(int playlist, const std::vector<TrackInfo> &infos)
     Playlist &p = mut(playlist);
     int at = p.entryCount();
     for (const TrackInfo &info : infos) {
-        const QStringList fields = entryFields(info, p.entryCount() + 1);
         // Appended entries go before a trailing partial entry read from a file.
         at = m_addToStart ? 0 : p.entryCount();
-        p.lines.insert(qsizetype(at) * FieldCount, FieldCount, QString());
-        std::copy(fields.begin(), fields.end(), p.lines.begin() + qsizetype(at) * FieldCount);
+        p.insertEntry(at, entryFields(info, p.entryCount() + 1));
     }
     const int count = int(infos.size());
     const int first = m_addToStart ? 0 : p.entryCount() - count;
@@ -95,10 +93,18 @@ void PlaylistSet::appendLines(int playlist, const QStringList &lines)
     Playlist &p = mut(playlist);
     const int first = p.entryCount();
     // Before a trailing partial entry read from a file, as added entries go.
-    const QStringList whole = lines.mid(0, lines.size() - lines.size() % FieldCount);
-    p.lines.insert(qsizetype(first) * FieldCount, whole.size(), QString());
-    std::copy(whole.begin(), whole.end(), p.lines.begin() + qsizetype(first) * FieldCount);
+    p.insertLines(first, lines);
     emit entriesInserted(playlist, first, p.entryCount() - first);
+}
+
+void PlaylistSet::appendEntries(int playlist, const EntryStore &entries)
+{
+    if (!valid(playlist) || entries.isEmpty())
+        return;
+    Playlist &p = mut(playlist);
+    const int first = p.entryCount();
+    p.insertEntries(first, entries);
+    emit entriesInserted(playlist, first, entries.size());
 }
 
 EditResult PlaylistSet::editable(int playlist) const
@@ -156,7 +162,7 @@ EditResult PlaylistSet::clearAll(int playlist)
         return r;
     Playlist &p = mut(playlist);
     const int n = p.entryCount();
-    p.lines.clear();
+    p.clear();
     emit entriesRemoved(playlist, 0, n);
     return EditResult::Done;
 }

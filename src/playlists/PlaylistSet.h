@@ -48,6 +48,7 @@ public:
     int addEntries(int playlist, const std::vector<TrackInfo> &infos);
     // Appends whole entries (twelve fields each) as they are.
     void appendLines(int playlist, const QStringList &lines);
+    void appendEntries(int playlist, const EntryStore &entries);
     void setAddToStart(bool on) { m_addToStart = on; }
     bool addToStart() const { return m_addToStart; }
 

@@ -74,18 +74,15 @@ QString PlaylistStore::captionFor(const QString &fileName)
 
 std::optional<Playlist> PlaylistStore::readPlaylistFile(const QString &path)
 {
-    auto doc = readTextFile(path);
-    if (!doc)
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    Playlist p;
-    p.lines = std::move(doc->lines);
-    p.encoding = doc->encoding;
-    return p;
+    return Playlist::fromFileBytes(file.readAll());
 }
 
 bool PlaylistStore::writePlaylistFile(const QString &path, const Playlist &playlist, QString *error)
 {
-    return writeTextFile(path, playlist.lines, playlist.encoding, error);
+    return writeFileAtomic(path, playlist.toFileBytes(), error);
 }
 
 StoredSet PlaylistStore::load() const
@@ -139,7 +136,7 @@ bool PlaylistStore::save(const PlaylistSet &set, bool autosave, QString *error) 
                 continue;
             const QString name = fileNameFor(p.name, used);
             StagedFile file(m_folder + u'/' + name);
-            if (!file.write(encodeLines(p.lines, p.encoding), error))
+            if (!file.write(p.toFileBytes(), error))
                 return false; // staged copies are removed; the old set stays as it was
             staged.push_back(std::move(file));
             if (i <= set.current())

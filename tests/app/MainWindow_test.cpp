@@ -164,11 +164,13 @@ TEST(MainWindow, AHundredThousandEntriesScroll)
     Fixture f("[View]\r\nFullSize=0\r\n");
     Playlist big;
     big.name = "Big";
-    big.lines.reserve(12 * 100000);
+    QStringList lines;
+    lines.reserve(12 * 100000);
     for (int i = 0; i < 100000; ++i)
-        big.lines << QStringLiteral("Title %1").arg(i) << QString::number(i + 1) << "Artist" << "Album" << "1"
-                  << "2024" << "03:00" << "Rock" << "320 kbps" << "f.mp3" << QStringLiteral("/m/%1.mp3").arg(i)
-                  << "mp3";
+        lines << QStringLiteral("Title %1").arg(i) << QString::number(i + 1) << "Artist" << "Album" << "1"
+              << "2024" << "03:00" << "Rock" << "320 kbps" << "f.mp3" << QStringLiteral("/m/%1.mp3").arg(i)
+              << "mp3";
+    big.appendRawLines(lines);
     std::vector<Playlist> v;
     v.push_back(std::move(big));
     f.set.reset(std::move(v), 0);

@@ -151,7 +151,7 @@ TEST(FolderScanner, ModesFilterByKindSizeAndList)
     auto entry = [&](const QString &name) {
         for (int i = 0; i < p.entryCount(); ++i)
             if (p.field(i, Field::FileName) == name)
-                return p.lines.mid(qsizetype(i) * FieldCount, FieldCount);
+                return p.entryFields(i);
         return QStringList();
     };
     EXPECT_EQ(texts(entry("notes.txt")),

@@ -951,6 +951,6 @@ TEST(FileAdder, CueSheetWithoutTracksIsOneEntryForTheWholeFile)
     EXPECT_EQ(a.adder.addFile(sheet), 1);
     ASSERT_EQ(a.set.entryCount(0), 1);
     EXPECT_EQ(
-        texts(a.set.at(0).lines.mid(0, FieldCount)),
+        texts(a.set.at(0).entryFields(0)),
         texts(QStringList({"", "1", "The Band", "The Album", "", "-", "00:20", "-", "-", "whole.wav", sheet, "cue"})));
 }

@@ -32,7 +32,7 @@ void fill(PlaylistSet &set)
 // The whole entry as a queued row copies it.
 QStringList entryFields(const PlaylistSet &set, int playlist, int entry)
 {
-    return set.at(playlist).lines.mid(qsizetype(entry) * FieldCount, FieldCount);
+    return set.at(playlist).entryFields(entry);
 }
 
 QStringList captions(const PlayQueue &q)

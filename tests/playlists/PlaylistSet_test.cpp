@@ -52,8 +52,8 @@ TEST(PlaylistSet, AddEntryBuildsTwelveFields)
     set.addEntry(info);
     set.addEntry(track("two.ogg"));
     const Playlist &p = set.at(0);
-    ASSERT_EQ(p.lines.size(), 24);
-    const QStringList first = p.lines.mid(0, 12);
+    ASSERT_EQ(p.toLines().size(), 24);
+    const QStringList first = p.entryFields(0);
     EXPECT_EQ(first, (QStringList{"Title", "1", "Artist", "-", "-", "-", "62:05", "-", "320 kbps", "Song.MP3",
                                   "/music/Song.MP3", "mp3"}));
     EXPECT_EQ(p.field(1, Field::NumT), "2");
@@ -92,7 +92,7 @@ TEST(PlaylistSet, AppendKeepsATrailingPartialEntryLast)
         PlaylistSet set;
         Playlist p;
         p.name = "Partial";
-        p.lines = QStringList(12, "x") + QStringList{"orphan", "1"};
+        p.appendRawLines(QStringList(12, "x") + QStringList{"orphan", "1"});
         std::vector<Playlist> v;
         v.push_back(p);
         set.reset(std::move(v), 0);
@@ -100,7 +100,7 @@ TEST(PlaylistSet, AppendKeepsATrailingPartialEntryLast)
         append(set);
         EXPECT_EQ(set.entryCount(0), 2);
         EXPECT_EQ(set.field(0, 1, Field::Title), "new");
-        EXPECT_EQ(set.at(0).lines.mid(24), (QStringList{"orphan", "1"}));
+        EXPECT_EQ(set.at(0).toLines().mid(24), (QStringList{"orphan", "1"}));
     }
 }
 
@@ -234,8 +234,9 @@ TEST(PlaylistSet, NextAndPreviousDoNotWrap)
 TEST(PlaylistSet, DuplicatePathTestIsExact)
 {
     Playlist p;
-    p.lines = QStringList(12, "-");
-    p.lines[index(Field::Path)] = "/music/Song.mp3";
+    QStringList fields(12, "-");
+    fields[index(Field::Path)] = "/music/Song.mp3";
+    p.appendRawLines(fields);
     EXPECT_TRUE(p.containsPath("/music/Song.mp3"));
     EXPECT_FALSE(p.containsPath("/music/song.mp3"));
     EXPECT_FALSE(p.containsPath("-")); // other fields are not paths

@@ -51,11 +51,11 @@ TEST(PlaylistStore, RoundTripKeepsOrderNamesEntriesAndSelection)
     ASSERT_EQ(loaded.playlists.size(), 2u);
     EXPECT_EQ(loaded.selected, 1);
     EXPECT_EQ(loaded.playlists[0].name, "Rock");
-    EXPECT_EQ(loaded.playlists[0].lines, set.at(0).lines);
+    EXPECT_EQ(loaded.playlists[0].toLines(), set.at(0).toLines());
     EXPECT_EQ(loaded.playlists[1].name, "#Jazz@");
     EXPECT_TRUE(loaded.playlists[1].isBlocked());
     EXPECT_TRUE(loaded.playlists[1].isExcludedFromShuffle());
-    EXPECT_EQ(loaded.playlists[1].lines, set.at(2).lines);
+    EXPECT_EQ(loaded.playlists[1].toLines(), set.at(2).toLines());
 }
 
 TEST(PlaylistStore, SelectedEmptyTabSelectsTheNearestSavedOne)
@@ -188,7 +188,7 @@ TEST(PlaylistStore, CaptionsMapToFileNamesWithoutLoss)
     ASSERT_EQ(int(loaded.playlists.size()), captions.size());
     for (int i = 0; i < captions.size(); ++i) {
         EXPECT_EQ(loaded.playlists[size_t(i)].name, captions[i]) << i;
-        EXPECT_EQ(loaded.playlists[size_t(i)].lines, set.at(i).lines) << i;
+        EXPECT_EQ(loaded.playlists[size_t(i)].toLines(), set.at(i).toLines()) << i;
     }
 }
 
@@ -210,7 +210,7 @@ TEST(PlaylistStore, LongCaptionsAreSavedTwiceOverWithinTheNameLimit)
     const StoredSet loaded = PlaylistStore(dir).load();
     ASSERT_EQ(int(loaded.playlists.size()), captions.size());
     for (int i = 0; i < captions.size(); ++i) {
-        EXPECT_EQ(loaded.playlists[size_t(i)].lines, set.at(i).lines) << i;
+        EXPECT_EQ(loaded.playlists[size_t(i)].toLines(), set.at(i).toLines()) << i;
         // A caption too long for a file name keeps what fits.
         if (captions[i].toUtf8().size() <= 240) {
             EXPECT_EQ(loaded.playlists[size_t(i)].name, captions[i]) << i;
@@ -259,6 +259,6 @@ TEST(PlaylistStore, AFailedWriteLeavesThePreviousSetLoadable)
     EXPECT_EQ(tvlFiles(dir), (QStringList{"Also.tvl", "Keep.tvl"}));
     const StoredSet loaded = PlaylistStore(dir).load();
     ASSERT_EQ(loaded.playlists.size(), 2u);
-    EXPECT_EQ(loaded.playlists[0].lines, before.at(0).lines);
-    EXPECT_EQ(loaded.playlists[1].lines, before.at(1).lines);
+    EXPECT_EQ(loaded.playlists[0].toLines(), before.at(0).toLines());
+    EXPECT_EQ(loaded.playlists[1].toLines(), before.at(1).toLines());
 }

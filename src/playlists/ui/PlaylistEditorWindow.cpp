@@ -224,7 +224,7 @@ void PlaylistEditorWindow::copy(int row)
     if (row < 0 || row >= m_set.count())
         return;
     const Playlist &p = m_set.at(row);
-    m_clipboard = p.lines.mid(0, qsizetype(p.entryCount()) * FieldCount);
+    m_clipboard = p.entries();
 }
 
 void PlaylistEditorWindow::paste()
@@ -232,7 +232,7 @@ void PlaylistEditorWindow::paste()
     const int row = selectedRow();
     if (!m_clipboard || row < 0 || row >= m_set.count())
         return;
-    m_set.appendLines(row, *m_clipboard);
+    m_set.appendEntries(row, *m_clipboard);
 }
 
 void PlaylistEditorWindow::cut()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playlists/EntryStore.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -70,7 +72,7 @@ private:
     QAction *m_copy = nullptr;
     QAction *m_paste = nullptr;
     QAction *m_cut = nullptr;
-    std::optional<QStringList> m_clipboard;
+    std::optional<EntryStore> m_clipboard;
     // Set while the window itself changes row texts, so only the user's edits count as renames.
     bool m_updating = false;
 };
