@@ -16,6 +16,7 @@
 #include "platform/AppPaths.h"
 #include "platform/PowerActions.h"
 #include "playlists/PlayQueue.h"
+#include "playlists/PlaylistAutosave.h"
 #include "playlists/PlaylistSet.h"
 #include "playlists/PlaylistStore.h"
 #include "settings/OptionKeys.h"
@@ -34,6 +35,14 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
     m_options->load();
     m_playlists = std::make_unique<PlaylistSet>();
     m_store = std::make_unique<PlaylistStore>(paths::playlistsFolder());
+    m_autosave = std::make_unique<PlaylistAutosave>(*m_playlists, *m_store);
+    m_autosave->setEnabled(m_options->flag(opt::Playlist_Autosave));
+    connect(m_options.get(), &Options::changed, this, [this](OptionKey key) {
+        if (key == opt::Playlist_Autosave)
+            m_autosave->setEnabled(m_options->flag(opt::Playlist_Autosave));
+    });
+    connect(m_autosave.get(), &PlaylistAutosave::failed, this,
+            [](const QString &error) { qWarning("Playlists not saved: %s", qPrintable(error)); });
     m_adder = std::make_unique<FileAdder>(*m_playlists, *m_options);
     m_receiver = std::make_unique<HandOverReceiver>(*m_playlists, *m_options, *m_adder);
     m_equalizer = std::make_unique<EqualizerSettings>(*m_options);
@@ -185,8 +194,7 @@ int Services::displayedRowCount() const
 
 void Services::restorePlaylists()
 {
-    StoredSet stored = m_store->load();
-    m_playlists->reset(std::move(stored.playlists), stored.selected);
+    m_autosave->restore();
 }
 
 bool Services::playEntry(int playlist, int entry)
@@ -260,7 +268,7 @@ bool Services::save(QString *error)
     // Files a scan is still reading are the user's too.
     m_adder->scanner().finish();
     QString message;
-    bool ok = m_store->save(*m_playlists, m_options->flag(opt::Playlist_Autosave), &message);
+    bool ok = m_autosave->finish(m_options->flag(opt::Playlist_Autosave), &message);
     QString optionsError;
     if (!m_options->save(&optionsError)) {
         ok = false;

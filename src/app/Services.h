@@ -21,6 +21,7 @@ struct OptionsContext;
 class PlaybackClock;
 class PlaybackCommands;
 class Player;
+class PlaylistAutosave;
 class PlaylistCommands;
 class PlaylistSet;
 class PlaylistStore;
@@ -45,6 +46,7 @@ public:
 
     Options &options() { return *m_options; }
     PlaylistSet &playlists() { return *m_playlists; }
+    PlaylistAutosave &autosave() { return *m_autosave; }
     FileAdder &adder() { return *m_adder; }
     HandOverReceiver &receiver() { return *m_receiver; }
     EqualizerSettings &equalizer() { return *m_equalizer; }
@@ -104,6 +106,7 @@ private:
     std::unique_ptr<Options> m_options;
     std::unique_ptr<PlaylistSet> m_playlists;
     std::unique_ptr<PlaylistStore> m_store;
+    std::unique_ptr<PlaylistAutosave> m_autosave;
     std::unique_ptr<FileAdder> m_adder;
     std::unique_ptr<HandOverReceiver> m_receiver;
     std::unique_ptr<EqualizerSettings> m_equalizer;

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -12,14 +13,72 @@ namespace tavlo {
 
 class PlaylistSet;
 
+// Which file a name stood for when it was read or written: a later save can
+// tell an untouched file from one that was replaced or removed meanwhile.
+struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1; // -1: no such file
+    qint64 modifiedNs = 0;
+
+    static FileStamp of(const QString &path);
+    bool exists() const { return size >= 0; }
+    bool operator==(const FileStamp &) const = default;
+};
+
+struct KeptFile {
+    QString name;
+    FileStamp stamp;
+};
+
 struct StoredSet {
     std::vector<Playlist> playlists;
     int selected = 0;
+    // Beside each playlist: the file it came from.
+    std::vector<KeptFile> files;
+    // The index as it was read; no lines when there was none.
+    QStringList index;
+    FileStamp indexStamp;
+};
+
+// One save: the files to put in place and the index that lists them. Every
+// file the index does not list is removed once the index is in place.
+struct StoreCommit {
+    struct File {
+        QString name;
+        // Written anew when set; else the folder's file `from` is taken as it
+        // is (a renamed or moved playlist), or the file is already in place.
+        std::optional<Playlist> content;
+        QString from;
+    };
+    std::vector<File> files;
+    QStringList index; // no lines: nothing is kept
+    bool writeIndex = true; // false: the folder's index already says this
+};
+
+struct CommitOutcome {
+    bool ok = false;
+    QString error;
+    std::vector<FileStamp> stamps; // beside StoreCommit::files
+    FileStamp indexStamp;
+};
+
+// The index a save of a set writes: the file name of each non-empty playlist
+// in tab order, then the selected tab counted among them.
+struct IndexPlan {
+    QStringList lines;
+    std::vector<int> playlists; // the tab of each listed file
 };
 
 // Keeps the playlists across restarts: one native file per non-empty playlist
 // in the playlists folder, and the index `_indextvl` listing them in tab order
 // followed by the selected tab.
+//
+// A save is all or nothing: the new files and the index are written into a
+// private folder, which one rename turns into the pending save; only then are
+// they moved into place. A save that stops before that rename leaves the
+// previous set as it was; one that stops after it is finished by the next
+// load or save.
 class PlaylistStore {
 public:
     explicit PlaylistStore(QString folder);
@@ -30,11 +89,17 @@ public:
     // Restores what the last save wrote; creates the folder when it is missing.
     StoredSet load() const;
 
-    // Writes every file to a temporary copy first; only when all of them are
-    // complete are they renamed into place, the index last, and then files of
-    // playlists that no longer exist are removed. A failure before the renames
-    // leaves the previous set untouched. With `autosave` off nothing is kept.
+    // Writes every non-empty playlist and the index. With `autosave` off, or
+    // nothing to keep, no playlist is kept.
     bool save(const PlaylistSet &set, bool autosave, QString *error = nullptr) const;
+
+    // Puts one save in place. Touches nothing but the folder, so it may run
+    // on another thread than the one that built `commit`.
+    CommitOutcome commit(const StoreCommit &commit) const;
+    // Removes the index and every playlist file.
+    bool removeAll(QString *error = nullptr) const;
+
+    static IndexPlan indexFor(const PlaylistSet &set);
 
     // Tab captions map to file names without loss: "%" and "/" are escaped,
     // and a caption already used by an earlier tab gets a "%~N" suffix.
@@ -46,6 +111,11 @@ public:
     static bool writePlaylistFile(const QString &path, const Playlist &playlist, QString *error = nullptr);
 
 private:
+    // Moves a pending save into place and removes what its index no longer lists.
+    bool finishPending(QString *error) const;
+    void removeUnlisted() const;
+    QString pendingPath() const;
+
     QString m_folder;
 };
 

@@ -1,6 +1,8 @@
 // The player as a real program: a first start, later starts handing over their
 // arguments, and an exit by signal that saves everything.
 #include "platform/TextFile.h"
+#include "playlists/PlaylistSet.h"
+#include "playlists/PlaylistStore.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
+#include <random>
 
 using namespace tavlo;
 
@@ -166,4 +170,144 @@ TEST(Startup, ReloadRunsAFullSecondInstanceThatTakesOver)
     const QStringList saved = player.lines("Playlistsdata/Playlist 1.tvl");
     ASSERT_EQ(saved.size(), 12); // "RELOAD" itself added nothing
     EXPECT_EQ(saved[10], dir + "/one.mp3");
+}
+
+namespace {
+QString playlistsFolder(const Player &player)
+{
+    return player.data() + "/Playlistsdata";
+}
+
+// Every file of the folder with what identifies its version on disk.
+std::map<QString, FileStamp> folderStamps(const QString &dir)
+{
+    std::map<QString, FileStamp> out;
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        out[name] = FileStamp::of(dir + '/' + name);
+    return out;
+}
+
+// A kill leaves the socket behind; the next start is serving once its own is there.
+void killHard(Player &player, QProcess &p)
+{
+    Player::stop(p, SIGKILL);
+    for (const QString &name : QDir(player.runtime()).entryList({"*.sock"}, QDir::System | QDir::Files))
+        QFile::remove(player.runtime() + '/' + name);
+}
+
+// The kept set as the next start reads it.
+struct Snapshot {
+    QStringList names;
+    std::vector<QStringList> lines;
+    int selected = 0;
+};
+
+Snapshot loadKept(const QString &folder)
+{
+    StoredSet stored = PlaylistStore(folder).load();
+    Snapshot s;
+    s.selected = stored.selected;
+    for (const Playlist &p : stored.playlists) {
+        s.names << p.name;
+        s.lines.push_back(p.lines);
+    }
+    return s;
+}
+} // namespace
+
+TEST(Startup, ChangesAreKeptSoonAfterTheyAreMadeAndSurviveAKill)
+{
+    Player player;
+    const QString dir = media();
+    QProcess &first = player.start();
+    ASSERT_TRUE(player.waitServing());
+    EXPECT_EQ(player.run({"one.mp3"}, dir), 0);
+    EXPECT_EQ(player.run({dir + "/album", "/F"}), 0);
+
+    // Kept while the player runs, without an exit.
+    const bool kept = test::waitFor([&] {
+        return player.lines("Playlistsdata/_indextvl") == QStringList{"Playlist 1.tvl", "Playlist 2.tvl", "1"}
+            && player.lines("Playlistsdata/Playlist 2.tvl").size() == 24;
+    }, 20000);
+    EXPECT_TRUE(kept);
+    killHard(player, first);
+
+    const Snapshot after = loadKept(playlistsFolder(player));
+    EXPECT_EQ(after.names, (QStringList{"Playlist 1", "Playlist 2"}));
+    EXPECT_EQ(after.selected, 1);
+    ASSERT_EQ(after.lines.size(), 2u);
+    ASSERT_EQ(after.lines[0].size(), 12);
+    EXPECT_EQ(after.lines[0][10], dir + "/one.mp3");
+
+    // A start and an exit with nothing changed write no file.
+    const auto before = folderStamps(playlistsFolder(player));
+    QProcess &second = player.start();
+    ASSERT_TRUE(player.waitServing());
+    EXPECT_EQ(Player::stop(second), 0);
+    EXPECT_EQ(folderStamps(playlistsFolder(player)), before);
+}
+
+TEST(Startup, KillsWhileLargePlaylistsAreSavedLeaveEachSetWhole)
+{
+    Player player;
+    const QString dir = media();
+    const QString folder = playlistsFolder(player);
+    {
+        PlaylistSet set;
+        for (const char *name : {"Large A", "Large B", "Large C"}) {
+            set.createPlaylist(name);
+            std::vector<TrackInfo> infos;
+            for (int i = 0; i < 40000; ++i)
+                infos.push_back(TrackInfo::forFile(QStringLiteral("/music/%1/track %2.mp3").arg(name).arg(i)));
+            set.addEntries(set.current(), infos);
+        }
+        set.selectPlaylist(1);
+        ASSERT_TRUE(PlaylistStore(folder).save(set, true));
+    }
+
+    std::mt19937 random(20261213);
+    Snapshot old = loadKept(folder);
+    int becameNew = 0;
+    int interrupted = 0; // kills that found a save under way
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        QProcess &p = player.start();
+        ASSERT_TRUE(player.waitServing());
+        const QString added = QStringLiteral("%1/round%2.mp3").arg(dir).arg(round);
+        test::writeAll(added, "x");
+        EXPECT_EQ(player.run({added}), 0);
+        if (round % 2 == 0) {
+            // Into the save itself: once its files are being written.
+            test::waitFor([&] {
+                return !QDir(folder).entryList({".staging-*", ".saving"}, QDir::Dirs | QDir::Hidden).isEmpty();
+            }, 15000);
+            QTest::qWait(int(random() % 200));
+        } else {
+            QTest::qWait(1000 + int(random() % 2500)); // anywhere around the save
+        }
+        const bool saving = !QDir(folder).entryList({".staging-*", ".saving"}, QDir::Dirs | QDir::Hidden).isEmpty();
+        killHard(player, p);
+        interrupted += saving ? 1 : 0;
+
+        const Snapshot now = loadKept(folder);
+        ASSERT_EQ(now.names, old.names);
+        ASSERT_EQ(now.selected, old.selected);
+        ASSERT_EQ(now.lines.size(), old.lines.size());
+        for (size_t i = 0; i < old.lines.size(); ++i) {
+            if (int(i) != old.selected || now.lines[i] == old.lines[i]) {
+                EXPECT_EQ(now.lines[i], old.lines[i]) << i;
+                continue;
+            }
+            // Or whole with the one new entry at its end.
+            ASSERT_EQ(now.lines[i].size(), old.lines[i].size() + 12) << i;
+            EXPECT_EQ(now.lines[i].mid(0, old.lines[i].size()), old.lines[i]) << i;
+            EXPECT_EQ(now.lines[i].at(now.lines[i].size() - 2), added) << i;
+            ++becameNew;
+        }
+        old = now;
+    }
+    // Some kills came after a save went through.
+    EXPECT_GT(becameNew, 0);
+    RecordProperty("kills_after_a_save", becameNew);
+    RecordProperty("kills_during_a_save", interrupted);
 }

@@ -262,3 +262,103 @@ TEST(PlaylistStore, AFailedWriteLeavesThePreviousSetLoadable)
     EXPECT_EQ(loaded.playlists[0].toLines(), before.at(0).toLines());
     EXPECT_EQ(loaded.playlists[1].toLines(), before.at(1).toLines());
 }
+
+TEST(PlaylistStore, ACommitStoppedPartWayLeavesThePreviousSetWhole)
+{
+    const QString dir = test::freshDir("store");
+    PlaylistSet before;
+    before.createPlaylist("Keep");
+    addTracks(before, {"one.mp3"});
+    ASSERT_TRUE(PlaylistStore(dir).save(before, true));
+    const QByteArray keepBytes = test::readAll(dir + "/Keep.tvl");
+    const QByteArray indexBytes = test::readAll(dir + "/_indextvl");
+
+    // Every new file can be written, but the name of the second one is taken
+    // by a folder, so it cannot be put in place after the first one was.
+    ASSERT_TRUE(QDir().mkpath(dir + "/Blocked.tvl/inside"));
+    PlaylistSet after;
+    after.createPlaylist("Keep");
+    addTracks(after, {"changed.mp3"});
+    after.createPlaylist("Blocked");
+    addTracks(after, {"two.mp3"});
+    QString error;
+    EXPECT_FALSE(PlaylistStore(dir).save(after, true, &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    EXPECT_EQ(test::readAll(dir + "/Keep.tvl"), keepBytes);
+    EXPECT_EQ(test::readAll(dir + "/_indextvl"), indexBytes);
+    const StoredSet loaded = PlaylistStore(dir).load();
+    ASSERT_EQ(loaded.playlists.size(), 1u);
+    EXPECT_EQ(loaded.playlists[0].lines, before.at(0).lines);
+}
+
+// What an interrupted save can leave behind, step by step: each state loads
+// as the whole old set or the whole new one.
+TEST(PlaylistStore, EveryStateOfAnInterruptedSaveLoadsAWholeSet)
+{
+    PlaylistSet oldSet;
+    oldSet.createPlaylist("Keep");
+    addTracks(oldSet, {"one.mp3"});
+    oldSet.createPlaylist("Gone");
+    addTracks(oldSet, {"two.mp3"});
+    PlaylistSet newSet;
+    newSet.createPlaylist("Keep");
+    addTracks(newSet, {"one.mp3", "changed.mp3"});
+    newSet.createPlaylist("New");
+    addTracks(newSet, {"three.mp3"});
+    newSet.selectPlaylist(0);
+    const QByteArray keep = encodeLines(newSet.at(0).lines, TextEncoding::System);
+    const QByteArray fresh = encodeLines(newSet.at(1).lines, TextEncoding::System);
+    const QByteArray index = "Keep.tvl\r\nNew.tvl\r\n0\r\n";
+
+    const struct {
+        const char *name;
+        std::vector<std::pair<const char *, QByteArray>> files; // written over the old set
+        bool becameNew;
+    } states[] = {
+        {"writing the new files", {{".staging-a1b2c3/Keep.tvl", keep}, {".staging-a1b2c3/New.tvl", fresh.left(9)}}, false},
+        {"written, not yet committed",
+         {{".staging-a1b2c3/Keep.tvl", keep}, {".staging-a1b2c3/New.tvl", fresh}, {".staging-a1b2c3/_indextvl", index}},
+         false},
+        {"a temporary copy of a file", {{".Keep.tvl.Xy12Ab", keep.left(5)}}, false},
+        {"committed, nothing moved yet",
+         {{".saving/Keep.tvl", keep}, {".saving/New.tvl", fresh}, {".saving/_indextvl", index}},
+         true},
+        {"one file moved", {{"Keep.tvl", keep}, {".saving/New.tvl", fresh}, {".saving/_indextvl", index}}, true},
+        {"all but the index moved", {{"Keep.tvl", keep}, {"New.tvl", fresh}, {".saving/_indextvl", index}}, true},
+        {"moved, old files not yet removed", {{"Keep.tvl", keep}, {"New.tvl", fresh}, {"_indextvl", index}}, true},
+    };
+    for (const auto &s : states) {
+        const QString dir = test::freshDir("store-states");
+        ASSERT_TRUE(PlaylistStore(dir).save(oldSet, true));
+        for (const auto &[name, bytes] : s.files) {
+            QDir().mkpath(QFileInfo(dir + '/' + name).path());
+            test::writeAll(dir + '/' + name, bytes);
+        }
+        const StoredSet loaded = PlaylistStore(dir).load();
+        const PlaylistSet &expected = s.becameNew ? newSet : oldSet;
+        ASSERT_EQ(int(loaded.playlists.size()), expected.count()) << s.name;
+        for (int i = 0; i < expected.count(); ++i) {
+            EXPECT_EQ(loaded.playlists[size_t(i)].name, expected.at(i).name) << s.name;
+            EXPECT_EQ(loaded.playlists[size_t(i)].lines, expected.at(i).lines) << s.name;
+        }
+        // Nothing half-done is left for later.
+        EXPECT_TRUE(QDir(dir).entryList({".staging-*", ".saving"}, QDir::Dirs | QDir::Hidden).isEmpty()) << s.name;
+
+        // The next save starts from what was loaded and leaves only its own files.
+        PlaylistSet again;
+        again.reset(PlaylistStore(dir).load().playlists, 0);
+        ASSERT_TRUE(PlaylistStore(dir).save(again, true)) << s.name;
+        QStringList names;
+        for (int i = 0; i < expected.count(); ++i)
+            names << expected.at(i).name + ".tvl";
+        names.sort();
+        EXPECT_EQ(tvlFiles(dir), names) << s.name;
+    }
+
+    // An exit that removes every playlist and stops after the index went: nothing comes back.
+    const QString dir = test::freshDir("store-states");
+    ASSERT_TRUE(PlaylistStore(dir).save(oldSet, true));
+    QFile::remove(dir + "/_indextvl");
+    EXPECT_TRUE(PlaylistStore(dir).load().playlists.empty());
+}
