@@ -1,5 +1,6 @@
 #pragma once
 
+#include "metadata/WavFile.h"
 #include "playlists/PlaylistEntry.h"
 
 #include <QString>
@@ -69,13 +70,6 @@ private:
 // The entry for a file nothing more is known of: its name as title, "-" for
 // every tag, no length, 0 kbps.
 TrackInfo plainEntry(const QString &path);
-
-// Length and rate of a WAV file from its header alone.
-struct WavFigures {
-    qint64 durationSeconds = 0;
-    int bitrateKbps = 0;
-};
-std::optional<WavFigures> readWavFigures(const QString &path);
 
 // Whether adding this file means reading a list of other files.
 bool isPlaylistFile(const QString &ext);
