@@ -209,7 +209,7 @@ Snapshot loadKept(const QString &folder)
     s.selected = stored.selected;
     for (const Playlist &p : stored.playlists) {
         s.names << p.name;
-        s.lines.push_back(p.lines);
+        s.lines.push_back(p.toLines());
     }
     return s;
 }
