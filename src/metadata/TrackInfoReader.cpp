@@ -386,6 +386,13 @@ std::optional<TrackInfo> TrackInfoReader::measureAudio(const QString &path)
     return measureWith(path, false);
 }
 
+bool TrackInfoReader::hasReaderFor(const QString &path) const
+{
+    const QString ext = extensionText(path);
+    return branchFor(ext) != Branch::None || isPlaylistFile(ext) || ext == QLatin1String("cda") ||
+           extensionListContains(m_lists.video, ext) || extensionListContains(m_lists.audio, ext);
+}
+
 std::optional<TrackInfo> TrackInfoReader::read(const QString &path)
 {
     const QString ext = extensionText(path);

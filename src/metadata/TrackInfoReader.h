@@ -40,6 +40,10 @@ public:
     // formats whose reader must open the file and could not.
     std::optional<TrackInfo> read(const QString &path);
 
+    // Whether some reader is meant for this file's extension (a playlist or
+    // cue sheet counts): when not, adding it gives nothing by its type alone.
+    bool hasReaderFor(const QString &path) const;
+
     // The steps the folder scanner combines.
     struct ChainResult {
         bool matched = false;            // a reader exists for the extension
