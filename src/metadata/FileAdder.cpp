@@ -31,11 +31,18 @@ QString notAddedText(const NotAdded &notAdded)
             return one.arg(QFileInfo(files.first()).fileName());
         return several.arg(files.size());
     };
+    auto count = [](int n, const QString &one, const QString &several) {
+        return n <= 0 ? QString() : n == 1 ? one : several.arg(n);
+    };
     QStringList parts{
         part(notAdded.unsupported, QStringLiteral("unsupported file type: %1"),
              QStringLiteral("%1 files of unsupported type")),
         part(notAdded.unreadable, QStringLiteral("could not read %1"), QStringLiteral("%1 files could not be read")),
         part(notAdded.missing, QStringLiteral("file not found: %1"), QStringLiteral("%1 files not found")),
+        count(notAdded.badFileNames, QStringLiteral("1 file whose name is not valid UTF-8"),
+              QStringLiteral("%1 files whose names are not valid UTF-8")),
+        count(notAdded.badFolderNames, QStringLiteral("1 folder whose name is not valid UTF-8"),
+              QStringLiteral("%1 folders whose names are not valid UTF-8")),
     };
     parts.removeAll(QString());
     return parts.isEmpty() ? QString() : QStringLiteral("Not added: ") + parts.join(QStringLiteral("; "));
@@ -44,6 +51,13 @@ QString notAddedText(const NotAdded &notAdded)
 FileAdder::FileAdder(PlaylistSet &set, const Options &options, QObject *parent)
     : QObject(parent), m_set(set), m_options(options), m_scanner(std::make_unique<FolderScanner>(set, options))
 {
+    connect(m_scanner.get(), &FolderScanner::finished, this, [this] {
+        NotAdded skipped;
+        skipped.badFileNames = m_scanner->skippedFiles();
+        skipped.badFolderNames = m_scanner->skippedFolders();
+        if (!skipped.isEmpty())
+            emit notice(notAddedText(skipped));
+    });
 }
 
 FileAdder::~FileAdder() = default;
@@ -75,8 +89,14 @@ int FileAdder::add(const QString &path, QSet<QString> &expanding, int depth, Not
     // One file, one Path text: "a/../b" and "a//b" are written the way the scanner writes them.
     const QString absolute = QDir::cleanPath(info.absoluteFilePath());
     if (!info.isFile()) {
-        if (notAdded && !info.exists())
-            notAdded->missing << absolute;
+        if (notAdded && !info.exists()) {
+            // A name that was no UTF-8 reaches us with replacement characters,
+            // which lead nowhere on the disk.
+            if (absolute.contains(QChar::ReplacementCharacter))
+                ++notAdded->badFileNames;
+            else
+                notAdded->missing << absolute;
+        }
         return 0;
     }
     if (m_options.flag(opt::Playlist_DotAD) && current->containsPath(absolute))

@@ -19,7 +19,15 @@ struct NotAdded {
     QStringList unsupported; // no reader is meant for their type
     QStringList unreadable;  // their reader found nothing it could use
     QStringList missing;     // no such file
-    bool isEmpty() const { return unsupported.isEmpty() && unreadable.isEmpty() && missing.isEmpty(); }
+    // Files and folders whose names are no valid UTF-8: no text can name them,
+    // so nothing can open them.
+    int badFileNames = 0;
+    int badFolderNames = 0;
+    bool isEmpty() const
+    {
+        return unsupported.isEmpty() && unreadable.isEmpty() && missing.isEmpty() && badFileNames == 0 &&
+               badFolderNames == 0;
+    }
 };
 
 // What the status line says of them: the name when one file, else a count.

@@ -84,4 +84,7 @@ std::optional<WavFigures> readWavFigures(const QString &path);
 // Whether adding this file means reading a list of other files.
 bool isPlaylistFile(const QString &ext);
 
+// Whether some reader is meant for this file's extension with these lists.
+bool hasReaderFor(const ExtensionLists &lists, const QString &path);
+
 } // namespace tavlo
