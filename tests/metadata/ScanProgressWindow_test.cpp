@@ -74,7 +74,9 @@ TEST(ScanProgressWindow, CountsTheNamesItHadToLeaveOut)
     FolderScanner scanner(set, options);
     ScanProgressWindow window(scanner, nullptr);
     QSignalSpy finished(&scanner, &FolderScanner::finished);
-    scanner.start({dir});
+    ScanRequest request;
+    request.folder = dir;
+    scanner.start(request);
     EXPECT_TRUE(window.skippedLabel()->isHidden());
     ASSERT_TRUE(test::waitFor([&] { return !finished.isEmpty(); }));
     EXPECT_EQ(window.countLabel()->text(), "1");
@@ -84,7 +86,8 @@ TEST(ScanProgressWindow, CountsTheNamesItHadToLeaveOut)
     EXPECT_EQ(scanner.skippedFolders(), 0);
 
     // The next scan starts with none.
-    scanner.start({dir + "/nothing here"});
+    request.folder = dir + "/nothing here";
+    scanner.start(request);
     EXPECT_TRUE(window.skippedLabel()->isHidden());
     ASSERT_TRUE(test::waitFor([&] { return finished.count() == 2; }));
 }
