@@ -45,10 +45,13 @@ void HandOverReceiver::handle(const HandOver &message)
             else
                 m_set.createPlaylist(name);
         }
-        // A file manager hands over every file the user opened in one go.
-        for (const QString &arg : message.arguments) {
+        {
+            // A file manager hands over every file the user opened in one go.
             const QDir base(message.workingDirectory.isEmpty() ? QDir::currentPath() : message.workingDirectory);
-            m_adder.addFile(QDir::cleanPath(base.absoluteFilePath(arg)));
+            QStringList files;
+            for (const QString &arg : message.arguments)
+                files << QDir::cleanPath(base.absoluteFilePath(arg));
+            m_adder.addFiles(files);
         }
         break;
     default:

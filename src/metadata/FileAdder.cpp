@@ -21,20 +21,66 @@ namespace {
 constexpr int kMaxNesting = 16;
 } // namespace
 
-FileAdder::FileAdder(PlaylistSet &set, const Options &options)
-    : m_set(set), m_options(options), m_scanner(std::make_unique<FolderScanner>(set, options))
+QString notAddedText(const NotAdded &notAdded)
 {
+    // One file by its name, several by their number.
+    auto part = [](const QStringList &files, const QString &one, const QString &several) {
+        if (files.isEmpty())
+            return QString();
+        if (files.size() == 1)
+            return one.arg(QFileInfo(files.first()).fileName());
+        return several.arg(files.size());
+    };
+    auto count = [](int n, const QString &one, const QString &several) {
+        return n <= 0 ? QString() : n == 1 ? one : several.arg(n);
+    };
+    QStringList parts{
+        part(notAdded.unsupported, QStringLiteral("unsupported file type: %1"),
+             QStringLiteral("%1 files of unsupported type")),
+        part(notAdded.unreadable, QStringLiteral("could not read %1"), QStringLiteral("%1 files could not be read")),
+        part(notAdded.missing, QStringLiteral("file not found: %1"), QStringLiteral("%1 files not found")),
+        count(notAdded.badFileNames, QStringLiteral("1 file whose name is not valid UTF-8"),
+              QStringLiteral("%1 files whose names are not valid UTF-8")),
+        count(notAdded.badFolderNames, QStringLiteral("1 folder whose name is not valid UTF-8"),
+              QStringLiteral("%1 folders whose names are not valid UTF-8")),
+    };
+    parts.removeAll(QString());
+    return parts.isEmpty() ? QString() : QStringLiteral("Not added: ") + parts.join(QStringLiteral("; "));
+}
+
+FileAdder::FileAdder(PlaylistSet &set, const Options &options, QObject *parent)
+    : QObject(parent), m_set(set), m_options(options), m_scanner(std::make_unique<FolderScanner>(set, options))
+{
+    connect(m_scanner.get(), &FolderScanner::finished, this, [this] {
+        NotAdded skipped;
+        skipped.badFileNames = m_scanner->skippedFiles();
+        skipped.badFolderNames = m_scanner->skippedFolders();
+        if (!skipped.isEmpty())
+            emit notice(notAddedText(skipped));
+    });
 }
 
 FileAdder::~FileAdder() = default;
 
 int FileAdder::addFile(const QString &path)
 {
-    QSet<QString> expanding;
-    return add(path, expanding, 0);
+    return addFiles({path});
 }
 
-int FileAdder::add(const QString &path, QSet<QString> &expanding, int depth)
+int FileAdder::addFiles(const QStringList &paths)
+{
+    NotAdded notAdded;
+    int added = 0;
+    for (const QString &path : paths) {
+        QSet<QString> expanding;
+        added += add(path, expanding, 0, &notAdded);
+    }
+    if (!notAdded.isEmpty())
+        emit notice(notAddedText(notAdded));
+    return added;
+}
+
+int FileAdder::add(const QString &path, QSet<QString> &expanding, int depth, NotAdded *notAdded)
 {
     const Playlist *current = m_set.currentPlaylist();
     if (!current)
@@ -42,8 +88,17 @@ int FileAdder::add(const QString &path, QSet<QString> &expanding, int depth)
     const QFileInfo info(path);
     // One file, one Path text: "a/../b" and "a//b" are written the way the scanner writes them.
     const QString absolute = QDir::cleanPath(info.absoluteFilePath());
-    if (!info.isFile())
+    if (!info.isFile()) {
+        if (notAdded && !info.exists()) {
+            // A name that was no UTF-8 reaches us with replacement characters,
+            // which lead nowhere on the disk.
+            if (absolute.contains(QChar::ReplacementCharacter))
+                ++notAdded->badFileNames;
+            else
+                notAdded->missing << absolute;
+        }
         return 0;
+    }
     if (m_options.flag(opt::Playlist_DotAD) && current->containsPath(absolute))
         return 0;
 
@@ -69,8 +124,11 @@ int FileAdder::add(const QString &path, QSet<QString> &expanding, int depth)
 
     TrackInfoReader reader(ExtensionLists::from(m_options));
     const std::optional<TrackInfo> entry = reader.read(absolute);
-    if (!entry)
+    if (!entry) {
+        if (notAdded)
+            (reader.hasReaderFor(absolute) ? notAdded->unreadable : notAdded->unsupported) << absolute;
         return 0;
+    }
     return m_set.addEntry(*entry) >= 0 ? 1 : 0;
 }
 
@@ -80,7 +138,7 @@ int FileAdder::addListed(const QStringList &paths, bool onlyExisting, QSet<QStri
     for (const QString &p : paths) {
         if (onlyExisting && !QFileInfo(p).isFile())
             continue;
-        added += add(p, expanding, depth + 1);
+        added += add(p, expanding, depth + 1, nullptr);
         // Long lists keep the window live.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -12,17 +14,39 @@ class Options;
 class PlaylistSet;
 struct ScanRequest;
 
+// The files of one adding that gave no entry, by why.
+struct NotAdded {
+    QStringList unsupported; // no reader is meant for their type
+    QStringList unreadable;  // their reader found nothing it could use
+    QStringList missing;     // no such file
+    // Files and folders whose names are no valid UTF-8: no text can name them,
+    // so nothing can open them.
+    int badFileNames = 0;
+    int badFolderNames = 0;
+    bool isEmpty() const
+    {
+        return unsupported.isEmpty() && unreadable.isEmpty() && missing.isEmpty() && badFileNames == 0 &&
+               badFolderNames == 0;
+    }
+};
+
+// What the status line says of them: the name when one file, else a count.
+QString notAddedText(const NotAdded &notAdded);
+
 // The one way files reach a playlist: each file becomes an entry of the
 // displayed playlist with what its format tells; a playlist file adds the
 // files it lists; a cue sheet adds its tracks; a folder is scanned.
-class FileAdder {
+class FileAdder : public QObject {
+    Q_OBJECT
 public:
-    FileAdder(PlaylistSet &set, const Options &options);
-    ~FileAdder();
+    FileAdder(PlaylistSet &set, const Options &options, QObject *parent = nullptr);
+    ~FileAdder() override;
 
     // Adds one file (or the files a playlist file lists) to the displayed
     // playlist. Returns the number of entries added.
     int addFile(const QString &path);
+    // The same for files handed over together; one notice covers them all.
+    int addFiles(const QStringList &paths);
     // Scans the folder in the background with every supported file,
     // subfolders included, into the displayed playlist.
     void addFolder(const QString &folder);
@@ -30,8 +54,12 @@ public:
 
     FolderScanner &scanner() { return *m_scanner; }
 
+signals:
+    // Files the user gave that were left out, in words for the status line.
+    void notice(const QString &text);
+
 private:
-    int add(const QString &path, QSet<QString> &expanding, int depth);
+    int add(const QString &path, QSet<QString> &expanding, int depth, NotAdded *notAdded);
     int addListed(const QStringList &paths, bool onlyExisting, QSet<QString> &expanding, int depth);
     int addCueSheet(const QString &path);
 

@@ -13,7 +13,11 @@
 #include <mutex>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace tavlo {
 
@@ -62,11 +66,13 @@ std::optional<TrackInfo> readForScan(const ScanRequest &request, TrackInfoReader
 // The files of one scan in walk order, filled by the walker, read by the
 // readers, handed on in order by the caller.
 struct Pipeline {
+    enum class Kind { File, UnnamableFile, UnnamableFolder };
     struct Item {
         QString path;
         QString folder;
         std::optional<TrackInfo> entry;
         bool read = false;
+        Kind kind = Kind::File;
     };
 
     std::mutex mutex;
@@ -86,6 +92,16 @@ struct Pipeline {
         }
         changed.notify_all();
     }
+    // Nothing to read: it only keeps its place in the walk order.
+    void addUnnamable(bool isFolder, QString folder)
+    {
+        {
+            std::lock_guard lock(mutex);
+            items.push_back(
+                {QString(), std::move(folder), std::nullopt, true, isFolder ? Kind::UnnamableFolder : Kind::UnnamableFile});
+        }
+        changed.notify_all();
+    }
     void finishWalk()
     {
         {
@@ -98,10 +114,17 @@ struct Pipeline {
     Item *take()
     {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return nextToRead < items.size() || walked || aborted(); });
-        if (aborted() || nextToRead >= items.size())
-            return nullptr;
-        return &items[nextToRead++];
+        for (;;) {
+            changed.wait(lock, [&] { return nextToRead < items.size() || walked || aborted(); });
+            if (aborted())
+                return nullptr;
+            while (nextToRead < items.size() && items[nextToRead].read)
+                ++nextToRead;
+            if (nextToRead < items.size())
+                return &items[nextToRead++];
+            if (walked)
+                return nullptr;
+        }
     }
     void done(Item *item, std::optional<TrackInfo> entry)
     {
@@ -116,9 +139,45 @@ struct Pipeline {
 
 struct Walker {
     const ScanRequest &request;
+    const ExtensionLists &lists;
     Pipeline &pipeline;
     QSet<QString> *known;
     QSet<QString> visited;
+
+    // Whether the filters would pass a file of this name and size on to be read.
+    bool wouldRead(const QString &name, qint64 size) const
+    {
+        if (request.mode != ScanRequest::AllSupported && size < request.minimumSize)
+            return false;
+        switch (request.mode) {
+        case ScanRequest::Custom:
+            return extensionListContains(request.customList, extensionText(name));
+        case ScanRequest::Video:
+            return extensionListContains(lists.video, extensionText(name));
+        default:
+            return hasReaderFor(lists, name);
+        }
+    }
+
+    // Qt's listing leaves out names that are no valid UTF-8 (no text could
+    // name them again), so the folder is read once more to tell of them.
+    void unnamable(const QString &path, const QString &here)
+    {
+        const std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(QFile::encodeName(path).constData()), closedir);
+        if (!dir)
+            return;
+        while (const dirent *e = readdir(dir.get())) {
+            const QByteArray name(e->d_name);
+            if (name == "." || name == ".." || QFile::encodeName(QFile::decodeName(name)) == name)
+                continue;
+            struct stat st {};
+            if (fstatat(dirfd(dir.get()), e->d_name, &st, 0) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode) ? request.includeSubfolders
+                                    : S_ISREG(st.st_mode) && wouldRead(QFile::decodeName(name), st.st_size))
+                pipeline.addUnnamable(S_ISDIR(st.st_mode), here);
+        }
+    }
 
     void folder(const QString &path, int depth)
     {
@@ -131,6 +190,7 @@ struct Walker {
         const QFileInfoList items = dir.entryInfoList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
         const QString here = dir.absolutePath();
+        unnamable(path, here);
         for (const QFileInfo &item : items) {
             if (pipeline.aborted())
                 return;
@@ -165,13 +225,13 @@ int defaultScanReaders()
 
 int scanFolder(const ScanRequest &request, const ExtensionLists &lists, const std::function<void(TrackInfo)> &found,
                const std::function<void(const QString &)> &entered, QSet<QString> *known,
-               const std::atomic_bool *abort, int readers)
+               const std::atomic_bool *abort, int readers, const std::function<void(bool folder)> &unnamable)
 {
     Pipeline pipeline;
     pipeline.abort = abort;
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
-        Walker{request, pipeline, known, {}}.folder(request.folder, 0);
+        Walker{request, lists, pipeline, known, {}}.folder(request.folder, 0);
         pipeline.finishWalk();
     });
     for (int i = 0; i < std::max(1, readers); ++i) {
@@ -190,6 +250,7 @@ int scanFolder(const ScanRequest &request, const ExtensionLists &lists, const st
     for (;;) {
         std::optional<TrackInfo> entry;
         QString folder;
+        Pipeline::Kind kind = Pipeline::Kind::File;
         {
             std::unique_lock lock(pipeline.mutex);
             pipeline.changed.wait(lock, [&] {
@@ -201,13 +262,17 @@ int scanFolder(const ScanRequest &request, const ExtensionLists &lists, const st
             Pipeline::Item &item = pipeline.items[next++];
             entry = std::move(item.entry);
             folder = item.folder;
+            kind = item.kind;
             item.path.clear(); // done with: long scans keep no more than they must
         }
         if (entered && folder != lastFolder) {
             lastFolder = folder;
             entered(folder);
         }
-        if (entry) {
+        if (kind != Pipeline::Kind::File) {
+            if (unnamable)
+                unnamable(kind == Pipeline::Kind::UnnamableFolder);
+        } else if (entry) {
             ++added;
             found(std::move(*entry));
         }
@@ -300,6 +365,7 @@ void FolderScanner::runNext()
     m_playlists.setBusy(true);
     m_target = job.playlist;
     m_count = 0;
+    m_skippedFiles = m_skippedFolders = 0;
     m_abort = std::make_shared<std::atomic_bool>(false);
     const quint64 scan = ++m_scan;
     emit started(job.request.folder);
@@ -311,11 +377,15 @@ void FolderScanner::runNext()
     const ExtensionLists lists = ExtensionLists::from(m_options);
     m_worker = std::thread([this, scan, request = job.request, lists, known, abort = m_abort] {
         std::vector<TrackInfo> batch;
+        Skipped skipped;
         QDeadlineTimer flushAt(50);
         // Entries reach the window in small batches: one repaint for many files.
         auto flush = [&](bool done) {
             QMetaObject::invokeMethod(
-                this, [this, scan, b = std::move(batch), done]() mutable { deliver(scan, std::move(b), done); },
+                this,
+                [this, scan, b = std::move(batch), skipped, done]() mutable {
+                    deliver(scan, std::move(b), skipped, done);
+                },
                 Qt::QueuedConnection);
             batch = {};
             flushAt.setRemainingTime(50);
@@ -330,15 +400,21 @@ void FolderScanner::runNext()
             [this](const QString &folder) {
                 QMetaObject::invokeMethod(this, [this, folder] { emit folderEntered(folder); }, Qt::QueuedConnection);
             },
-            request.skipKnownFiles ? known.get() : nullptr, abort.get());
+            request.skipKnownFiles ? known.get() : nullptr, abort.get(), defaultScanReaders(),
+            [&](bool folder) { ++(folder ? skipped.folders : skipped.files); });
         flush(true);
     });
 }
 
-void FolderScanner::deliver(quint64 scan, std::vector<TrackInfo> batch, bool done)
+void FolderScanner::deliver(quint64 scan, std::vector<TrackInfo> batch, Skipped skipped, bool done)
 {
     if (scan != m_scan)
         return;
+    if (skipped.files != m_skippedFiles || skipped.folders != m_skippedFolders) {
+        m_skippedFiles = skipped.files;
+        m_skippedFolders = skipped.folders;
+        emit skippedChanged(m_skippedFiles, m_skippedFolders);
+    }
     if (!batch.empty() && m_target >= 0 && m_target < m_playlists.count()) {
         m_playlists.addEntries(m_target, batch);
         m_count += int(batch.size());

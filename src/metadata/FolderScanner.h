@@ -42,10 +42,14 @@ int defaultScanReaders();
 // hears each entry, in walk order, on the calling thread, and `entered` the
 // folder of each entry as the entries move on to a new one. Stops soon after
 // `abort` is set. `known` holds the paths to leave out and gains what is
-// found. Returns the number of entries found.
+// found. `unnamable` hears of each file the scan would have read and each
+// subfolder it would have entered whose name is no valid UTF-8 (true for a
+// folder): no text names them, so they are left out. Returns the number of
+// entries found.
 int scanFolder(const ScanRequest &request, const ExtensionLists &lists, const std::function<void(TrackInfo)> &found,
                const std::function<void(const QString &)> &entered = {}, QSet<QString> *known = nullptr,
-               const std::atomic_bool *abort = nullptr, int readers = defaultScanReaders());
+               const std::atomic_bool *abort = nullptr, int readers = defaultScanReaders(),
+               const std::function<void(bool folder)> &unnamable = {});
 // Runs folder scans one after another on a thread of their own and appends
 // what they find, in order, to the playlist each was started for, while the
 // window stays live. The playlists are marked busy meanwhile, so none can be
@@ -67,11 +71,15 @@ public:
     bool isRunning() const { return m_running; }
     // Entries the running (or last) scan added.
     int count() const { return m_count; }
+    // Files and folders it left out because their names are no valid UTF-8.
+    int skippedFiles() const { return m_skippedFiles; }
+    int skippedFolders() const { return m_skippedFolders; }
 
 signals:
     void started(const QString &folder);
     void folderEntered(const QString &folder);
     void countChanged(int count);
+    void skippedChanged(int files, int folders);
     void finished(int added, bool aborted);
 
 private:
@@ -80,7 +88,11 @@ private:
         int playlist = -1;
     };
     void runNext();
-    void deliver(quint64 scan, std::vector<TrackInfo> batch, bool done);
+    struct Skipped {
+        int files = 0;
+        int folders = 0;
+    };
+    void deliver(quint64 scan, std::vector<TrackInfo> batch, Skipped skipped, bool done);
     void joinWorker();
     void trackPlaylists();
 
@@ -92,6 +104,8 @@ private:
     quint64 m_scan = 0;
     int m_target = -1;
     int m_count = 0;
+    int m_skippedFiles = 0;
+    int m_skippedFolders = 0;
     bool m_running = false;
     bool m_wasBusy = false;
 };

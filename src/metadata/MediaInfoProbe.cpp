@@ -29,8 +29,12 @@ std::optional<MediaInfoProbe::Figures> MediaInfoProbe::measure(const QString &pa
     if (mi.Open(path.toStdWString()) == 0)
         return std::nullopt;
     const MediaInfoLib::stream_t stream = kind == Kind::Video ? MediaInfoLib::Stream_Video : MediaInfoLib::Stream_Audio;
-    const QString bitrate = fromWide(mi.Get(stream, 0, L"BitRate"));
+    QString bitrate = fromWide(mi.Get(stream, 0, L"BitRate"));
     const QString duration = fromWide(mi.Get(stream, 0, L"Duration"));
+    // Opus, and Matroska and WebM written by most muxers, keep no rate per
+    // stream: the whole file's rate stands in for it.
+    if (bitrate.isEmpty() && !duration.isEmpty())
+        bitrate = fromWide(mi.Get(MediaInfoLib::Stream_General, 0, L"OverallBitRate"));
     mi.Close();
     if (bitrate.isEmpty() || duration.isEmpty())
         return std::nullopt;

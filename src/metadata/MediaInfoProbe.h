@@ -23,7 +23,8 @@ public:
     MediaInfoProbe &operator=(const MediaInfoProbe &) = delete;
 
     // The first stream of `kind`: nothing when the file cannot be opened or
-    // either figure is missing.
+    // has no such stream with a length. A stream without a rate of its own
+    // takes the whole file's.
     std::optional<Figures> measure(const QString &path, Kind kind);
 
 private:

@@ -67,4 +67,22 @@ QStringList extensionPatterns(const QString &list)
     return out;
 }
 
+QString fileDialogFilter(const QString &videoList, const QString &audioList)
+{
+    const QStringList audio = extensionPatterns(audioList);
+    const QStringList video = extensionPatterns(videoList);
+    QStringList media = audio + video;
+    media.removeDuplicates();
+    const QChar space(u' ');
+    QStringList groups;
+    if (!media.isEmpty())
+        groups << QStringLiteral("Media files (%1)").arg(media.join(space));
+    if (!audio.isEmpty())
+        groups << QStringLiteral("Audio files (%1)").arg(audio.join(space));
+    if (!video.isEmpty())
+        groups << QStringLiteral("Video files (%1)").arg(video.join(space));
+    groups << QStringLiteral("All files (*)");
+    return groups.join(QStringLiteral(";;"));
+}
+
 } // namespace tavlo

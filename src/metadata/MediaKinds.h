@@ -19,5 +19,7 @@ bool isMediaExtension(const QString &ext);
 bool extensionListContains(const QString &list, const QString &ext);
 // The same list as file-name patterns: "*.avi; mkv" gives "*.avi", "*.mkv".
 QStringList extensionPatterns(const QString &list);
+// The name filter of the file dialogs: every media file, audio, video, anything.
+QString fileDialogFilter(const QString &videoList, const QString &audioList);
 
 } // namespace tavlo

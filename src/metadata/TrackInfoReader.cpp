@@ -329,6 +329,18 @@ std::optional<TrackInfo> TrackInfoReader::measureAudio(const QString &path)
     return measureWith(path, false);
 }
 
+bool hasReaderFor(const ExtensionLists &lists, const QString &path)
+{
+    const QString ext = extensionText(path);
+    return branchFor(ext) != Branch::None || isPlaylistFile(ext) || ext == QLatin1String("cda") ||
+           extensionListContains(lists.video, ext) || extensionListContains(lists.audio, ext);
+}
+
+bool TrackInfoReader::hasReaderFor(const QString &path) const
+{
+    return tavlo::hasReaderFor(m_lists, path);
+}
+
 std::optional<TrackInfo> TrackInfoReader::read(const QString &path)
 {
     const QString ext = extensionText(path);

@@ -41,6 +41,10 @@ public:
     // formats whose reader must open the file and could not.
     std::optional<TrackInfo> read(const QString &path);
 
+    // Whether some reader is meant for this file's extension (a playlist or
+    // cue sheet counts): when not, adding it gives nothing by its type alone.
+    bool hasReaderFor(const QString &path) const;
+
     // The steps the folder scanner combines.
     struct ChainResult {
         bool matched = false;            // a reader exists for the extension
@@ -73,5 +77,8 @@ TrackInfo plainEntry(const QString &path);
 
 // Whether adding this file means reading a list of other files.
 bool isPlaylistFile(const QString &ext);
+
+// Whether some reader is meant for this file's extension with these lists.
+bool hasReaderFor(const ExtensionLists &lists, const QString &path);
 
 } // namespace tavlo

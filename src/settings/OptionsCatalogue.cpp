@@ -116,8 +116,15 @@ constexpr OptionSpec kCatalogue[] = {
     {"InfoBar",         "tAlign",           I, "0"},
     {"InfoBar",         "sAlign",           I, "1"},
 
-    {"Associations",    "vExt",             S, "*.avi; *.mkv"},
-    {"Associations",    "aExt",             S, "*.mp3; *.flac"},
+    {"Associations",    "vExt",             S, "*.asf; *.avi; *.divx; *.dv; *.flv; *.gxf; *.m1v; *.m2v; *.m2ts; "
+                                               "*.m4v; *.mkv; *.mov; *.mp2; *.mp4; *.mpeg; *.mpeg1; *.mpeg2; "
+                                               "*.mpeg4; *.mpg; *.mts; *.mxf; *.ogg; *.ogm; *.ps; *.ts; *.vob; "
+                                               "*.wmv; *.webm"},
+    {"Associations",    "aExt",             S, "*.mp1; *.mp2; *.mp3; *.mpc; *.mp+; *.mpp; *.ogg; *.oga; *.aac; "
+                                               "*.spx; *.wav; *.wave; *.wv; *.wma; *.aif; *.aiff; *.aifc; *.afc; "
+                                               "*.au; *.tta; *.snd; *.cda; *.flac; *.fla; *.mp4; *.mp4a; *.mid; "
+                                               "*.midi; *.rmi; *.asf; *.a52; *.ac3; *.m4a; *.mka; *.mod; *.oma; "
+                                               "*.xm; *.ape; *.mpl; *.opus"},
     {"Associations",    "ToFront",          B, "0"},
     {"Associations",    "RegFormats",       B, "0"},
     {"Associations",    "SendTo",           B, "0"},

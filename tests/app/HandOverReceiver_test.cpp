@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace tavlo;
 
 namespace {
@@ -137,4 +140,20 @@ TEST(HandOverReceiver, DuplicateOptionRefusesTheSamePath)
     p.options.setFlag(opt::Playlist_DotAD, true);
     p.receiver.handle({HandOverCode::File, {dir + "/b.mp3"}, dir});
     EXPECT_EQ(p.set.entryCount(0), 2);
+}
+
+TEST(HandOverReceiver, ANameThatIsNotUtf8IsReportedNotDropped)
+{
+    Player p;
+    const QString dir = mediaFolder();
+    const QByteArray raw = QFile::encodeName(dir) + "/caf\xe9.mp3";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    QStringList notices;
+    QObject::connect(&p.adder, &FileAdder::notice, [&](const QString &text) { notices << text; });
+    // A second start's arguments arrive decoded as Qt decodes every name.
+    p.receiver.handle({HandOverCode::File, {QFile::decodeName(raw), "b.mp3"}, dir});
+    EXPECT_EQ(p.paths(0), QStringList{dir + "/b.mp3"});
+    EXPECT_EQ(notices, QStringList{"Not added: 1 file whose name is not valid UTF-8"});
 }

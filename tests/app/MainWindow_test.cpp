@@ -16,7 +16,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileSystemModel>
+#include <QPointer>
 #include <QLabel>
 #include <QMenu>
 #include <QWheelEvent>
@@ -480,4 +482,42 @@ TEST(MainWindow, VideoModeTradesTheLayoutMenuForShow)
     EXPECT_TRUE(area->isVisible());
     EXPECT_TRUE(layouts->menuAction()->isVisible());
     EXPECT_FALSE(show->menuAction()->isVisible());
+}
+
+TEST(MainWindow, AddFilesOffersTheMediaTypesAndSaysWhatItLeftOut)
+{
+    Fixture f("[View]\r\nFullSize=0\r\n");
+    f.show();
+    const QString notes = test::freshDir("add-files") + "/notes.txt";
+    test::writeAll(notes, "words");
+
+    // The dialog answered as a user would: the name typed, then confirmed until taken.
+    QStringList filters;
+    QPointer<QFileDialog> typedInto;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (dialog != typedInto) {
+            filters = dialog->nameFilters();
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(notes);
+            typedInto = dialog;
+        }
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    answer.start();
+    f.window->perform(Command::AddFiles);
+    answer.stop();
+
+    ASSERT_FALSE(filters.isEmpty());
+    const QStringList shown = filters.first().section(u'(', 1).chopped(1).split(u' ');
+    for (const char *pattern : {"*.opus", "*.m4a", "*.aiff", "*.mka", "*.webm", "*.ts", "*.mov", "*.mp3", "*.mkv"})
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(pattern))) << pattern;
+    EXPECT_EQ(filters.last(), "All files (*)");
+    EXPECT_EQ(f.set.entryCount(f.set.current()), 0);
+    EXPECT_EQ(f.window->statusBar()->currentMessage(), "Not added: unsupported file type: notes.txt");
 }

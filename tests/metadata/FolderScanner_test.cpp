@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tavlo;
 
 namespace {
@@ -298,4 +302,31 @@ TEST(FolderScanner, FinishTakesInEveryQueuedScanWithoutTheEventLoop)
     ASSERT_EQ(s.finished.size(), 2u);
     EXPECT_FALSE(s.finished[1].second);
     EXPECT_FALSE(s.set.isBusy());
+}
+
+TEST(FolderScanner, NamesThatAreNotUtf8AreReportedAndTheRestAdded)
+{
+    Scans s;
+    s.touch({"good.mp3", "sub/inner.mp3"});
+    // Names written as raw bytes, as another system or an old disk may hold them.
+    const QByteArray top = QFile::encodeName(s.dir);
+    ASSERT_EQ(::mkdir((top + "/folder\xfe").constData(), 0755), 0);
+    for (const QByteArray &name : {QByteArray("/bad\xff.mp3"), QByteArray("/Latin-1 caf\xe9.flac"),
+                                   QByteArray("/notes\xff.txt"), QByteArray("/folder\xfe/inside.mp3")}) {
+        const int fd = ::open((top + name).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << name.constData();
+        ASSERT_EQ(::write(fd, QByteArray(1000, '\x11').constData(), 1000), 1000);
+        ::close(fd);
+    }
+    ASSERT_EQ(QDir(s.dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2)
+        << "the names Qt cannot hold are not listed";
+
+    QStringList notices;
+    QObject::connect(&s.adder, &FileAdder::notice, [&](const QString &text) { notices << text; });
+    s.adder.addFolder(s.dir);
+    ASSERT_TRUE(s.waitIdle());
+    EXPECT_EQ(texts(s.paths()), texts(QStringList({"good.mp3", "sub/inner.mp3"})));
+    // The text file would have given nothing with any name: it is not counted.
+    EXPECT_EQ(texts(notices), texts(QStringList({"Not added: 2 files whose names are not valid UTF-8; "
+                                                 "1 folder whose name is not valid UTF-8"})));
 }

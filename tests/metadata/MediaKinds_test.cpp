@@ -18,3 +18,11 @@ TEST(MediaKinds, ExtensionText)
     for (const auto &c : cases)
         EXPECT_EQ(extensionText(QString::fromUtf8(c.path)), QString::fromLatin1(c.ext)) << c.path;
 }
+
+TEST(MediaKinds, FileDialogFilterGroupsTheLists)
+{
+    EXPECT_EQ(fileDialogFilter("*.avi; *.mkv", "*.mp3; mkv; ; .flac"),
+              "Media files (*.mp3 *.mkv *.flac *.avi);;Audio files (*.mp3 *.mkv *.flac);;"
+              "Video files (*.avi *.mkv);;All files (*)");
+    EXPECT_EQ(fileDialogFilter("", ""), "All files (*)");
+}

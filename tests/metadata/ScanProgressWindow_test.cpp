@@ -4,6 +4,7 @@
 #include "settings/Options.h"
 #include "support/TestUtil.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tavlo;
 
@@ -52,4 +56,38 @@ TEST(ScanProgressWindow, ShowsTheScanAndAbortsIt)
     EXPECT_LT(kept, 2100);
     QTest::qWait(100);
     EXPECT_EQ(set.entryCount(0), kept); // and nothing arrives after
+}
+
+TEST(ScanProgressWindow, CountsTheNamesItHadToLeaveOut)
+{
+    const QString dir = test::freshDir("progress-names");
+    test::writeAll(dir + "/good.wav", QByteArray(64, '\0'));
+    const QByteArray top = QFile::encodeName(dir);
+    for (const QByteArray &name : {QByteArray("/caf\xe9.wav"), QByteArray("/\xff\xfe.mp3")}) {
+        const int fd = ::open((top + name).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    Options options(test::freshDir("progress-names-opts") + "/options.ini", {});
+    PlaylistSet set;
+    set.createPlaylist();
+    FolderScanner scanner(set, options);
+    ScanProgressWindow window(scanner, nullptr);
+    QSignalSpy finished(&scanner, &FolderScanner::finished);
+    ScanRequest request;
+    request.folder = dir;
+    scanner.start(request);
+    EXPECT_TRUE(window.skippedLabel()->isHidden());
+    ASSERT_TRUE(test::waitFor([&] { return !finished.isEmpty(); }));
+    EXPECT_EQ(window.countLabel()->text(), "1");
+    EXPECT_EQ(window.skippedLabel()->text(), "2 skipped");
+    EXPECT_FALSE(window.skippedLabel()->isHidden());
+    EXPECT_EQ(scanner.skippedFiles(), 2);
+    EXPECT_EQ(scanner.skippedFolders(), 0);
+
+    // The next scan starts with none.
+    request.folder = dir + "/nothing here";
+    scanner.start(request);
+    EXPECT_TRUE(window.skippedLabel()->isHidden());
+    ASSERT_TRUE(test::waitFor([&] { return finished.count() == 2; }));
 }

@@ -954,3 +954,78 @@ TEST(FileAdder, CueSheetWithoutTracksIsOneEntryForTheWholeFile)
         texts(a.set.at(0).entryFields(0)),
         texts(QStringList({"", "1", "The Band", "The Album", "", "-", "00:20", "-", "-", "whole.wav", sheet, "cue"})));
 }
+
+TEST(FileAdder, CommonFormatsBecomeEntriesWithTheDefaultLists)
+{
+    Adder a; // options as on a first start
+    const QStringList tone{"-f", "lavfi", "-i", "sine=frequency=440:duration=3.4"};
+    const QStringList picture{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=3.4"};
+    const struct {
+        const char *name;
+        QStringList input, codecs;
+    } files[] = {
+        {"tone.opus", tone, {"-c:a", "libopus"}},
+        {"tone.m4a", tone, {"-c:a", "aac"}},
+        {"tone.aiff", tone, {"-c:a", "pcm_s16be"}},
+        {"tone.mka", tone, {"-c:a", "libopus"}},
+        {"clip.webm", picture + tone, {"-c:v", "libvpx", "-c:a", "libopus"}},
+        {"clip.ts", picture + tone, {"-c:v", "mpeg2video", "-c:a", "mp2"}},
+        {"clip.mov", picture + tone, {"-c:v", "mpeg4", "-c:a", "aac"}},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = a.dir + "/" + f.name;
+        ASSERT_TRUE(test::runTool("ffmpeg", QStringList{"-v", "error", "-y"} + f.input + f.codecs + QStringList{path}));
+        if (a.adder.addFile(path) != 1) {
+            ADD_FAILURE() << "no entry";
+            continue;
+        }
+        const int row = a.set.entryCount(0) - 1;
+        EXPECT_EQ(texts(a.set.field(0, row, Field::Title)), texts(f.name));
+        // MediaInfo counts a transport stream's picture from its first frame on.
+        const QString duration = a.set.field(0, row, Field::Duration);
+        EXPECT_TRUE(duration == "00:03" || (QByteArray(f.name).endsWith(".ts") && duration == "00:02"))
+            << duration.toStdString();
+        EXPECT_NE(texts(a.set.field(0, row, Field::Bitrate)), texts("0 kbps"));
+    }
+}
+
+TEST(FileAdder, SaysWhichFilesGaveNoEntry)
+{
+    Adder a;
+    QStringList notices;
+    QObject::connect(&a.adder, &FileAdder::notice, [&](const QString &text) { notices << text; });
+    test::writeAll(a.dir + "/notes.txt", "words");
+    test::writeAll(a.dir + "/cover.jpg", "not a picture either");
+    test::writeAll(a.dir + "/broken.mkv", QByteArray(5000, '\x11'));
+    a.touch({"song.mp3"});
+
+    const struct {
+        QStringList files;
+        int added;
+        QString notice; // empty: none
+    } cases[] = {
+        {{"song.mp3"}, 1, ""},
+        {{"notes.txt"}, 0, "Not added: unsupported file type: notes.txt"},
+        {{"broken.mkv"}, 0, "Not added: could not read broken.mkv"},
+        {{"gone.mp3"}, 0, "Not added: file not found: gone.mp3"},
+        // Handed over together: one line, counts where there are several.
+        {{"notes.txt", "song.mp3", "cover.jpg", "gone.flac", "broken.mkv"},
+         1,
+         "Not added: 2 files of unsupported type; could not read broken.mkv; file not found: gone.flac"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.files.join(", ").toStdString());
+        notices.clear();
+        QStringList paths;
+        for (const QString &f : c.files)
+            paths << a.dir + "/" + f;
+        EXPECT_EQ(a.adder.addFiles(paths), c.added);
+        EXPECT_EQ(texts(notices), texts(c.notice.isEmpty() ? QStringList() : QStringList{c.notice}));
+    }
+    // Files a playlist lists are its own affair: they fail quietly, as before.
+    notices.clear();
+    test::writeAll(a.dir + "/list.m3u", "notes.txt\nmissing.mp3\n");
+    EXPECT_EQ(a.adder.addFile(a.dir + "/list.m3u"), 0);
+    EXPECT_TRUE(notices.isEmpty());
+}

@@ -144,3 +144,38 @@ TEST(Player, CueTracksStartAtTheirIndex)
     EXPECT_EQ(rig.player.cueStart(), 0); // no such track: from the start
     EXPECT_EQ(rig.player.length(), 30'000);
 }
+
+TEST(Player, CommonFormatsPlayOnTheirEngineWithTheDefaultLists)
+{
+    Rig rig; // the extension lists as on a first start
+    ASSERT_TRUE(rig.player.setAudioEngineEnabled(true));
+    const QString dir = test::freshDir("player-common");
+    const QStringList tone{"-f", "lavfi", "-i", "sine=frequency=440:duration=3"};
+    const QStringList picture{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=3"};
+    const struct {
+        const char *name;
+        QStringList input, codecs;
+        bool audioEngine, video;
+    } files[] = {
+        {"tone.m4a", tone, {"-c:a", "aac"}, true, false},
+        // Outside the audio engine's own formats: the video engine plays it, as sound.
+        {"tone.opus", tone, {"-c:a", "libopus"}, false, false},
+        {"clip.webm", picture + tone, {"-c:v", "libvpx", "-c:a", "libopus"}, false, true},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = dir + "/" + f.name;
+        ASSERT_TRUE(test::runTool("ffmpeg", QStringList{"-v", "error", "-y"} + f.input + f.codecs + QStringList{path}));
+        ASSERT_TRUE(rig.player.playFile(path));
+        EXPECT_EQ(rig.player.state(), PlaybackEngine::State::Playing);
+        EXPECT_NEAR(double(rig.player.length()), 3000, 100);
+        if (f.audioEngine) {
+            EXPECT_EQ(rig.player.video(), nullptr);
+        } else {
+            ASSERT_NE(rig.player.video(), nullptr);
+            EXPECT_EQ(rig.player.video()->isVideo(), f.video);
+            EXPECT_EQ(rig.player.video()->hasVideo(), f.video);
+        }
+        rig.player.stop();
+    }
+}

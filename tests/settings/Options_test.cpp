@@ -130,8 +130,13 @@ TEST(Options, FirstRunGivesDocumentedDefaults)
         QString expected;
     } cases[] = {
         {opt::Interface_Language, "English.lng"},
-        {opt::Associations_vExt, "*.avi; *.mkv"},
-        {opt::Associations_aExt, "*.mp3; *.flac"},
+        {opt::Associations_vExt, "*.asf; *.avi; *.divx; *.dv; *.flv; *.gxf; *.m1v; *.m2v; *.m2ts; *.m4v; *.mkv; "
+                                 "*.mov; *.mp2; *.mp4; *.mpeg; *.mpeg1; *.mpeg2; *.mpeg4; *.mpg; *.mts; *.mxf; "
+                                 "*.ogg; *.ogm; *.ps; *.ts; *.vob; *.wmv; *.webm"},
+        {opt::Associations_aExt, "*.mp1; *.mp2; *.mp3; *.mpc; *.mp+; *.mpp; *.ogg; *.oga; *.aac; *.spx; *.wav; "
+                                 "*.wave; *.wv; *.wma; *.aif; *.aiff; *.aifc; *.afc; *.au; *.tta; *.snd; *.cda; "
+                                 "*.flac; *.fla; *.mp4; *.mp4a; *.mid; *.midi; *.rmi; *.asf; *.a52; *.ac3; *.m4a; "
+                                 "*.mka; *.mod; *.oma; *.xm; *.ape; *.mpl; *.opus"},
         {opt::Associations_PListName, "[Newplaylist]"},
         {opt::Tray_Format, "a% - T%"},
         {opt::InfoBar_Format, "a% :: T% :: A%"},
@@ -188,6 +193,14 @@ TEST(Options, ScreenCentredDefaultsFollowTheScreenSize)
     o.setScreenSize(1280, 1024);
     EXPECT_EQ(o.integer(opt::Positions_Top), 1024 / 2 - 300);
     EXPECT_EQ(o.integer(opt::Positions_Left), 1280 / 2 - 450);
+}
+
+TEST(Options, StoredExtensionListsStayAsTheUserLeftThem)
+{
+    // Lists written by an earlier start keep their words, short ones too.
+    const Loaded l = loadFrom("[Associations]\r\nvExt=*.avi; *.mkv\r\naExt=*.mp3; *.flac\r\n");
+    EXPECT_EQ(l.options->text(opt::Associations_vExt), "*.avi; *.mkv");
+    EXPECT_EQ(l.options->text(opt::Associations_aExt), "*.mp3; *.flac");
 }
 
 TEST(Options, SharedKeysReadTheLstValueAndWriteBoth)

@@ -12,6 +12,7 @@
 #include "StatusBar.h"
 #include "WindowState.h"
 #include "metadata/FileAdder.h"
+#include "metadata/MediaKinds.h"
 #include "playlists/ui/NewPlaylistDialog.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
@@ -216,6 +217,7 @@ void MainWindow::connectParts()
             m_statusBar->setTotalText(QString());
     });
     connect(m_statusBar, &StatusBar::statusLineDoubleClicked, this, [this] { perform(C::ShowCurrent); });
+    connect(&m_adder, &FileAdder::notice, this, &MainWindow::showNotice);
     connect(m_folderPane, &FolderPane::folderFileActivated, this, &MainWindow::folderFileActivated);
 
     ControlBar *bar = m_controlBar;
@@ -307,12 +309,13 @@ void MainWindow::newPlaylist()
 
 void MainWindow::addFiles()
 {
-    const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Add Files"));
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("Add Files"), {},
+        fileDialogFilter(m_options.text(opt::Associations_vExt), m_options.text(opt::Associations_aExt)));
     if (files.isEmpty())
         return;
     ensurePlaylist();
-    for (const QString &f : files)
-        m_adder.addFile(f);
+    m_adder.addFiles(files);
 }
 
 void MainWindow::addFolder()
@@ -384,6 +387,11 @@ void MainWindow::setTotalText(const QString &text)
 void MainWindow::setSelectionText(const QString &text)
 {
     m_statusBar->setSelectionText(text);
+}
+
+void MainWindow::showNotice(const QString &text)
+{
+    m_statusBar->showMessage(text, kNoticeMs);
 }
 
 SeekSlider *MainWindow::seekBar() const

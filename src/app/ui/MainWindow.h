@@ -45,6 +45,7 @@ class MainWindow : public QMainWindow, public PlaylistSelection {
     Q_OBJECT
 public:
     static constexpr int kColumns = kListColumns; // list columns with a stored layout (1..12)
+    static constexpr int kNoticeMs = 15000;
 
     MainWindow(Options &options, PlaylistSet &playlists, FileAdder &adder, CommandDispatcher &commands,
                CommandActions &actions, QWidget *parent = nullptr);
@@ -76,6 +77,9 @@ public:
     // The status line's totals: the whole playlist's, and the selection's.
     void setTotalText(const QString &text);
     void setSelectionText(const QString &text);
+    // A passing word on the status line (files that could not be added); the
+    // now-playing text comes back after a while.
+    void showNotice(const QString &text);
 
     // The playback clock's display: the time text, the item's length and how
     // far into it playback is (0..1). The seek bar holds still while dragged.

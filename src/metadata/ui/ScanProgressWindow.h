@@ -19,6 +19,8 @@ public:
 
     QLineEdit *folderEdit() const { return m_folder; }
     QLabel *countLabel() const { return m_count; }
+    // Shown once the scan had to leave out names that are no valid UTF-8.
+    QLabel *skippedLabel() const { return m_skipped; }
     QPushButton *abortButton() const { return m_abort; }
 
 private:
@@ -28,6 +30,7 @@ private:
     QWidget *m_owner;
     QLineEdit *m_folder;
     QLabel *m_count;
+    QLabel *m_skipped;
     QPushButton *m_abort;
 };
 
