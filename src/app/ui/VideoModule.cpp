@@ -30,6 +30,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScreen>
 
 namespace tavlo {
 
@@ -69,6 +70,10 @@ void VideoModule::bindPlayer()
             if (video->hasVideo() && options().flag(opt::Video_SwFull) && !window().isVideoMode())
                 window().setVideoMode(true);
             fitVideo();
+            if (video->hasVideo() && options().flag(opt::Playback_A) && !isFullscreen())
+                enterFullscreen();
+            if (video->hasVideo() && options().flag(opt::Playback_B))
+                window().move(centredOnScreen(window().frameGeometry().size(), window().screen()->geometry()));
         }
         m_fullscreen->setTitle(QFileInfo(player().playingFile()).fileName());
     });

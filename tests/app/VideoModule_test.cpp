@@ -1,0 +1,107 @@
+// The video module in a real main window: a generated clip played on the
+// video engine (to a fake sink), the fullscreen window shown on the screen.
+#include "app/CommandDispatcher.h"
+#include "app/Services.h"
+#include "app/ui/AudioModule.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/Shell.h"
+#include "app/ui/VideoModule.h"
+#include "playback/Player.h"
+#include "platform/AppPaths.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+#include "support/TestUtil.h"
+#include "video/Playercore.h"
+#include "video/VideoGeometry.h"
+#include "video/ui/FullscreenWindow.h"
+#include "video/ui/VideoPanel.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+
+namespace {
+
+const QString &clip()
+{
+    static const QString path = [] {
+        const QString p = test::freshDir("video-module-media") + "/clip.mkv";
+        EXPECT_TRUE(test::gstLaunch(
+            QStringLiteral("videotestsrc num-buffers=250 ! video/x-raw,width=320,height=240,framerate=25/1 "
+                           "! videoconvert ! vp8enc deadline=1 ! matroskamux ! filesink location=%1")
+                .arg(p)));
+        return p;
+    }();
+    return path;
+}
+
+OptionsContext context()
+{
+    QFile::remove(paths::optionsFile()); // every rig starts from the defaults
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    return {paths::programFolder(), paths::dataFolder(), screen.width(), screen.height()};
+}
+
+struct Rig {
+    Services services{context()};
+    Shell shell{services};
+    AudioModule audio{services, shell.window()};
+    VideoModule video{services, shell.window(), audio.settingsWindow()};
+
+    Rig()
+    {
+        services.player().setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
+        window().show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    }
+    ~Rig()
+    {
+        services.player().stop();
+        video.leaveFullscreen();
+    }
+    MainWindow &window() { return shell.window(); }
+    Options &options() { return services.options(); }
+    Player &player() { return services.player(); }
+    // Plays the clip and waits until its picture size is known.
+    bool play()
+    {
+        return player().playFile(clip()) && test::waitFor([&] {
+                   return player().video() && !player().video()->videoSize().isEmpty();
+               }, 5000);
+    }
+};
+
+} // namespace
+
+TEST(VideoModule, AVideoStartGoesFullscreenAndCentresTheWindowAsTicked)
+{
+    const struct {
+        bool fullscreen, centre;
+    } cases[] = {{true, false}, {false, true}, {false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "fullscreen " << c.fullscreen << ", centre " << c.centre);
+        Rig r;
+        r.options().setFlag(opt::Playback_A, c.fullscreen);
+        r.options().setFlag(opt::Playback_B, c.centre);
+        MainWindow &w = r.window();
+        w.move(20, 30);
+        ASSERT_TRUE(test::waitFor([&] { return w.frameGeometry().topLeft() == QPoint(20, 30); }, 3000));
+        ASSERT_TRUE(r.play());
+
+        EXPECT_TRUE(test::waitFor([&] { return r.video.isFullscreen() == c.fullscreen; }, 3000));
+        if (c.fullscreen)
+            EXPECT_TRUE(r.video.fullscreen().videoPanel()->surface()->isVisible()) << "the picture went along";
+        const QRect screen = w.screen()->geometry();
+        const QSize frame = w.frameGeometry().size();
+        const QPoint centre(screen.x() + screen.width() / 2 - frame.width() / 2,
+                            screen.y() + screen.height() / 2 - frame.height() / 2);
+        const QPoint expected = c.centre ? centre : QPoint(20, 30);
+        EXPECT_TRUE(test::waitFor([&] { return w.frameGeometry().topLeft() == expected; }, 3000))
+            << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
+    }
+}
