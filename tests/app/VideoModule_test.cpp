@@ -16,6 +16,7 @@
 #include "video/ui/FullscreenWindow.h"
 #include "video/ui/VideoPanel.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
@@ -104,4 +105,55 @@ TEST(VideoModule, AVideoStartGoesFullscreenAndCentresTheWindowAsTicked)
         EXPECT_TRUE(test::waitFor([&] { return w.frameGeometry().topLeft() == expected; }, 3000))
             << "at " << w.frameGeometry().x() << "," << w.frameGeometry().y();
     }
+}
+
+TEST(VideoModule, EnteringFullscreenLeavesTheOffsetsOutUntilAResizeOrTheNextFrameCommand)
+{
+    Rig r;
+    ASSERT_TRUE(r.play());
+    const QSize picture = r.player().video()->videoSize();
+    ZoomPan zoom;
+    const struct {
+        Command command;
+        ZoomCommand zoom;
+    } steps[] = {{Command::FrameIncrease, ZoomCommand::IncreaseSize},
+                 {Command::FrameRight, ZoomCommand::MoveRight},
+                 {Command::FrameRight, ZoomCommand::MoveRight},
+                 {Command::FrameUp, ZoomCommand::MoveUp}};
+    for (const auto &s : steps) {
+        r.window().perform(s.command);
+        zoom.apply(s.zoom);
+    }
+    ASSERT_NE(zoom.offsetX, 0);
+    ASSERT_NE(zoom.offsetY, 0);
+
+    FullscreenWindow &fullscreen = r.video.fullscreen();
+    VideoPanel *panel = fullscreen.videoPanel();
+    auto placedWith = [&](int x, int y) {
+        return panel->surface()->isVisible()
+            && panel->surface()->geometry() == fitVideoRect(picture, panel->width(), panel->height(), zoom.margin, x, y);
+    };
+    auto where = [&] {
+        const QRect g = panel->surface()->geometry();
+        return testing::Message() << "surface " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+    };
+    r.window().perform(Command::Fullscreen);
+    ASSERT_TRUE(test::waitFor([&] { return fullscreen.isVisible(); }, 3000));
+    EXPECT_TRUE(test::waitFor([&] { return placedWith(0, 0); }, 3000)) << where();
+
+    // The side panel narrows the picture's room: a resize brings the offsets back.
+    auto *side = fullscreen.findChild<QAbstractButton *>(QStringLiteral("SideButton"));
+    ASSERT_NE(side, nullptr);
+    side->click();
+    EXPECT_TRUE(test::waitFor([&] { return placedWith(zoom.offsetX, zoom.offsetY); }, 3000)) << where();
+    side->click();
+
+    // Entered again: without them, until the next frame command.
+    r.video.leaveFullscreen();
+    r.window().perform(Command::Fullscreen);
+    ASSERT_TRUE(test::waitFor([&] { return fullscreen.isVisible(); }, 3000));
+    EXPECT_TRUE(test::waitFor([&] { return placedWith(0, 0); }, 3000)) << where();
+    r.window().perform(Command::FrameDown);
+    zoom.apply(ZoomCommand::MoveDown);
+    EXPECT_TRUE(test::waitFor([&] { return placedWith(zoom.offsetX, zoom.offsetY); }, 3000)) << where();
 }

@@ -113,17 +113,22 @@ VideoPanel *VideoModule::currentPanel() const
 
 void VideoModule::fitVideo(VideoPanel *panel)
 {
+    fitVideo(panel, m_zoom);
+}
+
+void VideoModule::fitVideo(VideoPanel *panel, const ZoomPan &zoom)
+{
     Playercore *video = player().video();
     if (!video)
         return;
     // The panel places its surface to fit the picture; the sink then fills the surface.
     if (!panel)
         panel = currentPanel();
-    panel->fit(video->videoSize(), m_zoomMargin, m_zoomX, m_zoomY);
+    panel->fit(video->videoSize(), zoom.margin, zoom.offsetX, zoom.offsetY);
     video->fillWindow(panel->surface()->width(), panel->surface()->height());
 }
 
-void VideoModule::moveVideoTo(VideoPanel *panel)
+void VideoModule::moveVideoTo(VideoPanel *panel, const ZoomPan &zoom)
 {
     Playercore *video = player().video();
     if (!video || !video->hasVideo())
@@ -135,7 +140,7 @@ void VideoModule::moveVideoTo(VideoPanel *panel)
         if (p != panel)
             p->reset();
     video->attachWindowed(panel->surfaceId(), panel->width(), panel->height());
-    fitVideo(panel);
+    fitVideo(panel, zoom);
     if (running)
         video->playOrResume();
 }
@@ -145,7 +150,9 @@ void VideoModule::enterFullscreen()
     m_fullscreen->setTopBarEnabled(options().flag(opt::Interface_fsBar));
     m_fullscreen->setHideCursor(options().flag(opt::System_mCursor));
     m_fullscreen->enter(&window());
-    moveVideoTo(m_fullscreen->videoPanel());
+    // The picture comes in centred, at the zoom; the offsets return with the
+    // next resize or frame command.
+    moveVideoTo(m_fullscreen->videoPanel(), {m_zoom.margin, 0, 0});
     if (options().flag(opt::Video_PowerDown))
         m_fullscreenInhibitor->inhibit(QStringLiteral("Playing video in fullscreen"));
 }
@@ -160,7 +167,7 @@ void VideoModule::leaveFullscreen()
     }
     m_fullscreen->hide();
     m_fullscreenInhibitor->uninhibit();
-    moveVideoTo(currentPanel());
+    moveVideoTo(currentPanel(), m_zoom);
 }
 
 void VideoModule::bindWindows()
@@ -204,7 +211,7 @@ void VideoModule::bindWindows()
         window().applyLayout(layout == 2 || layout == 3 ? 2 : 1, false);
         m_freeWindow->show();
         m_freeWindow->raise();
-        moveVideoTo(m_freeWindow->videoPanel());
+        moveVideoTo(m_freeWindow->videoPanel(), m_zoom);
         commands().setEnabled(Command::Fullscreen, false);
         commands().setEnabled(Command::VideoMode, false);
     });
@@ -212,7 +219,7 @@ void VideoModule::bindWindows()
         window().applyLayout(window().layoutNumber());
         commands().setEnabled(Command::Fullscreen, true);
         commands().setEnabled(Command::VideoMode, true);
-        moveVideoTo(window().videoPanel());
+        moveVideoTo(window().videoPanel(), m_zoom);
     });
 
     const struct {
@@ -224,11 +231,7 @@ void VideoModule::bindWindows()
                  {Command::FrameDown, ZoomCommand::MoveDown},      {Command::FrameCenter, ZoomCommand::Center}};
     for (const auto &z : zooms)
         handle(z.command, [this, zoom = z.zoom] {
-            ZoomPan state{m_zoomMargin, m_zoomX, m_zoomY};
-            state.apply(zoom);
-            m_zoomMargin = state.margin;
-            m_zoomX = state.offsetX;
-            m_zoomY = state.offsetY;
+            m_zoom.apply(zoom);
             fitVideo();
         });
 }

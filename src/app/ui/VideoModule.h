@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FeatureModule.h"
+#include "video/VideoGeometry.h"
 
 #include <memory>
 
@@ -39,9 +40,12 @@ private:
     void bindSubtitles(SettingsWindow &settings);
     // The panel the video shows in now: fullscreen, the free window, or the main window's.
     VideoPanel *currentPanel() const;
-    void moveVideoTo(VideoPanel *panel);
+    // Moves the picture to `panel`, placed by `zoom`.
+    void moveVideoTo(VideoPanel *panel, const ZoomPan &zoom);
     void enterFullscreen();
+    // Places the picture by the zoom and pan state, or by `zoom`.
     void fitVideo(VideoPanel *panel = nullptr);
+    void fitVideo(VideoPanel *panel, const ZoomPan &zoom);
     void takeSnapshot();
     void fillFiltersMenu();
     void addAudioTracks(QMenu *menu);
@@ -57,7 +61,7 @@ private:
     std::unique_ptr<SubtitleTrack> m_subtitles;
     bool m_userSubtitles = false; // loaded by the user, not found beside the video
     std::unique_ptr<ImageAdjustmentWindow> m_imageAdjustment;
-    int m_zoomMargin = 0, m_zoomX = 0, m_zoomY = 0;
+    ZoomPan m_zoom;
 };
 
 } // namespace tavlo
