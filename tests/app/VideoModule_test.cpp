@@ -11,6 +11,7 @@
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "support/TestUtil.h"
+#include "video/FullscreenPreferences.h"
 #include "video/Playercore.h"
 #include "video/VideoGeometry.h"
 #include "video/ui/FullscreenWindow.h"
@@ -18,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QWindow>
 #include <QFileInfo>
 #include <QScreen>
 #include <QTest>
@@ -156,4 +158,46 @@ TEST(VideoModule, EnteringFullscreenLeavesTheOffsetsOutUntilAResizeOrTheNextFram
     r.window().perform(Command::FrameDown);
     zoom.apply(ZoomCommand::MoveDown);
     EXPECT_TRUE(test::waitFor([&] { return placedWith(zoom.offsetX, zoom.offsetY); }, 3000)) << where();
+}
+
+TEST(VideoModule, TheFullscreenSwitchesTakeEffectAtOnce)
+{
+    Rig r;
+    FullscreenPreferences &switches = r.video.fullscreenPreferences();
+    EXPECT_TRUE(switches.keepOnTop());
+    EXPECT_TRUE(switches.autoHide());
+    FullscreenWindow &fullscreen = r.video.fullscreen();
+    r.window().perform(Command::Fullscreen);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fullscreen));
+    auto onTop = [&] {
+        const bool widget = fullscreen.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(fullscreen.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), widget)
+            << "the window system is told the same";
+        return widget;
+    };
+    EXPECT_TRUE(onTop());
+    EXPECT_TRUE(fullscreen.autoHideRunning());
+
+    switches.setKeepOnTop(false);
+    EXPECT_FALSE(onTop());
+    EXPECT_TRUE(fullscreen.isVisible()) << "switched in place";
+    switches.setAutoHide(false);
+    EXPECT_FALSE(fullscreen.autoHideRunning());
+    EXPECT_TRUE(fullscreen.controlsVisible());
+    // A mouse move shows the controls but starts no countdown.
+    QTest::mouseMove(&fullscreen, QPoint(fullscreen.width() / 2, fullscreen.height() / 3));
+    QTest::mouseMove(&fullscreen, QPoint(fullscreen.width() / 2 + 30, fullscreen.height() / 3 + 30));
+    EXPECT_FALSE(fullscreen.autoHideRunning());
+
+    // Entered again, the window keeps what was chosen.
+    r.video.leaveFullscreen();
+    r.window().perform(Command::Fullscreen);
+    ASSERT_TRUE(test::waitFor([&] { return fullscreen.isVisible(); }, 3000));
+    EXPECT_FALSE(onTop());
+    EXPECT_FALSE(fullscreen.autoHideRunning());
+
+    switches.setKeepOnTop(true);
+    switches.setAutoHide(true);
+    EXPECT_TRUE(onTop());
+    EXPECT_TRUE(fullscreen.autoHideRunning());
 }

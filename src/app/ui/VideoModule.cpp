@@ -12,6 +12,7 @@
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "settings/ui/SettingsWindow.h"
+#include "video/FullscreenPreferences.h"
 #include "video/Playercore.h"
 #include "video/Subtitles.h"
 #include "video/VideoGeometry.h"
@@ -38,10 +39,17 @@ VideoModule::VideoModule(Services &services, MainWindow &window, SettingsWindow 
     : FeatureModule(services, window)
 {
     const MainWindow &w = window;
+    m_fullscreenPreferences = std::make_unique<FullscreenPreferences>();
     m_fullscreen = std::make_unique<FullscreenWindow>(FullscreenWindow::Actions{
         w.action(Command::Previous), w.action(Command::Next), w.action(Command::Stop), w.action(Command::Pause),
         w.action(Command::VolumeDown), w.action(Command::VolumeUp), w.action(Command::Mute),
         w.action(Command::ImageAdjustment)});
+    m_fullscreen->setKeepOnTop(m_fullscreenPreferences->keepOnTop());
+    m_fullscreen->setAutoHide(m_fullscreenPreferences->autoHide());
+    connect(m_fullscreenPreferences.get(), &FullscreenPreferences::keepOnTopChanged, m_fullscreen.get(),
+            &FullscreenWindow::setKeepOnTop);
+    connect(m_fullscreenPreferences.get(), &FullscreenPreferences::autoHideChanged, m_fullscreen.get(),
+            &FullscreenWindow::setAutoHide);
     m_freeWindow = std::make_unique<FreeVideoWindow>();
     m_errorWindow = std::make_unique<ErrorWindow>(&window);
     bindPlayer();

@@ -10,6 +10,7 @@ class QMenu;
 namespace tavlo {
 
 class ErrorWindow;
+class FullscreenPreferences;
 class FreeVideoWindow;
 class FullscreenWindow;
 class ImageAdjustmentWindow;
@@ -31,6 +32,8 @@ public:
 
     FullscreenWindow &fullscreen() { return *m_fullscreen; }
     ImageAdjustmentWindow &imageAdjustment() { return *m_imageAdjustment; }
+    // "Keep on top in Full screen" and "Allow autohide of playback controls".
+    FullscreenPreferences &fullscreenPreferences() { return *m_fullscreenPreferences; }
     bool isFullscreen() const;
     void leaveFullscreen();
 
@@ -51,6 +54,7 @@ private:
     void addAudioTracks(QMenu *menu);
     void loadSubtitles(const QString &path);
 
+    std::unique_ptr<FullscreenPreferences> m_fullscreenPreferences;
     std::unique_ptr<FullscreenWindow> m_fullscreen;
     std::unique_ptr<FreeVideoWindow> m_freeWindow;
     std::unique_ptr<ErrorWindow> m_errorWindow;
