@@ -31,6 +31,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPixmap>
 #include <QScreen>
 
 namespace tavlo {
@@ -187,6 +188,11 @@ void VideoModule::bindWindows()
         m_mainInhibitor->inhibit(QStringLiteral("Screen saver disabled in the player's settings"));
 
     MainWindow &w = window();
+    // The main window's panel shows the logo while no picture plays, and
+    // moves the window when dragged.
+    const QPixmap logo(options().text(opt::Interface_Logo));
+    w.videoPanel()->setCoverPicture(logo.isNull() ? QPixmap(QStringLiteral(":/tavlo/logo.png")) : logo);
+    w.videoPanel()->setDragsWindow(true);
     handle(Command::Fullscreen, [this] { enterFullscreen(); });
     connect(m_fullscreen.get(), &FullscreenWindow::exitRequested, this, &VideoModule::leaveFullscreen);
     connect(w.videoPanel(), &VideoPanel::doubleClicked, this, &VideoModule::enterFullscreen);
