@@ -36,6 +36,10 @@ bool Player::setAudioEngineEnabled(bool on)
         m_options.setFlag(opt::Audio_UseBASS, false);
         return false;
     }
+    // The audio files are the audio engine's from now on: a video playing on
+    // the other engine ends first.
+    if (video())
+        stop();
     AudioDevices &devices = AudioDevices::instance();
     devices.refresh();
     m_devices = devices.names();

@@ -46,6 +46,7 @@ public:
 
     // The audio engine ("Enable"): lists the devices and checks that each can
     // be opened. Failing devices are reported and leave the engine off.
+    // Switching it on stops an item playing on the video engine.
     bool setAudioEngineEnabled(bool on);
     bool isAudioEngineEnabled() const { return m_enabled; }
     QStringList devices() const { return m_devices; }

@@ -56,11 +56,12 @@ std::unique_ptr<Pipeline> Pipeline::build(const QString &uri, const PlayercoreSe
     p->m_audioFilter = AudioFilter::make(settings, notes);
     if (p->m_audioFilter)
         g_object_set(playbin, "audio-filter", p->m_audioFilter->bin(), nullptr);
-    // Image adjustment comes with the X11 renderer, as its caption says; it
-    // costs a conversion of every frame the other renderers skip.
+    // Image adjustment comes with the X11 and OpenGL renderers; "Auto Detect"
+    // goes without, as its caption says, and skips the conversion of every
+    // frame it costs.
     // Whether the media has a picture is known only after preroll;
     // playbin leaves the filter out when it has none.
-    if (settings.videoRenderer == 1) {
+    if (settings.videoRenderer == 1 || settings.videoRenderer == 2) {
         p->m_imageBalance = gst::makeElement("videobalance", "imageadjustment");
         if (p->m_imageBalance)
             g_object_set(playbin, "video-filter", p->m_imageBalance.get(), nullptr);

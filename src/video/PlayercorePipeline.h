@@ -31,7 +31,7 @@ class Pipeline {
 public:
     // The pipeline for `uri`, not started: the outputs the settings choose (the
     // chosen audio device only with `useDevice`), our audio filter, image
-    // adjustment with the X11 renderer, and `window` (0: none yet) for the
+    // adjustment with the X11 and OpenGL renderers, and `window` (0: none yet) for the
     // picture. Without a video output a file that is not a video by the
     // list still plays its sound. Extras that could not be added are told in
     // `notes`. Null, with the reason in `failure`, when it cannot be built.
@@ -45,7 +45,7 @@ public:
     GstElement *playbin() const { return m_playbin.get(); }
     // Null when the effects could not be set up.
     AudioFilter *audioFilter() const { return m_audioFilter.get(); }
-    // The image adjustment filter; null but with the X11 renderer.
+    // The image adjustment filter; null with "Auto Detect".
     GstElement *imageBalance() const { return m_imageBalance.get(); }
     BusWatch &bus() { return *m_bus; }
 

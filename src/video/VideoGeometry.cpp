@@ -75,6 +75,11 @@ bool acceptsResize(QSize size, bool borderless)
     return borderless || (size.width() >= kMinWindowWidth && size.height() >= kMinWindowHeight);
 }
 
+QPoint centredOnScreen(QSize size, QRect screen)
+{
+    return {screen.x() + screen.width() / 2 - size.width() / 2, screen.y() + screen.height() / 2 - size.height() / 2};
+}
+
 bool coverFits(QSize panel)
 {
     return panel.width() >= kCoverMinWidth && panel.height() >= kCoverMinHeight;

@@ -43,6 +43,10 @@ QRect clampToWorkArea(QRect window, QRect workArea);
 // Whether the main window takes a resize to `size` (frame included).
 bool acceptsResize(QSize size, bool borderless);
 
+// The top-left corner of a window of `size` (frame included) centred on
+// `screen`: half the screen less half the window, each half a whole number.
+QPoint centredOnScreen(QSize size, QRect screen);
+
 // Whether the video panel has room to show its cover picture.
 bool coverFits(QSize panel);
 

@@ -126,6 +126,17 @@ TEST(Player, WithTheAudioEngineOffEverythingGoesToTheVideoEngine)
     EXPECT_NEAR(double(rig.player.position()), 0, 50);
 }
 
+TEST(Player, EnablingTheAudioEngineStopsTheVideoEngine)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.player.playFile(folder() + "/tone.wav"));
+    ASSERT_NE(rig.player.video(), nullptr);
+    QSignalSpy stopped(&rig.player, &Player::stopped);
+    ASSERT_TRUE(rig.player.setAudioEngineEnabled(true));
+    EXPECT_EQ(stopped.count(), 1);
+    EXPECT_FALSE(rig.player.isActive());
+}
+
 TEST(Player, CueTracksStartAtTheirIndex)
 {
     Rig rig;

@@ -3,8 +3,13 @@
 #include "video/ui/VideoPanel.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
+
+#include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +35,66 @@ TEST(VideoPanel, TheSurfaceFitsThePicture)
 
     panel.reset();
     EXPECT_FALSE(panel.surface()->isVisible());
+}
+
+TEST(VideoPanel, HidesItsCoverWhenSmallAndDragsItsWindow)
+{
+    QWidget window;
+    window.setGeometry(100, 100, 400, 300);
+    auto *panel = new VideoPanel(&window);
+    panel->setGeometry(0, 0, 400, 300);
+    QPixmap picture(64, 64);
+    picture.fill(Qt::yellow);
+    panel->setCoverPicture(picture);
+    panel->setDragsWindow(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *cover = panel->findChild<QWidget *>(QStringLiteral("CoverPicture"));
+    ASSERT_NE(cover, nullptr);
+
+    const struct {
+        QSize size;
+        bool shown;
+    } sizes[] = {{{400, 300}, true},  {{129, 300}, false}, {{130, 110}, true},
+                 {{130, 109}, false}, {{400, 109}, false}, {{400, 300}, true}};
+    for (const auto &s : sizes) {
+        SCOPED_TRACE(testing::Message() << s.size.width() << "x" << s.size.height());
+        panel->resize(s.size);
+        EXPECT_EQ(cover->isVisible(), s.shown);
+    }
+
+    // A left-button drag moves the whole window by the mouse's way.
+    const QPoint start = window.frameGeometry().topLeft();
+    QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::mouseMove(panel, QPoint(90, 70));
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(90, 70));
+    EXPECT_TRUE(test::waitFor([&] { return window.frameGeometry().topLeft() == start + QPoint(40, 20); }, 3000))
+        << window.frameGeometry().x() << "," << window.frameGeometry().y();
+
+    // The right button opens the menu and moves nothing; a double click still asks for fullscreen.
+    const QPoint moved = window.frameGeometry().topLeft();
+    QSignalSpy menu(panel, &VideoPanel::contextMenuRequested);
+    QSignalSpy doubleClicked(panel, &VideoPanel::doubleClicked);
+    QTest::mousePress(panel, Qt::RightButton, {}, QPoint(50, 50));
+    QTest::mouseMove(panel, QPoint(120, 90));
+    QTest::mouseRelease(panel, Qt::RightButton, {}, QPoint(120, 90));
+    // The window system follows a right press with the menu request.
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(50, 50), panel->mapToGlobal(QPoint(50, 50)));
+    QCoreApplication::sendEvent(panel, &request);
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_EQ(menu.at(0).at(0).toPoint(), panel->mapToGlobal(QPoint(50, 50)));
+    QTest::mouseDClick(panel, Qt::LeftButton, {}, QPoint(60, 60));
+    EXPECT_EQ(doubleClicked.count(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.frameGeometry().topLeft(), moved);
+
+    // Panels that do not drag their window leave the press to it.
+    panel->setDragsWindow(false);
+    QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::mouseMove(panel, QPoint(90, 70));
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(90, 70));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.frameGeometry().topLeft(), moved);
 }
 
 TEST(FullscreenWindow, CoversTheScreenHidesItsControlsAndLeavesOnRequest)

@@ -5,12 +5,14 @@
 
 #include <gst/gst.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +168,56 @@ TEST_F(ImageAdjustmentPlayback, BrightnessShowsInTheGrabbedFrame)
             },
             1000))
             << "mean " << level << ", neutral " << neutral << ", expected " << step.expected;
+    }
+}
+
+// The sinks draw into a native window that Qt leaves alone.
+class VideoWidget : public QWidget {
+public:
+    VideoWidget()
+    {
+        setAttribute(Qt::WA_NativeWindow);
+        setAttribute(Qt::WA_PaintOnScreen);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    QPaintEngine *paintEngine() const override { return nullptr; }
+};
+
+TEST_F(ImageAdjustmentPlayback, ShowsVideoInAWindowWithTheBrightnessOfEachRenderer)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display (scripts/run-tests.sh starts Xvfb)";
+    const struct {
+        int renderer;
+        bool adjusts;
+    } cases[] = {{1, true}, {2, true}, {0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.renderer);
+        VideoWidget window;
+        window.setGeometry(1100, 700, 320, 240);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        PlayercoreSettings s;
+        s.videoRenderer = c.renderer;
+        s.audioSinkOverride = QStringLiteral("fakesink sync=true");
+        Playercore core;
+        ASSERT_TRUE(core.open(media().grey, false, s, quintptr(window.winId()), window.width(), window.height()));
+        ASSERT_TRUE(test::waitFor([&] { return core.position() > 200; }, 3000));
+        const double neutral = meanLevel(core.grabCurrentImage());
+        ASSERT_GT(neutral, 100);
+        ASSERT_LT(neutral, 156);
+
+        core.setImageAdjustment(100, 50, 50, 50);
+        double level = -1;
+        const bool brightened = test::waitFor(
+            [&] {
+                level = meanLevel(core.grabCurrentImage());
+                return level > 240;
+            },
+            1500);
+        EXPECT_EQ(brightened, c.adjusts) << "mean " << level << ", neutral " << neutral;
+        if (!c.adjusts)
+            EXPECT_NEAR(level, neutral, 3);
     }
 }
 

@@ -127,6 +127,24 @@ TEST(VideoGeometry, MinimumWindowSize)
     }
 }
 
+TEST(VideoGeometry, CentredOnScreenTakesWholeHalves)
+{
+    const struct {
+        QSize window;
+        QRect screen;
+        QPoint expected;
+    } cases[] = {
+        {{600, 400}, {0, 0, 1920, 1080}, {660, 340}},
+        {{551, 99}, {0, 0, 1024, 768}, {237, 335}}, // 512 - 275 and 384 - 49, not (1024 - 551) / 2
+        {{800, 600}, {1920, 0, 1280, 1024}, {2160, 212}},
+        {{2000, 1200}, {0, 0, 1920, 1080}, {-40, -60}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height());
+        EXPECT_EQ(centredOnScreen(c.window, c.screen), c.expected);
+    }
+}
+
 TEST(VideoGeometry, CoverNeedsRoom)
 {
     const struct {

@@ -12,6 +12,7 @@
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "settings/ui/SettingsWindow.h"
+#include "video/FullscreenPreferences.h"
 #include "video/Playercore.h"
 #include "video/Subtitles.h"
 #include "video/VideoGeometry.h"
@@ -29,6 +30,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPixmap>
+#include <QScreen>
 
 namespace tavlo {
 
@@ -36,10 +39,17 @@ VideoModule::VideoModule(Services &services, MainWindow &window, SettingsWindow 
     : FeatureModule(services, window)
 {
     const MainWindow &w = window;
+    m_fullscreenPreferences = std::make_unique<FullscreenPreferences>();
     m_fullscreen = std::make_unique<FullscreenWindow>(FullscreenWindow::Actions{
         w.action(Command::Previous), w.action(Command::Next), w.action(Command::Stop), w.action(Command::Pause),
         w.action(Command::VolumeDown), w.action(Command::VolumeUp), w.action(Command::Mute),
         w.action(Command::ImageAdjustment)});
+    m_fullscreen->setKeepOnTop(m_fullscreenPreferences->keepOnTop());
+    m_fullscreen->setAutoHide(m_fullscreenPreferences->autoHide());
+    connect(m_fullscreenPreferences.get(), &FullscreenPreferences::keepOnTopChanged, m_fullscreen.get(),
+            &FullscreenWindow::setKeepOnTop);
+    connect(m_fullscreenPreferences.get(), &FullscreenPreferences::autoHideChanged, m_fullscreen.get(),
+            &FullscreenWindow::setAutoHide);
     m_freeWindow = std::make_unique<FreeVideoWindow>();
     m_errorWindow = std::make_unique<ErrorWindow>(&window);
     bindPlayer();
@@ -68,6 +78,10 @@ void VideoModule::bindPlayer()
             if (video->hasVideo() && options().flag(opt::Video_SwFull) && !window().isVideoMode())
                 window().setVideoMode(true);
             fitVideo();
+            if (video->hasVideo() && options().flag(opt::Playback_A) && !isFullscreen())
+                enterFullscreen();
+            if (video->hasVideo() && options().flag(opt::Playback_B))
+                window().move(centredOnScreen(window().frameGeometry().size(), window().screen()->geometry()));
         }
         m_fullscreen->setTitle(QFileInfo(player().playingFile()).fileName());
     });
@@ -107,17 +121,22 @@ VideoPanel *VideoModule::currentPanel() const
 
 void VideoModule::fitVideo(VideoPanel *panel)
 {
+    fitVideo(panel, m_zoom);
+}
+
+void VideoModule::fitVideo(VideoPanel *panel, const ZoomPan &zoom)
+{
     Playercore *video = player().video();
     if (!video)
         return;
     // The panel places its surface to fit the picture; the sink then fills the surface.
     if (!panel)
         panel = currentPanel();
-    panel->fit(video->videoSize(), m_zoomMargin, m_zoomX, m_zoomY);
+    panel->fit(video->videoSize(), zoom.margin, zoom.offsetX, zoom.offsetY);
     video->fillWindow(panel->surface()->width(), panel->surface()->height());
 }
 
-void VideoModule::moveVideoTo(VideoPanel *panel)
+void VideoModule::moveVideoTo(VideoPanel *panel, const ZoomPan &zoom)
 {
     Playercore *video = player().video();
     if (!video || !video->hasVideo())
@@ -129,7 +148,7 @@ void VideoModule::moveVideoTo(VideoPanel *panel)
         if (p != panel)
             p->reset();
     video->attachWindowed(panel->surfaceId(), panel->width(), panel->height());
-    fitVideo(panel);
+    fitVideo(panel, zoom);
     if (running)
         video->playOrResume();
 }
@@ -139,7 +158,9 @@ void VideoModule::enterFullscreen()
     m_fullscreen->setTopBarEnabled(options().flag(opt::Interface_fsBar));
     m_fullscreen->setHideCursor(options().flag(opt::System_mCursor));
     m_fullscreen->enter(&window());
-    moveVideoTo(m_fullscreen->videoPanel());
+    // The picture comes in centred, at the zoom; the offsets return with the
+    // next resize or frame command.
+    moveVideoTo(m_fullscreen->videoPanel(), {m_zoom.margin, 0, 0});
     if (options().flag(opt::Video_PowerDown))
         m_fullscreenInhibitor->inhibit(QStringLiteral("Playing video in fullscreen"));
 }
@@ -154,7 +175,7 @@ void VideoModule::leaveFullscreen()
     }
     m_fullscreen->hide();
     m_fullscreenInhibitor->uninhibit();
-    moveVideoTo(currentPanel());
+    moveVideoTo(currentPanel(), m_zoom);
 }
 
 void VideoModule::bindWindows()
@@ -166,6 +187,11 @@ void VideoModule::bindWindows()
         m_mainInhibitor->inhibit(QStringLiteral("Screen saver disabled in the player's settings"));
 
     MainWindow &w = window();
+    // The main window's panel shows the logo while no picture plays, and
+    // moves the window when dragged.
+    const QPixmap logo(options().text(opt::Interface_Logo));
+    w.videoPanel()->setCoverPicture(logo.isNull() ? QPixmap(QStringLiteral(":/tavlo/logo.png")) : logo);
+    w.videoPanel()->setDragsWindow(true);
     handle(Command::Fullscreen, [this] { enterFullscreen(); });
     connect(m_fullscreen.get(), &FullscreenWindow::exitRequested, this, &VideoModule::leaveFullscreen);
     connect(w.videoPanel(), &VideoPanel::doubleClicked, this, &VideoModule::enterFullscreen);
@@ -198,7 +224,7 @@ void VideoModule::bindWindows()
         window().applyLayout(layout == 2 || layout == 3 ? 2 : 1, false);
         m_freeWindow->show();
         m_freeWindow->raise();
-        moveVideoTo(m_freeWindow->videoPanel());
+        moveVideoTo(m_freeWindow->videoPanel(), m_zoom);
         commands().setEnabled(Command::Fullscreen, false);
         commands().setEnabled(Command::VideoMode, false);
     });
@@ -206,7 +232,7 @@ void VideoModule::bindWindows()
         window().applyLayout(window().layoutNumber());
         commands().setEnabled(Command::Fullscreen, true);
         commands().setEnabled(Command::VideoMode, true);
-        moveVideoTo(window().videoPanel());
+        moveVideoTo(window().videoPanel(), m_zoom);
     });
 
     const struct {
@@ -218,11 +244,7 @@ void VideoModule::bindWindows()
                  {Command::FrameDown, ZoomCommand::MoveDown},      {Command::FrameCenter, ZoomCommand::Center}};
     for (const auto &z : zooms)
         handle(z.command, [this, zoom = z.zoom] {
-            ZoomPan state{m_zoomMargin, m_zoomX, m_zoomY};
-            state.apply(zoom);
-            m_zoomMargin = state.margin;
-            m_zoomX = state.offsetX;
-            m_zoomY = state.offsetY;
+            m_zoom.apply(zoom);
             fitVideo();
         });
 }

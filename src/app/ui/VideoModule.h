@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FeatureModule.h"
+#include "video/VideoGeometry.h"
 
 #include <memory>
 
@@ -9,6 +10,7 @@ class QMenu;
 namespace tavlo {
 
 class ErrorWindow;
+class FullscreenPreferences;
 class FreeVideoWindow;
 class FullscreenWindow;
 class ImageAdjustmentWindow;
@@ -30,6 +32,8 @@ public:
 
     FullscreenWindow &fullscreen() { return *m_fullscreen; }
     ImageAdjustmentWindow &imageAdjustment() { return *m_imageAdjustment; }
+    // "Keep on top in Full screen" and "Allow autohide of playback controls".
+    FullscreenPreferences &fullscreenPreferences() { return *m_fullscreenPreferences; }
     bool isFullscreen() const;
     void leaveFullscreen();
 
@@ -39,13 +43,17 @@ private:
     void bindSubtitles(SettingsWindow &settings);
     // The panel the video shows in now: fullscreen, the free window, or the main window's.
     VideoPanel *currentPanel() const;
-    void moveVideoTo(VideoPanel *panel);
+    // Moves the picture to `panel`, placed by `zoom`.
+    void moveVideoTo(VideoPanel *panel, const ZoomPan &zoom);
     void enterFullscreen();
+    // Places the picture by the zoom and pan state, or by `zoom`.
     void fitVideo(VideoPanel *panel = nullptr);
+    void fitVideo(VideoPanel *panel, const ZoomPan &zoom);
     void fillFiltersMenu();
     void addAudioTracks(QMenu *menu);
     void loadSubtitles(const QString &path);
 
+    std::unique_ptr<FullscreenPreferences> m_fullscreenPreferences;
     std::unique_ptr<FullscreenWindow> m_fullscreen;
     std::unique_ptr<FreeVideoWindow> m_freeWindow;
     std::unique_ptr<ErrorWindow> m_errorWindow;
@@ -56,7 +64,7 @@ private:
     std::unique_ptr<SubtitleTrack> m_subtitles;
     bool m_userSubtitles = false; // loaded by the user, not found beside the video
     std::unique_ptr<ImageAdjustmentWindow> m_imageAdjustment;
-    int m_zoomMargin = 0, m_zoomX = 0, m_zoomY = 0;
+    ZoomPan m_zoom;
 };
 
 } // namespace tavlo

@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace tavlo {
 
@@ -124,6 +125,19 @@ void FullscreenWindow::setAutoHide(bool on)
     } else if (isVisible()) {
         m_idle.start();
     }
+}
+
+void FullscreenWindow::setKeepOnTop(bool on)
+{
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    if (flags == windowFlags())
+        return;
+    // Told to the window system in place: setWindowFlags() would hide the
+    // window, and the picture playing in it.
+    overrideWindowFlags(flags);
+    if (QWindow *handle = windowHandle())
+        handle->setFlags(flags);
 }
 
 void FullscreenWindow::setTime(const QString &text)

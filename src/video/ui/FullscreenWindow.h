@@ -31,6 +31,9 @@ public:
     void setTopBarEnabled(bool on); // "Fullscreen topbar"
     void setHideCursor(bool on);    // "Hide mouse cursor"
     void setAutoHide(bool on);      // "Allow autohide of playback controls"
+    void setKeepOnTop(bool on);     // "Keep on top in Full screen"
+    // Whether the controls are counting down to hide themselves.
+    bool autoHideRunning() const { return m_idle.isActive(); }
     void setTime(const QString &text);
     SeekSlider *seekBar() const { return m_seek; }
     // Shows it on the screen the main window is on.

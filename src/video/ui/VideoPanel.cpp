@@ -3,8 +3,13 @@
 #include "video/VideoGeometry.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyleHints>
+#include <QWindow>
 
 namespace tavlo {
 
@@ -22,6 +27,36 @@ public:
     QPaintEngine *paintEngine() const override { return nullptr; }
 };
 } // namespace
+
+// As large as fits, keeping its shape, centred; clicks go through to the panel.
+class CoverPicture : public QWidget {
+public:
+    explicit CoverPicture(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("CoverPicture"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setPicture(const QPixmap &picture)
+    {
+        m_picture = picture;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_picture.isNull())
+            return;
+        const QSize fitted = m_picture.size().scaled(size(), Qt::KeepAspectRatio);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted),
+                           m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
 
 VideoPanel::VideoPanel(QWidget *parent) : QWidget(parent)
 {
@@ -53,6 +88,24 @@ void VideoPanel::fit(QSize videoSize, int margin, int offsetX, int offsetY)
     update(); // the bars around a smaller picture
 }
 
+void VideoPanel::setCoverPicture(const QPixmap &picture)
+{
+    if (!m_cover) {
+        m_cover = new CoverPicture(this);
+        m_cover->lower(); // under the video surface
+    }
+    m_cover->setPicture(picture);
+    placeCover();
+}
+
+void VideoPanel::placeCover()
+{
+    if (!m_cover)
+        return;
+    m_cover->setGeometry(rect());
+    m_cover->setVisible(coverFits(size()));
+}
+
 void VideoPanel::reset()
 {
     m_videoSize = QSize();
@@ -67,12 +120,58 @@ void VideoPanel::resizeEvent(QResizeEvent *event)
         fit(m_videoSize, m_margin, m_offsetX, m_offsetY);
     else
         m_surface->setGeometry(rect());
+    placeCover();
     emit resized();
 }
 
 void VideoPanel::contextMenuEvent(QContextMenuEvent *event)
 {
     emit contextMenuRequested(event->globalPos());
+}
+
+void VideoPanel::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_dragsWindow || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressed = true;
+    m_moving = false;
+    m_pressAt = event->globalPosition().toPoint();
+    m_windowAt = window()->pos();
+}
+
+void VideoPanel::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed) {
+        event->ignore();
+        return;
+    }
+    const QPoint way = event->globalPosition().toPoint() - m_pressAt;
+    if (!m_moving) {
+        // A click or a double click is not a drag.
+        if (way.manhattanLength() < QGuiApplication::styleHints()->startDragDistance())
+            return;
+        m_moving = true;
+        // The window manager moves it where there is one (X11 and Wayland
+        // alike); without one the window follows the mouse from here.
+        QWindow *handle = window()->windowHandle();
+        if (handle && handle->startSystemMove()) {
+            m_pressed = false;
+            return;
+        }
+    }
+    window()->move(m_windowAt + way);
+}
+
+void VideoPanel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressed) {
+        event->ignore();
+        return;
+    }
+    m_pressed = false;
+    m_moving = false;
 }
 
 void VideoPanel::mouseDoubleClickEvent(QMouseEvent *event)

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 
+class QPixmap;
+
 namespace tavlo {
+
+class CoverPicture;
 
 // Where a video is drawn: a black panel with a native child window that the
 // video sink paints into. The child is placed to fit the picture, which works
@@ -20,6 +25,11 @@ public:
     void fit(QSize videoSize, int margin = 0, int offsetX = 0, int offsetY = 0);
     // Back to an empty panel: the surface fills it.
     void reset();
+    // The picture shown under the video; the panel hides it while it is
+    // narrower than 130 or lower than 110 pixels.
+    void setCoverPicture(const QPixmap &picture);
+    // Dragging with the left button moves the window the panel is in.
+    void setDragsWindow(bool on) { m_dragsWindow = on; }
 
 signals:
     void resized();
@@ -29,14 +39,25 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void placeCover();
+
     QWidget *m_surface = nullptr;
+    CoverPicture *m_cover = nullptr;
     QSize m_videoSize;
     int m_margin = 0;
     int m_offsetX = 0;
     int m_offsetY = 0;
+    bool m_dragsWindow = false;
+    bool m_pressed = false; // the left button went down on the panel
+    bool m_moving = false;  // ... and the drag has begun
+    QPoint m_pressAt;       // global
+    QPoint m_windowAt;
 };
 
 } // namespace tavlo
