@@ -72,7 +72,7 @@ TEST(PlaylistAutosave, AChangeIsSavedSoonAndOnlyWhatChanged)
 
     addTracks(kept.set, 1, 2, "new");
     ASSERT_TRUE(test::waitFor([&] { return kept.savesSeen() == 1; }));
-    EXPECT_EQ(PlaylistStore::readPlaylistFile(kept.dir + "/Jazz.tvl")->lines, kept.set.at(1).lines);
+    EXPECT_EQ(PlaylistStore::readPlaylistFile(kept.dir + "/Jazz.tvl")->toLines(), kept.set.at(1).toLines());
     const auto after = folderStamps(kept.dir);
     EXPECT_EQ(after, (std::map<QString, FileStamp>{{"Rock.tvl", before.at("Rock.tvl")},
                                                   {"Jazz.tvl", after.at("Jazz.tvl")},
@@ -100,7 +100,7 @@ TEST(PlaylistAutosave, TabChangesRewriteTheIndexAndMoveFilesWithoutRewritingThem
         EXPECT_EQ(FileStamp::of(kept.dir + '/' + name), before.at(name)) << name;
 
     // A renamed playlist takes its file along under the new name.
-    const QStringList rock = kept.set.at(1).lines;
+    const QStringList rock = kept.set.at(1).toLines();
     ASSERT_EQ(kept.set.rename(1, "Jazz"), EditResult::Done); // a second "Jazz"
     ASSERT_TRUE(test::waitFor([&] { return kept.savesSeen() == 2; }));
     EXPECT_EQ(lines(kept.dir + "/_indextvl"), (QStringList{"Jazz.tvl", "Jazz%~2.tvl", "Pop.tvl", "2"}));
@@ -118,7 +118,7 @@ TEST(PlaylistAutosave, TabChangesRewriteTheIndexAndMoveFilesWithoutRewritingThem
 
     const StoredSet loaded = PlaylistStore(kept.dir).load();
     ASSERT_EQ(loaded.playlists.size(), 2u);
-    EXPECT_EQ(loaded.playlists[0].lines, rock);
+    EXPECT_EQ(loaded.playlists[0].toLines(), rock);
     EXPECT_EQ(loaded.playlists[1].name, "Pop");
 }
 
@@ -150,7 +150,7 @@ TEST(PlaylistAutosave, ExitWithNothingChangedWritesNothing)
     // The changes made since the last save are written at exit.
     addTracks(kept.set, 2, 1, "late");
     EXPECT_TRUE(kept.autosave.finish(true, &error));
-    EXPECT_EQ(PlaylistStore::readPlaylistFile(kept.dir + "/Pop.tvl")->lines, kept.set.at(2).lines);
+    EXPECT_EQ(PlaylistStore::readPlaylistFile(kept.dir + "/Pop.tvl")->toLines(), kept.set.at(2).toLines());
     EXPECT_EQ(FileStamp::of(kept.dir + "/Rock.tvl"), before.at("Rock.tvl"));
 }
 
@@ -215,5 +215,5 @@ TEST(PlaylistAutosave, AFileReplacedBehindItsBackIsWrittenAgain)
     test::writeAll(kept.dir + "/Pop.tvl", "someone\r\nelse\r\n");
     addTracks(kept.set, 0, 1, "new");
     ASSERT_TRUE(test::waitFor([&] { return kept.savesSeen() == 1; }));
-    EXPECT_EQ(PlaylistStore::readPlaylistFile(kept.dir + "/Pop.tvl")->lines, kept.set.at(2).lines);
+    EXPECT_EQ(PlaylistStore::readPlaylistFile(kept.dir + "/Pop.tvl")->toLines(), kept.set.at(2).toLines());
 }

@@ -289,7 +289,7 @@ TEST(PlaylistStore, ACommitStoppedPartWayLeavesThePreviousSetWhole)
     EXPECT_EQ(test::readAll(dir + "/_indextvl"), indexBytes);
     const StoredSet loaded = PlaylistStore(dir).load();
     ASSERT_EQ(loaded.playlists.size(), 1u);
-    EXPECT_EQ(loaded.playlists[0].lines, before.at(0).lines);
+    EXPECT_EQ(loaded.playlists[0].toLines(), before.at(0).toLines());
 }
 
 // What an interrupted save can leave behind, step by step: each state loads
@@ -307,8 +307,8 @@ TEST(PlaylistStore, EveryStateOfAnInterruptedSaveLoadsAWholeSet)
     newSet.createPlaylist("New");
     addTracks(newSet, {"three.mp3"});
     newSet.selectPlaylist(0);
-    const QByteArray keep = encodeLines(newSet.at(0).lines, TextEncoding::System);
-    const QByteArray fresh = encodeLines(newSet.at(1).lines, TextEncoding::System);
+    const QByteArray keep = encodeLines(newSet.at(0).toLines(), TextEncoding::System);
+    const QByteArray fresh = encodeLines(newSet.at(1).toLines(), TextEncoding::System);
     const QByteArray index = "Keep.tvl\r\nNew.tvl\r\n0\r\n";
 
     const struct {
@@ -340,7 +340,7 @@ TEST(PlaylistStore, EveryStateOfAnInterruptedSaveLoadsAWholeSet)
         ASSERT_EQ(int(loaded.playlists.size()), expected.count()) << s.name;
         for (int i = 0; i < expected.count(); ++i) {
             EXPECT_EQ(loaded.playlists[size_t(i)].name, expected.at(i).name) << s.name;
-            EXPECT_EQ(loaded.playlists[size_t(i)].lines, expected.at(i).lines) << s.name;
+            EXPECT_EQ(loaded.playlists[size_t(i)].toLines(), expected.at(i).toLines()) << s.name;
         }
         // Nothing half-done is left for later.
         EXPECT_TRUE(QDir(dir).entryList({".staging-*", ".saving"}, QDir::Dirs | QDir::Hidden).isEmpty()) << s.name;
