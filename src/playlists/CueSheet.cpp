@@ -74,7 +74,8 @@ std::optional<CueSheet> readCueSheet(const QString &path)
             ++sheet.fileCount;
             if (t.size() < 2)
                 continue;
-            file = QDir::cleanPath(folder.absoluteFilePath(t[1]));
+            // Not QDir::absoluteFilePath: it would keep ":name" as a Qt resource.
+            file = QDir::cleanPath(t[1].startsWith(u'/') ? t[1] : folder.path() + u'/' + t[1]);
             if (sheet.firstFile.isEmpty())
                 sheet.firstFile = file;
         } else if (key == QLatin1String("TRACK") && t.size() >= 2) {

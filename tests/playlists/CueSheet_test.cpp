@@ -47,6 +47,18 @@ TEST(CueSheet, ReadsTracksByTokens)
     EXPECT_FALSE(readCueSheet(dir + "/missing.cue"));
 }
 
+// A name that starts with ':' is a file beside the sheet, not a Qt resource.
+TEST(CueSheet, FileNamesResolveBesideTheSheet)
+{
+    const QString dir = test::freshDir("cue-colon");
+    test::writeAll(dir + "/album.cue", "FILE \":side a.wav\" WAVE\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n");
+    const auto sheet = readCueSheet(dir + "/album.cue");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->firstFile, dir + "/:side a.wav");
+    ASSERT_EQ(sheet->tracks.size(), 1u);
+    EXPECT_EQ(sheet->tracks[0].file, dir + "/:side a.wav");
+}
+
 TEST(CueSheet, Times)
 {
     EXPECT_EQ(cueTimeSeconds("00:00:00"), 0);
