@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtNumeric>
 
 namespace tavlo {
 
@@ -51,9 +52,11 @@ qint64 cueTimeSeconds(const QString &text)
     const qint64 m = parts[0].toLongLong(&okM);
     const qint64 s = parts[1].toLongLong(&okS);
     parts[2].toInt(&okF);
-    if (!okM || !okS || !okF || m < 0 || s < 0)
+    qint64 seconds = 0;
+    if (!okM || !okS || !okF || m < 0 || s < 0 || qMulOverflow(m, qint64(60), &seconds)
+        || qAddOverflow(seconds, s, &seconds))
         return -1;
-    return m * 60 + s;
+    return seconds;
 }
 
 std::optional<CueSheet> readCueSheet(const QString &path)

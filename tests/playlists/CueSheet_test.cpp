@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace tavlo;
 
 TEST(CueSheet, ReadsTracksByTokens)
@@ -66,5 +68,9 @@ TEST(CueSheet, Times)
     EXPECT_EQ(cueTimeSeconds("120:00:00"), 7200);
     EXPECT_EQ(cueTimeSeconds("4:02"), -1);
     EXPECT_EQ(cueTimeSeconds("aa:bb:cc"), -1);
+    // Too many minutes to count in seconds is no time either.
+    EXPECT_EQ(cueTimeSeconds("999999999999999999:00:00"), -1);
+    EXPECT_EQ(cueTimeSeconds("153722867280912930:08:00"), -1);
+    EXPECT_EQ(cueTimeSeconds("153722867280912930:07:00"), std::numeric_limits<qint64>::max());
     EXPECT_EQ(cueTokens(R"(  FILE "a b.wav"  WAVE)"), (std::vector<QString>{"FILE", "a b.wav", "WAVE"}));
 }
