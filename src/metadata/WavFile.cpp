@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <limits>
 
 namespace tavlo {
 
@@ -54,8 +55,10 @@ std::optional<WavFigures> readWavFigures(const QString &path)
     if (blockAlign == 0 || byteRate == 0)
         return w;
     if (dataSize) {
-        if (*dataSize % blockAlign == 0)
-            w.durationSeconds = qint64(*dataSize / byteRate);
+        // A size no file can have (an RF64 claim past 2^63 seconds) is no length.
+        const quint64 seconds = *dataSize / byteRate;
+        if (*dataSize % blockAlign == 0 && seconds <= quint64(std::numeric_limits<qint64>::max()))
+            w.durationSeconds = qint64(seconds);
         return w;
     }
 

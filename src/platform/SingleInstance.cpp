@@ -62,7 +62,9 @@ public:
         quint32 length = 0;
         if (!u32(&length) || length > quint64(m_body.size() - m_pos))
             return false;
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        // A leading U+FEFF belongs to the name; by default the decoder drops it.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         *text = decoder(m_body.sliced(m_pos, length));
         m_pos += length;
         return !decoder.hasError();

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtNumeric>
 
 namespace tavlo {
 
@@ -51,9 +52,11 @@ qint64 cueTimeSeconds(const QString &text)
     const qint64 m = parts[0].toLongLong(&okM);
     const qint64 s = parts[1].toLongLong(&okS);
     parts[2].toInt(&okF);
-    if (!okM || !okS || !okF || m < 0 || s < 0)
+    qint64 seconds = 0;
+    if (!okM || !okS || !okF || m < 0 || s < 0 || qMulOverflow(m, qint64(60), &seconds)
+        || qAddOverflow(seconds, s, &seconds))
         return -1;
-    return m * 60 + s;
+    return seconds;
 }
 
 std::optional<CueSheet> readCueSheet(const QString &path)
@@ -74,7 +77,8 @@ std::optional<CueSheet> readCueSheet(const QString &path)
             ++sheet.fileCount;
             if (t.size() < 2)
                 continue;
-            file = QDir::cleanPath(folder.absoluteFilePath(t[1]));
+            // Not QDir::absoluteFilePath: it would keep ":name" as a Qt resource.
+            file = QDir::cleanPath(t[1].startsWith(u'/') ? t[1] : folder.path() + u'/' + t[1]);
             if (sheet.firstFile.isEmpty())
                 sheet.firstFile = file;
         } else if (key == QLatin1String("TRACK") && t.size() >= 2) {

@@ -28,15 +28,19 @@ QString resolvePlaylistPath(const QString &playlistPath, const QString &text)
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+://"));
     if (scheme.match(text).hasMatch())
         return text;
+    // Only a leading '/' makes a path absolute: Qt's own test would also take
+    // ":name" for one of its built-in resources.
+    const QString folder = QFileInfo(playlistPath).absolutePath();
+    auto inFolder = [&folder](const QString &p) { return p.startsWith(u'/') ? p : folder + u'/' + p; };
     QString path = text;
-    if (path.contains(u'\\') && !QFileInfo::exists(QFileInfo(playlistPath).absoluteDir().filePath(path)))
+    if (path.contains(u'\\') && !QFileInfo::exists(inFolder(path)))
         path.replace(u'\\', u'/');
-    if (QDir::isAbsolutePath(path))
+    if (path.startsWith(u'/'))
         return QDir::cleanPath(path);
     // "C:\..." keeps its form: it names a drive this machine does not have.
     if (path.size() >= 2 && path.at(1) == u':')
         return text;
-    return QDir::cleanPath(QFileInfo(playlistPath).absoluteDir().filePath(path));
+    return QDir::cleanPath(inFolder(path));
 }
 
 QStringList readM3u(const QString &path)

@@ -31,7 +31,9 @@ bool parseTimes(const QString &line, qint64 *start, qint64 *end)
     static const QRegularExpression re(QStringLiteral(
         R"(^\s*(\d{1,9}):(\d{1,2}):(\d{1,2})(?:[,.](\d{1,3}))?\s*-->\s*)"
         R"((\d{1,9}):(\d{1,2}):(\d{1,2})(?:[,.](\d{1,3}))?(?:\s.*)?$)"));
-    const QRegularExpressionMatch m = re.match(line);
+    // Trimmed first: the pattern's \s knows only ASCII spaces, the rest of
+    // the reader every space (a no-break space around a time line included).
+    const QRegularExpressionMatch m = re.match(line.trimmed());
     if (!m.hasMatch())
         return false;
     auto stamp = [&m](int first, qint64 *ms) {

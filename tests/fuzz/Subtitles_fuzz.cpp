@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         srt << QString::number(i + 1) << stamp(cues[i].startMs) + QStringLiteral(" --> ") + stamp(cues[i].endMs)
             << cues[i].lines << QString();
     const SubtitleTrack again = SubtitleTrack::parse(srt);
-    expect(again.cues().size() == cues.size(), "written cues parse back, all of them");
+    expect(again.cues().size() == cues.size(), "written cues parse back, all of them", srt.join(u'|'));
     for (qsizetype i = 0; i < cues.size(); ++i) {
         const SubtitleCue &a = cues[i];
         const SubtitleCue &b = again.cues()[i];

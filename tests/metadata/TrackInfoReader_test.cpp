@@ -382,6 +382,15 @@ TEST(TrackInfoReader, WavChunksInAnyOrderAndRf64Sizes)
         EXPECT_EQ(info->bitrateKbps, 1411);
     }
 
+    // A size past 2^63 bytes at one byte a second is no length at all.
+    qToLittleEndian<quint64>(~0ull, ds64.data() + 8);
+    QByteArray huge = riff("RF64", {{"ds64", ds64}, {"fmt ", wavHeader(0, 16, 1, 1, 0).mid(20, 16)}, {"data", {}}});
+    qToLittleEndian<quint32>(0xFFFFFFFFu, huge.data() + huge.size() - 4);
+    test::writeAll(dir + "/huge.wav", huge);
+    const auto hugeInfo = reader.read(dir + "/huge.wav");
+    ASSERT_TRUE(hugeInfo);
+    EXPECT_EQ(hugeInfo->durationSeconds, 0);
+
     // FFmpeg's own RF64 and reserved-space files agree.
     for (const char *mode : {"always", "auto"}) {
         SCOPED_TRACE(mode);

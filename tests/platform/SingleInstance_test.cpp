@@ -263,6 +263,16 @@ TEST(HandOverFrame, RoundTripKeepsEveryArgumentAndWaitsForTheWholeFrame)
         ASSERT_EQ(handover::decode(bytes.first(n), nullptr), handover::Status::Incomplete) << n;
 }
 
+// U+FEFF may begin a file name; it is a character there, not a byte-order mark.
+TEST(HandOverFrame, KeepsALeadingZeroWidthNoBreakSpace)
+{
+    const HandOver message{HandOverCode::File, {QStringLiteral("\uFEFFsong.mp3"), QStringLiteral("\uFEFF")},
+                           QStringLiteral("\uFEFF/home")};
+    HandOver decoded;
+    ASSERT_EQ(handover::decode(handover::encode(message), &decoded), handover::Status::Complete);
+    EXPECT_EQ(decoded, message);
+}
+
 TEST(HandOverFrame, CodesKeepTheNumbersOtherInstancesSend)
 {
     const QList<std::pair<HandOverCode, quint32>> codes = {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace tavlo;
 
 TEST(CueSheet, ReadsTracksByTokens)
@@ -47,6 +49,18 @@ TEST(CueSheet, ReadsTracksByTokens)
     EXPECT_FALSE(readCueSheet(dir + "/missing.cue"));
 }
 
+// A name that starts with ':' is a file beside the sheet, not a Qt resource.
+TEST(CueSheet, FileNamesResolveBesideTheSheet)
+{
+    const QString dir = test::freshDir("cue-colon");
+    test::writeAll(dir + "/album.cue", "FILE \":side a.wav\" WAVE\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n");
+    const auto sheet = readCueSheet(dir + "/album.cue");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->firstFile, dir + "/:side a.wav");
+    ASSERT_EQ(sheet->tracks.size(), 1u);
+    EXPECT_EQ(sheet->tracks[0].file, dir + "/:side a.wav");
+}
+
 TEST(CueSheet, Times)
 {
     EXPECT_EQ(cueTimeSeconds("00:00:00"), 0);
@@ -54,5 +68,9 @@ TEST(CueSheet, Times)
     EXPECT_EQ(cueTimeSeconds("120:00:00"), 7200);
     EXPECT_EQ(cueTimeSeconds("4:02"), -1);
     EXPECT_EQ(cueTimeSeconds("aa:bb:cc"), -1);
+    // Too many minutes to count in seconds is no time either.
+    EXPECT_EQ(cueTimeSeconds("999999999999999999:00:00"), -1);
+    EXPECT_EQ(cueTimeSeconds("153722867280912930:08:00"), -1);
+    EXPECT_EQ(cueTimeSeconds("153722867280912930:07:00"), std::numeric_limits<qint64>::max());
     EXPECT_EQ(cueTokens(R"(  FILE "a b.wav"  WAVE)"), (std::vector<QString>{"FILE", "a b.wav", "WAVE"}));
 }

@@ -146,6 +146,18 @@ TEST(SubtitleTrack, ReadsEveryEncodingAndLineEnd)
     EXPECT_EQ(legacy->textAt(1500, 0), QString::fromUtf8("Café"));
 }
 
+// Editors that pad with no-break spaces (0xA0 in an 8-bit file): padding
+// around a time line counts as space, as it does around text and blank lines.
+TEST(SubtitleTrack, NoBreakSpacesAroundATimeLine)
+{
+    const auto track = SubtitleTrack::load(writeFile(
+        "padded.srt", "1\r\n00:00:01,000 --> 00:00:02,000\xA0\xA0\r\nOne\xA0\r\n\r\n"
+                      "2\r\n\xA0" "00:00:03,000 --> 00:00:04,000\xA0\r\nTwo\r\n"));
+    ASSERT_TRUE(track);
+    ASSERT_EQ(track->cues().size(), 2);
+    expectShown(*track, {{1500, "One"}, {3500, "Two"}});
+}
+
 TEST(SubtitleTrack, OffsetMovesEveryCueLaterOrEarlier)
 {
     const SubtitleTrack track = loadText(
