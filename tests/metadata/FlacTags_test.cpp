@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace tavlo;
@@ -300,15 +298,12 @@ TEST(FlacTags, SaveCutShortLeavesTheOriginalWhole)
         const QString path = toneFlac(dir, 2);
         const QByteArray before = test::readAll(path);
 
-        struct rlimit old {};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit cut = old;
-        cut.rlim_cur = rlim_t(before.size() + c.slack);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
-        const bool saved = writeFlacField(path, "COMMENT", bigComment);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        bool saved = false;
+        {
+            test::FileSizeLimit cut(before.size() + c.slack);
+            ASSERT_TRUE(cut.active());
+            saved = writeFlacField(path, "COMMENT", bigComment);
+        }
 
         EXPECT_FALSE(saved);
         EXPECT_EQ(test::readAll(path), before);

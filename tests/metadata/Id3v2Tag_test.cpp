@@ -12,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
-#include <csignal>
 
 using namespace tavlo;
 using Load = Id3v2Tag::LoadResult;
@@ -923,15 +921,12 @@ TEST(Id3v2Tag, FailedRewriteKeepsTheOriginal)
     ASSERT_EQ(tag.loadFromFile(path), Load::Loaded);
     ASSERT_TRUE(tag.setUnicodeText("TIT2", QString(100, u'x'))); // no longer fits
     // A disk that fills up part way through the new copy, as far as this process can tell.
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 2048;
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Save saved = tag.saveToFile(path);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    Save saved = Save::OtherFailure;
+    {
+        test::FileSizeLimit small(2048);
+        ASSERT_TRUE(small.active());
+        saved = tag.saveToFile(path);
+    }
     EXPECT_EQ(saved, Save::WriteError);
     EXPECT_EQ(test::readAll(path), original);
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace tavlo;
 
@@ -352,20 +350,17 @@ TEST(WavpackTags, InterruptedWriteLeavesTheOriginal)
         qint64 limit;
     };
     const Case cases[] = {{"tag write fails", before.size()}, {"copy fails", before.size() / 2}};
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     for (const Case &c : cases) {
-        rlimit limited = old;
-        limited.rlim_cur = rlim_t(c.limit);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        const bool written = writeWavpackItem(wv, WavpackTitle, QString(4000, u'x'));
-        setrlimit(RLIMIT_FSIZE, &old);
+        bool written = false;
+        {
+            test::FileSizeLimit limited(c.limit);
+            ASSERT_TRUE(limited.active());
+            written = writeWavpackItem(wv, WavpackTitle, QString(4000, u'x'));
+        }
         EXPECT_FALSE(written) << c.what;
         EXPECT_EQ(test::readAll(wv), before) << c.what;
         EXPECT_EQ(folderEntries(dir), QStringList({"i.wv"})) << c.what;
     }
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(readWavpackTags(wv).title, "Before");
     EXPECT_TRUE(writeWavpackItem(wv, WavpackTitle, "After"));
     EXPECT_EQ(readWavpackTags(wv).title, "After");

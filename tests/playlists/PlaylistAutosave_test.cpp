@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <map>
-#include <sys/resource.h>
 
 using namespace tavlo;
 
@@ -188,15 +186,12 @@ TEST(PlaylistAutosave, AFailedSaveLeavesTheOldSetAndIsTriedAgainAtExit)
     QSignalSpy failures(&kept.autosave, &PlaylistAutosave::failed);
     addTracks(kept.set, 0, 400, "big");
 
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 4096; // a full disk, as far as this process can tell
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool failed = test::waitFor([&] { return failures.count() > 0; });
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool failed = false;
+    {
+        test::FileSizeLimit small(4096);
+        ASSERT_TRUE(small.active());
+        failed = test::waitFor([&] { return failures.count() > 0; });
+    }
 
     ASSERT_TRUE(failed);
     EXPECT_EQ(folderStamps(kept.dir), before);

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace tavlo;
 
@@ -241,16 +239,13 @@ TEST(PlaylistStore, AFailedWriteLeavesThePreviousSetLoadable)
     for (int i = 0; i < 200; ++i)
         addTracks(after, {QStringLiteral("track %1.mp3").arg(i)});
 
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit small = old;
-    small.rlim_cur = 4096; // a full disk, as far as this process can tell
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    const bool saved = PlaylistStore(dir).save(after, true, &error);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved = false;
+    {
+        test::FileSizeLimit small(4096);
+        ASSERT_TRUE(small.active());
+        saved = PlaylistStore(dir).save(after, true, &error);
+    }
 
     EXPECT_FALSE(saved);
     EXPECT_FALSE(error.isEmpty());

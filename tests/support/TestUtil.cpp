@@ -9,6 +9,9 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <csignal>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,29 @@ void writeAll(const QString &path, const QByteArray &data)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(data);
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    m_oldSoft = limit.rlim_cur;
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(bytes);
+    m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    if (m_active) {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = rlim_t(m_oldSoft);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (m_oldHandler != SIG_ERR)
+        std::signal(SIGXFSZ, m_oldHandler);
 }
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs)

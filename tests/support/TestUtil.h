@@ -42,6 +42,22 @@ qint64 oggAudioStart(const QString &path);
 // reader's cost in bytes, whatever the machine's load.
 qint64 bytesReadByProcess();
 
+// A disk that fills up after `bytes` of any one file, as far as this process
+// can tell: writes past it fail instead of raising SIGXFSZ. Lifted when it goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool active() const { return m_active; }
+
+private:
+    bool m_active = false;
+    unsigned long long m_oldSoft = 0;
+    void (*m_oldHandler)(int) = nullptr;
+};
+
 // Runs the event loop until `done` holds or the time runs out.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000);
 
