@@ -83,7 +83,10 @@ void PlaybackCommands::registerTransport()
     d.setHandler(C::Play, [this] { m_.sequencer.play(); });
     d.setHandler(C::Next, [this] { step([this] { m_.sequencer.next(true); }); });
     d.setHandler(C::Previous, [this] { step([this] { m_.sequencer.previous(); }); });
-    d.setHandler(C::Stop, [this] { m_.player.stop(); });
+    d.setHandler(C::Stop, [this] {
+        m_.sequencer.cancelWaiting(); // a Play still waiting for its playlist is off too
+        m_.player.stop();
+    });
     d.setHandler(C::Pause, [this] {
         if (m_.player.isActive())
             m_.transport.togglePause();

@@ -29,11 +29,26 @@ bool Sequencer::playFromQueue()
     return true;
 }
 
+void Sequencer::waitFor(int playlist, std::function<void(int)> then)
+{
+    // A later request, or a Stop, makes this one void.
+    const quint64 ticket = m_ticket;
+    m_playlists.whenLoaded(playlist, [this, ticket, then = std::move(then)](int loaded) {
+        if (ticket == m_ticket)
+            then(loaded);
+    });
+}
+
 bool Sequencer::play()
 {
+    ++m_ticket;
     if (playFromQueue())
         return true;
     const int p = m_playlists.current();
+    if (m_playlists.isLoading(p)) {
+        waitFor(p, [this](int) { play(); });
+        return true;
+    }
     if (p < 0 || m_playlists.entryCount(p) == 0)
         return false;
     for (int i = 0; i < m_playlists.count(); ++i)
@@ -62,7 +77,7 @@ int Sequencer::drawPlaylist(bool skipExcluded) const
 {
     QList<int> candidates;
     for (int i = 0; i < m_playlists.count(); ++i)
-        if (m_playlists.entryCount(i) > 0)
+        if (m_playlists.entryCount(i) > 0 || m_playlists.isLoading(i))
             candidates << i;
     if (candidates.isEmpty())
         return -1;
@@ -95,6 +110,7 @@ int Sequencer::drawByGroup(int playlist, QString &last, bool byAlbum) const
 
 bool Sequencer::next(bool manual)
 {
+    ++m_ticket;
     if (playFromQueue())
         return true;
     int p = m_playlists.playingPlaylist();
@@ -109,8 +125,17 @@ bool Sequencer::next(bool manual)
     if (!repeatsTrack && m_options.integer(opt::Playlist_E) == 0 && index >= m_playlists.entryCount(p) - 1) {
         m_playlists.setPlayingIndex(p, -1);
         p = (p + 1) % m_playlists.count();
+        if (m_playlists.isLoading(p)) {
+            waitFor(p, [this, previousEntry](int loaded) { advance(loaded, -1, previousEntry, false); });
+            return true;
+        }
         index = m_playlists.entryCount(p) > 0 ? m_playlists.at(p).playingIndex : -1;
     }
+    return advance(p, index, previousEntry, repeatsTrack);
+}
+
+bool Sequencer::advance(int p, int index, int previousEntry, bool repeatsTrack)
+{
     if (m_mode == PlayMode::RepeatAll && index >= m_playlists.entryCount(p) - 1)
         index = -1;
     if (!repeatsTrack)
@@ -130,6 +155,12 @@ bool Sequencer::next(bool manual)
         const int chosen = drawPlaylist(true);
         if (chosen >= 0) {
             m_playlists.setPlayingIndex(p, -1);
+            if (m_playlists.isLoading(chosen)) {
+                waitFor(chosen, [this](int loaded) {
+                    land(loaded, m_hooks.random(m_playlists.entryCount(loaded)));
+                });
+                return true;
+            }
             p = chosen;
             index = m_hooks.random(m_playlists.entryCount(p));
         }
@@ -138,7 +169,11 @@ bool Sequencer::next(bool manual)
     default:
         break;
     }
+    return land(p, index);
+}
 
+bool Sequencer::land(int p, int index)
+{
     const bool within = index >= 0 && index < m_playlists.entryCount(p);
     if (!within && !m_followCursor) {
         runOut(p);
@@ -163,6 +198,7 @@ bool Sequencer::next(bool manual)
 
 bool Sequencer::previous()
 {
+    ++m_ticket;
     if (playFromQueue())
         return true;
     int p = m_playlists.playingPlaylist();
@@ -181,6 +217,16 @@ bool Sequencer::previous()
         const int chosen = drawPlaylist(false);
         if (chosen >= 0) {
             m_playlists.setPlayingIndex(p, -1);
+            if (m_playlists.isLoading(chosen)) {
+                waitFor(chosen, [this](int loaded) {
+                    const int entry = m_hooks.random(m_playlists.entryCount(loaded));
+                    if (entry < m_playlists.entryCount(loaded))
+                        start(loaded, entry);
+                    else
+                        runOut(loaded);
+                });
+                return true;
+            }
             p = chosen;
             index = m_hooks.random(m_playlists.entryCount(p));
         }

@@ -51,6 +51,9 @@ public:
     // natural end (where Repeat Track plays the same entry again).
     bool next(bool manual);
     bool previous();
+    // A Play, Next or Previous that waits for a playlist still loading is
+    // dropped (Stop, or another request, asks for this).
+    void cancelWaiting() { ++m_ticket; }
 
     // The list jumps: ten rows back or forward from the playing row (held at
     // the list's ends), the first row, the last row. -1 for an empty list.
@@ -70,6 +73,12 @@ private:
     int drawOther(int playlist, int avoid) const;
     int drawPlaylist(bool skipExcluded) const;
     int drawByGroup(int playlist, QString &last, bool byAlbum) const;
+    // Plays from a playlist that is still loading once it is in (true: waiting).
+    void waitFor(int playlist, std::function<void(int)> then);
+    // The advance from entry `index` of playlist `p` on, by the play mode.
+    bool advance(int p, int index, int previousEntry, bool repeatsTrack);
+    // Starts the chosen entry (or the cursor's), or runs out.
+    bool land(int p, int index);
     bool start(int playlist, int entry);
     void runOut(int playlist);
 
@@ -78,6 +87,7 @@ private:
     Hooks m_hooks;
     PlayMode m_mode = PlayMode::Sequential;
     bool m_followCursor = false;
+    quint64 m_ticket = 0;
     QString m_lastAlbum;
     QString m_lastFolder;
 };

@@ -194,7 +194,7 @@ int Services::displayedRowCount() const
 
 void Services::restorePlaylists()
 {
-    m_autosave->restore();
+    m_autosave->startRestore();
 }
 
 bool Services::playEntry(int playlist, int entry)
@@ -211,6 +211,7 @@ bool Services::playEntry(int playlist, int entry)
 
 bool Services::request(const ItemSource &source, const QString &path, const Player::CueEntry *cue)
 {
+    m_sequencer->cancelWaiting(); // what plays now takes over a Play still waiting for its playlist
     m_requested = source;
     const bool ok = m_player->playFile(path, cue);
     m_requested = {}; // a file played by anyone else is neither
@@ -258,6 +259,9 @@ void Services::rememberPosition()
 
 bool Services::save(QString *error)
 {
+    // Playlists still loading come in first, with what waited for them:
+    // closing early loses nothing.
+    m_autosave->finishRestore();
     // A second save (after a power action's) keeps what the first remembered.
     if (m_player->isActive() || !m_positionRemembered)
         rememberPosition();

@@ -40,7 +40,8 @@ class Transport;
 class Services : public QObject {
     Q_OBJECT
 public:
-    // Reads the options; the playlists are restored by restorePlaylists().
+    // Reads the options; the playlists are restored by restorePlaylists(),
+    // in the background: each tab fills in as its file is read.
     explicit Services(const OptionsContext &context, QObject *parent = nullptr);
     ~Services() override;
 

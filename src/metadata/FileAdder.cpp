@@ -69,22 +69,32 @@ int FileAdder::addFile(const QString &path)
 
 int FileAdder::addFiles(const QStringList &paths)
 {
+    const int playlist = m_set.current();
+    if (m_set.isLoading(playlist)) {
+        m_set.whenLoaded(playlist, [this, paths](int p) { addTo(p, paths); });
+        return 0;
+    }
+    return addTo(playlist, paths);
+}
+
+int FileAdder::addTo(int playlist, const QStringList &paths)
+{
     NotAdded notAdded;
     int added = 0;
     for (const QString &path : paths) {
         QSet<QString> expanding;
-        added += add(path, expanding, 0, &notAdded);
+        added += add(playlist, path, expanding, 0, &notAdded);
     }
     if (!notAdded.isEmpty())
         emit notice(notAddedText(notAdded));
     return added;
 }
 
-int FileAdder::add(const QString &path, QSet<QString> &expanding, int depth, NotAdded *notAdded)
+int FileAdder::add(int playlist, const QString &path, QSet<QString> &expanding, int depth, NotAdded *notAdded)
 {
-    const Playlist *current = m_set.currentPlaylist();
-    if (!current)
+    if (playlist < 0 || playlist >= m_set.count())
         return 0;
+    const Playlist *current = &m_set.at(playlist);
     const QFileInfo info(path);
     // One file, one Path text: "a/../b" and "a//b" are written the way the scanner writes them.
     const QString absolute = QDir::cleanPath(info.absoluteFilePath());
@@ -104,7 +114,7 @@ int FileAdder::add(const QString &path, QSet<QString> &expanding, int depth, Not
 
     const QString ext = extensionText(absolute);
     if (ext == QLatin1String("cue"))
-        return addCueSheet(absolute);
+        return addCueSheet(playlist, absolute);
     if (isPlaylistFile(ext)) {
         // A list that names itself, or two that name each other, end here.
         const QString key = info.canonicalFilePath();
@@ -113,11 +123,11 @@ int FileAdder::add(const QString &path, QSet<QString> &expanding, int depth, Not
         expanding.insert(key);
         int added = 0;
         if (ext == QLatin1String("tvl"))
-            added = addListed(readNativePlaylistPaths(absolute), true, expanding, depth);
+            added = addListed(playlist, readNativePlaylistPaths(absolute), true, expanding, depth);
         else if (ext == QLatin1String("pls"))
-            added = addListed(readPls(absolute), false, expanding, depth);
+            added = addListed(playlist, readPls(absolute), false, expanding, depth);
         else
-            added = addListed(readM3u(absolute), false, expanding, depth);
+            added = addListed(playlist, readM3u(absolute), false, expanding, depth);
         expanding.remove(key);
         return added;
     }
@@ -129,23 +139,24 @@ int FileAdder::add(const QString &path, QSet<QString> &expanding, int depth, Not
             (reader.hasReaderFor(absolute) ? notAdded->unreadable : notAdded->unsupported) << absolute;
         return 0;
     }
-    return m_set.addEntry(*entry) >= 0 ? 1 : 0;
+    return m_set.addEntries(playlist, {*entry}) >= 0 ? 1 : 0;
 }
 
-int FileAdder::addListed(const QStringList &paths, bool onlyExisting, QSet<QString> &expanding, int depth)
+int FileAdder::addListed(int playlist, const QStringList &paths, bool onlyExisting, QSet<QString> &expanding,
+                         int depth)
 {
     int added = 0;
     for (const QString &p : paths) {
         if (onlyExisting && !QFileInfo(p).isFile())
             continue;
-        added += add(p, expanding, depth + 1, nullptr);
+        added += add(playlist, p, expanding, depth + 1, nullptr);
         // Long lists keep the window live.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     return added;
 }
 
-int FileAdder::addCueSheet(const QString &path)
+int FileAdder::addCueSheet(int playlist, const QString &path)
 {
     const std::optional<CueSheet> sheet = readCueSheet(path);
     if (!sheet)
@@ -161,7 +172,7 @@ int FileAdder::addCueSheet(const QString &path)
     const qint64 length = audio ? qint64(audio->seconds) : 0;
     int added = 0;
     for (const TrackInfo &entry : cueEntries(*sheet, path, length))
-        added += m_set.addEntry(entry) >= 0 ? 1 : 0;
+        added += m_set.addEntries(playlist, {entry}) >= 0 ? 1 : 0;
     return added;
 }
 
@@ -174,6 +185,11 @@ void FileAdder::addFolder(const QString &folder)
 
 void FileAdder::scan(const ScanRequest &request)
 {
+    if (const int playlist = m_set.current(); m_set.isLoading(playlist)) {
+        // The scan's entries go to the displayed playlist, once it is in.
+        m_set.whenLoaded(playlist, [this, request](int) { scan(request); });
+        return;
+    }
     ScanRequest r = request;
     r.skipKnownFiles = r.skipKnownFiles || m_options.flag(opt::Playlist_DotAD);
     m_scanner->start(r);

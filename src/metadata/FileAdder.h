@@ -43,7 +43,8 @@ public:
     ~FileAdder() override;
 
     // Adds one file (or the files a playlist file lists) to the displayed
-    // playlist. Returns the number of entries added.
+    // playlist. Returns the number of entries added; when that playlist is
+    // still loading, 0, and the files follow once it is in.
     int addFile(const QString &path);
     // The same for files handed over together; one notice covers them all.
     int addFiles(const QStringList &paths);
@@ -59,9 +60,10 @@ signals:
     void notice(const QString &text);
 
 private:
-    int add(const QString &path, QSet<QString> &expanding, int depth, NotAdded *notAdded);
-    int addListed(const QStringList &paths, bool onlyExisting, QSet<QString> &expanding, int depth);
-    int addCueSheet(const QString &path);
+    int addTo(int playlist, const QStringList &paths);
+    int add(int playlist, const QString &path, QSet<QString> &expanding, int depth, NotAdded *notAdded);
+    int addListed(int playlist, const QStringList &paths, bool onlyExisting, QSet<QString> &expanding, int depth);
+    int addCueSheet(int playlist, const QString &path);
 
     PlaylistSet &m_set;
     const Options &m_options;

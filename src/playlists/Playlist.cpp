@@ -129,6 +129,23 @@ EntryStore Playlist::takeEntries(int first, int count)
     return out;
 }
 
+Playlist Playlist::loading(QString name, quint64 token)
+{
+    Playlist p;
+    p.name = std::move(name);
+    p.m_loadToken = token;
+    p.m_loading = true;
+    return p;
+}
+
+void Playlist::takeContent(Playlist &&read)
+{
+    encoding = read.encoding;
+    m_entries = std::move(read.m_entries);
+    m_partial = std::move(read.m_partial);
+    m_loading = false;
+}
+
 void Playlist::clear()
 {
     m_entries.clear();

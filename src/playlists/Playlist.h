@@ -37,6 +37,15 @@ public:
     const QStringList &partialLines() const { return m_partial; }
     const EntryStore &entries() const { return m_entries; }
 
+    // A restored playlist whose file is still being read: its tab is there,
+    // its entries are not yet. The token names it, wherever its tab moves.
+    static Playlist loading(QString name, quint64 token);
+    bool isLoading() const { return m_loading; }
+    quint64 loadToken() const { return m_loadToken; }
+    // Takes the entries (and encoding) read for it; the name stays, as the
+    // user may have renamed the tab meanwhile.
+    void takeContent(Playlist &&read);
+
     bool isBlocked() const { return isBlockedName(name); }
     bool isExcludedFromShuffle() const { return isExcludedName(name); }
     // Exact comparison: two paths that differ only in letter case are two files here.
@@ -68,6 +77,8 @@ public:
 private:
     EntryStore m_entries;
     QStringList m_partial;
+    quint64 m_loadToken = 0;
+    bool m_loading = false;
 };
 
 } // namespace tavlo

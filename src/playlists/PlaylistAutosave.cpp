@@ -4,7 +4,10 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <utility>
 
 namespace tavlo {
@@ -15,6 +18,21 @@ struct PlaylistAutosave::Job {
     std::vector<std::pair<quint64, quint64>> taken;
     CommitOutcome outcome;
     std::atomic<bool> done{false};
+};
+
+struct PlaylistAutosave::RestoreJob {
+    struct Item {
+        quint64 token;
+        QString path;
+    };
+    struct Read {
+        quint64 token;
+        std::optional<Playlist> playlist;
+    };
+    std::vector<Item> order;
+    std::atomic<bool> cancel{false};
+    std::mutex mutex;
+    std::deque<Read> ready;
 };
 
 PlaylistAutosave::PlaylistAutosave(PlaylistSet &set, const PlaylistStore &store, QObject *parent)
@@ -54,6 +72,8 @@ PlaylistAutosave::PlaylistAutosave(PlaylistSet &set, const PlaylistStore &store,
 
 PlaylistAutosave::~PlaylistAutosave()
 {
+    if (m_restore)
+        m_restore->cancel = true;
     m_worker.waitForDone();
 }
 
@@ -66,15 +86,78 @@ PlaylistAutosave::Slot PlaylistAutosave::newSlot()
 
 void PlaylistAutosave::restore()
 {
-    StoredSet stored = m_store.load();
-    std::vector<KeptFile> files = std::move(stored.files);
-    m_set.reset(std::move(stored.playlists), stored.selected);
-    for (size_t i = 0; i < m_slots.size() && i < files.size(); ++i) {
-        m_slots[i].file = files[i];
+    startRestore();
+    finishRestore();
+}
+
+void PlaylistAutosave::startRestore()
+{
+    StoredIndex stored = m_store.loadIndex();
+    auto job = std::make_shared<RestoreJob>();
+    std::vector<Playlist> tabs;
+    tabs.reserve(stored.files.size());
+    for (const KeptFile &file : stored.files) {
+        const quint64 token = m_nextId++;
+        tabs.push_back(Playlist::loading(PlaylistStore::captionFor(file.name), token));
+        job->order.push_back({token, m_store.pathOf(file.name)});
+    }
+    // The one the user sees first.
+    if (stored.selected > 0 && size_t(stored.selected) < job->order.size())
+        std::rotate(job->order.begin(), job->order.begin() + stored.selected,
+                    job->order.begin() + stored.selected + 1);
+    m_restore = job;
+    m_set.reset(std::move(tabs), stored.selected);
+    for (size_t i = 0; i < m_slots.size() && i < stored.files.size(); ++i) {
+        m_slots[i].file = stored.files[i];
         m_slots[i].savedVersion = m_slots[i].version;
     }
     m_index = stored.index;
     m_indexStamp = stored.indexStamp;
+    if (job->order.empty()) {
+        m_restore.reset();
+        emit restored();
+        return;
+    }
+    m_worker.start([this, job] {
+        for (const RestoreJob::Item &item : job->order) {
+            if (job->cancel)
+                return;
+            std::optional<Playlist> read = PlaylistStore::readPlaylistFile(item.path);
+            {
+                const std::lock_guard lock(job->mutex);
+                job->ready.push_back({item.token, std::move(read)});
+            }
+            QMetaObject::invokeMethod(this, &PlaylistAutosave::deliver, Qt::QueuedConnection);
+        }
+    });
+}
+
+void PlaylistAutosave::deliver()
+{
+    const std::shared_ptr<RestoreJob> job = m_restore;
+    if (!job)
+        return;
+    std::deque<RestoreJob::Read> ready;
+    {
+        const std::lock_guard lock(job->mutex);
+        ready.swap(job->ready);
+    }
+    for (RestoreJob::Read &read : ready)
+        m_set.finishLoading(read.token, std::move(read.playlist));
+    if (m_set.loadingCount() > 0 || m_restore != job)
+        return;
+    m_restore.reset();
+    emit restored();
+    if (m_pending)
+        start();
+}
+
+void PlaylistAutosave::finishRestore()
+{
+    if (!m_restore)
+        return;
+    m_worker.waitForDone();
+    deliver();
 }
 
 void PlaylistAutosave::setEnabled(bool on)
@@ -109,7 +192,8 @@ void PlaylistAutosave::start()
 
 void PlaylistAutosave::begin()
 {
-    if (!m_enabled)
+    // Until every playlist is in, the set does not say what the folder should hold.
+    if (!m_enabled || m_restore)
         return;
     if (m_job) {
         m_again = true;
@@ -195,6 +279,7 @@ void PlaylistAutosave::collect()
 
 bool PlaylistAutosave::finish(bool keep, QString *error)
 {
+    finishRestore();
     m_timer.stop();
     m_again = false;
     m_worker.waitForDone();

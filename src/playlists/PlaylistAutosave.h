@@ -26,8 +26,14 @@ public:
     PlaylistAutosave(PlaylistSet &set, const PlaylistStore &store, QObject *parent = nullptr);
     ~PlaylistAutosave() override;
 
-    // Restores the stored set into the playlists; what it restored counts as saved.
+    // Restores the stored set into the playlists; what it restored counts as
+    // saved. In the background, the tabs are there at once and each playlist
+    // (the selected one first) is read on the worker and filled in when it
+    // arrives; finishRestore() waits for the rest. Nothing is saved meanwhile.
     void restore();
+    void startRestore();
+    void finishRestore();
+    bool isRestoring() const { return m_restore != nullptr; }
     // Off: nothing is written while the player runs; changes are still
     // followed, so turning it on again saves them.
     void setEnabled(bool on);
@@ -40,6 +46,8 @@ public:
     bool finish(bool keep, QString *error = nullptr);
 
 signals:
+    // Every restored playlist is in.
+    void restored();
     // A save during the run ended.
     void saved();
     void failed(const QString &error);
@@ -53,6 +61,7 @@ private:
         KeptFile file;
     };
     struct Job;
+    struct RestoreJob;
 
     void changed(int playlist);
     void structureChanged();
@@ -62,6 +71,7 @@ private:
     bool plan(Job &job);
     void apply(Job &job);
     void collect();
+    void deliver();
     Slot newSlot();
 
     PlaylistSet &m_set;
@@ -76,6 +86,7 @@ private:
     int m_delayMs = DefaultDelayMs;
     QTimer m_timer;
     std::shared_ptr<Job> m_job;
+    std::shared_ptr<RestoreJob> m_restore;
     // Last: gone first, waiting for a save under way.
     QThreadPool m_worker;
 };

@@ -13,12 +13,65 @@ void PlaylistSet::setField(int playlist, int entry, Field f, const QString &text
 void PlaylistSet::reset(std::vector<Playlist> playlists, int selected)
 {
     m_playlists = std::move(playlists);
-    for (Playlist &p : m_playlists)
+    m_waiting.clear();
+    m_loading = 0;
+    for (Playlist &p : m_playlists) {
         p.playingIndex = -1;
+        m_loading += p.isLoading() ? 1 : 0;
+    }
     m_playingPlaylist = -1;
     m_current = m_playlists.empty() ? -1 : (valid(selected) ? selected : 0);
     emit playlistsReset();
     emit currentChanged(m_current);
+}
+
+void PlaylistSet::whenLoaded(int playlist, std::function<void(int)> action)
+{
+    if (!valid(playlist))
+        return;
+    if (!isLoading(playlist)) {
+        action(playlist);
+        return;
+    }
+    m_waiting.push_back({at(playlist).loadToken(), std::move(action)});
+}
+
+int PlaylistSet::indexOfToken(quint64 token) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (at(i).loadToken() == token)
+            return i;
+    return -1;
+}
+
+void PlaylistSet::finishLoading(quint64 token, std::optional<Playlist> read)
+{
+    const int index = token == 0 ? -1 : indexOfToken(token);
+    if (index < 0 || !at(index).isLoading())
+        return;
+    --m_loading;
+    std::vector<std::function<void(int)>> actions;
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        if (it->token == token) {
+            actions.push_back(std::move(it->action));
+            it = m_waiting.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!read) {
+        removeAt(index, true);
+        return;
+    }
+    mut(index).takeContent(std::move(*read));
+    emit playlistLoaded(index);
+    // Each action finds the playlist afresh: an earlier one may have moved it.
+    for (auto &action : actions) {
+        const int now = indexOfToken(token);
+        if (now < 0)
+            break;
+        action(now);
+    }
 }
 
 int PlaylistSet::createPlaylist(const QString &name)
@@ -65,6 +118,10 @@ int PlaylistSet::addEntries(int playlist, const std::vector<TrackInfo> &infos)
 {
     if (!valid(playlist))
         return -1;
+    if (isLoading(playlist)) {
+        whenLoaded(playlist, [this, infos](int p) { addEntries(p, infos); });
+        return -1;
+    }
     if (infos.empty())
         return mut(playlist).entryCount();
     Playlist &p = mut(playlist);
@@ -90,6 +147,10 @@ void PlaylistSet::appendLines(int playlist, const QStringList &lines)
 {
     if (!valid(playlist) || lines.size() < FieldCount)
         return;
+    if (isLoading(playlist)) {
+        whenLoaded(playlist, [this, lines](int p) { appendLines(p, lines); });
+        return;
+    }
     Playlist &p = mut(playlist);
     const int first = p.entryCount();
     // Before a trailing partial entry read from a file, as added entries go.
@@ -101,6 +162,10 @@ void PlaylistSet::appendEntries(int playlist, const EntryStore &entries)
 {
     if (!valid(playlist) || entries.isEmpty())
         return;
+    if (isLoading(playlist)) {
+        whenLoaded(playlist, [this, entries](int p) { appendEntries(p, entries); });
+        return;
+    }
     Playlist &p = mut(playlist);
     const int first = p.entryCount();
     p.insertEntries(first, entries);
@@ -127,8 +192,14 @@ EditResult PlaylistSet::deletePlaylist(int playlist)
 {
     if (const EditResult r = editable(playlist); r != EditResult::Done)
         return r;
-    if (m_busy)
+    if (m_busy || isLoading(playlist))
         return EditResult::Busy;
+    removeAt(playlist, false);
+    return EditResult::Done;
+}
+
+void PlaylistSet::removeAt(int playlist, bool keepCurrent)
+{
     m_playlists.erase(m_playlists.begin() + playlist);
     if (playlist < m_playingPlaylist)
         --m_playingPlaylist;
@@ -138,10 +209,11 @@ EditResult PlaylistSet::deletePlaylist(int playlist)
     if (m_playlists.empty()) {
         m_current = -1;
         emit currentChanged(-1);
+    } else if (keepCurrent && playlist != m_current) {
+        selectPlaylist(playlist < m_current ? m_current - 1 : m_current);
     } else {
         selectPlaylist(std::min(playlist, count() - 1));
     }
-    return EditResult::Done;
 }
 
 EditResult PlaylistSet::deleteAll()
@@ -160,6 +232,10 @@ EditResult PlaylistSet::clearAll(int playlist)
 {
     if (const EditResult r = editable(playlist); r != EditResult::Done)
         return r;
+    if (isLoading(playlist)) {
+        whenLoaded(playlist, [this](int p) { clearAll(p); });
+        return EditResult::Done;
+    }
     Playlist &p = mut(playlist);
     const int n = p.entryCount();
     p.clear();

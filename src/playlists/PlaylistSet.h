@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace tavlo {
@@ -32,6 +34,17 @@ public:
     // Replaces the whole set (start-up restore).
     void reset(std::vector<Playlist> playlists, int selected);
 
+    // Restored playlists whose files are still being read (Playlist::loading).
+    bool isLoading(int playlist) const { return valid(playlist) && at(playlist).isLoading(); }
+    int loadingCount() const { return m_loading; }
+    // Runs `action` with the playlist's index once its entries are in (at
+    // once when they are). Whatever would edit, add to or play from a
+    // playlist that is still loading waits this way, in the order asked.
+    void whenLoaded(int playlist, std::function<void(int playlist)> action);
+    // The entries read for the loading playlist `token`. Nothing when its
+    // file could not be read: the tab goes, as such a file was always skipped.
+    void finishLoading(quint64 token, std::optional<Playlist> read);
+
     // New playlist named `name`, or "Playlist N" (N = count after adding).
     // Selects it and returns its index.
     int createPlaylist(const QString &name = QString());
@@ -44,7 +57,8 @@ public:
     int addEntry(const TrackInfo &info);
     // Adds to `playlist` (not necessarily the displayed one) in one go, each
     // entry as addEntry would; returns where the last one went, -1 when there
-    // is no such playlist.
+    // is no such playlist or it is still loading (the entries follow once it
+    // is loaded).
     int addEntries(int playlist, const std::vector<TrackInfo> &infos);
     // Appends whole entries (twelve fields each) as they are.
     void appendLines(int playlist, const QStringList &lines);
@@ -52,7 +66,8 @@ public:
     void setAddToStart(bool on) { m_addToStart = on; }
     bool addToStart() const { return m_addToStart; }
 
-    // Done when the playlist exists and is not blocked.
+    // Done when the playlist exists and is not blocked. A loading playlist
+    // cannot be deleted (Busy); clearing it waits for its entries.
     EditResult editable(int playlist) const;
     EditResult rename(int playlist, const QString &name);
     EditResult deletePlaylist(int playlist);
@@ -83,12 +98,25 @@ signals:
     void entriesRemoved(int playlist, int first, int count);
     void entryChanged(int playlist, int entry);
     void playingChanged(int playlist, int oldEntry, int newEntry);
+    // A loading playlist's entries arrived.
+    void playlistLoaded(int index);
 
 private:
     Playlist &mut(int i) { return m_playlists.at(size_t(i)); }
     bool valid(int i) const { return i >= 0 && i < count(); }
 
+    // `keepCurrent`: the displayed tab stays the same one when another goes.
+    void removeAt(int playlist, bool keepCurrent);
+    int indexOfToken(quint64 token) const;
+
+    struct Waiting {
+        quint64 token;
+        std::function<void(int)> action;
+    };
+
     std::vector<Playlist> m_playlists;
+    std::vector<Waiting> m_waiting;
+    int m_loading = 0;
     int m_current = -1;
     int m_playingPlaylist = -1;
     bool m_addToStart = false;

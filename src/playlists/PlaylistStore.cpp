@@ -171,9 +171,9 @@ bool PlaylistStore::writePlaylistFile(const QString &path, const Playlist &playl
     return writeFileAtomic(path, playlist.toFileBytes(), error);
 }
 
-StoredSet PlaylistStore::load() const
+StoredIndex PlaylistStore::loadIndex() const
 {
-    StoredSet result;
+    StoredIndex result;
     QDir().mkpath(m_folder);
     // A save that got past its point of no return is finished first; one that
     // did not is forgotten.
@@ -201,17 +201,37 @@ StoredSet PlaylistStore::load() const
     for (const QString &name : std::as_const(names)) {
         if (name.isEmpty() || name.contains(u'/'))
             continue;
-        const QString path = m_folder + u'/' + name;
-        const FileStamp stamp = FileStamp::of(path);
-        auto playlist = readPlaylistFile(path);
-        if (!playlist)
+        const FileStamp stamp = FileStamp::of(pathOf(name));
+        if (!stamp.exists())
             continue; // a listed file that is gone is skipped silently
-        playlist->name = captionFor(name);
-        result.playlists.push_back(std::move(*playlist));
         result.files.push_back({name, stamp});
     }
-    const int restored = int(result.playlists.size());
-    result.selected = (selected >= 0 && selected < restored) ? selected : 0;
+    const int listed = int(result.files.size());
+    result.selected = (selected >= 0 && selected < listed) ? selected : 0;
+    return result;
+}
+
+StoredSet PlaylistStore::load() const
+{
+    StoredIndex index = loadIndex();
+    StoredSet result;
+    result.index = std::move(index.index);
+    result.indexStamp = index.indexStamp;
+    result.selected = index.selected;
+    for (int i = 0; i < int(index.files.size()); ++i) {
+        const KeptFile &file = index.files[size_t(i)];
+        auto playlist = readPlaylistFile(pathOf(file.name));
+        if (!playlist) {
+            if (i < index.selected)
+                --result.selected; // the selected tab stays the one it was
+            else if (i == index.selected)
+                result.selected = 0;
+            continue;
+        }
+        playlist->name = captionFor(file.name);
+        result.playlists.push_back(std::move(*playlist));
+        result.files.push_back(file);
+    }
     return result;
 }
 

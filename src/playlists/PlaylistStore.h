@@ -31,6 +31,15 @@ struct KeptFile {
     FileStamp stamp;
 };
 
+// What the index lists, before any playlist file is read: each listed file
+// that is there, in tab order, and the selected tab among them.
+struct StoredIndex {
+    std::vector<KeptFile> files;
+    int selected = 0;
+    QStringList index; // as read; no lines when there was none
+    FileStamp indexStamp;
+};
+
 struct StoredSet {
     std::vector<Playlist> playlists;
     int selected = 0;
@@ -88,6 +97,10 @@ public:
 
     // Restores what the last save wrote; creates the folder when it is missing.
     StoredSet load() const;
+    // The first half of a load: the folder made whole and the index read;
+    // the files it lists are read (with readPlaylistFile) by the caller.
+    StoredIndex loadIndex() const;
+    QString pathOf(const QString &fileName) const { return m_folder + u'/' + fileName; }
 
     // Writes every non-empty playlist and the index. With `autosave` off, or
     // nothing to keep, no playlist is kept.

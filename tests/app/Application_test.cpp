@@ -15,6 +15,7 @@
 #include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
 #include "playlists/PlaylistSet.h"
+#include "playlists/PlaylistStore.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "support/BrokenMedia.h"
@@ -410,4 +411,54 @@ TEST(Application, SnapshotsFromTheMenusAndIntoFoldersNamedAfterTheFile)
     EXPECT_TRUE(filesBelow(folder).contains("clip.mkv/clip.mkv_0.png")) << texts(filesBelow(folder).join(' '));
     EXPECT_FALSE(QImage(folder + "/clip.mkv/clip.mkv_0.png").isNull());
     player.stop();
+}
+
+TEST(Application, APlaylistStillLoadingHoldsTheHandOverAndTheStartUpPlay)
+{
+    // Two kept playlists; the second, selected one is large.
+    QDir(paths::playlistsFolder()).removeRecursively();
+    QFile::remove(paths::optionsFile());
+    const QStringList tones = folderOfTones();
+    {
+        PlaylistSet kept;
+        kept.createPlaylist("Small");
+        kept.addEntry(TrackInfo::forFile(tones[2]));
+        kept.createPlaylist("Large");
+        std::vector<TrackInfo> infos{TrackInfo::forFile(tones[0])};
+        for (int i = 0; i < 50000; ++i)
+            infos.push_back(TrackInfo::forFile(QStringLiteral("/music/%1.mp3").arg(i)));
+        kept.addEntries(1, infos);
+        ASSERT_TRUE(PlaylistStore(paths::playlistsFolder()).save(kept, true));
+    }
+    {
+        Options options(paths::optionsFile(), {});
+        options.setFlag(opt::Playback_PlayOnS, true);
+        options.setFlag(opt::Audio_UseBASS, true);
+        ASSERT_TRUE(options.save());
+    }
+    SingleInstance instance(QStringLiteral("e2e-load-%1").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(instance.acquire());
+    auto app = std::make_unique<Application>(instance, QStringList{tones[1]});
+    app->services().player().setOutputOverride(0);
+    app->start();
+    PlaylistSet &set = app->services().playlists();
+
+    // The window is up with both tabs before any playlist is in.
+    EXPECT_TRUE(app->mainWindow().isVisible());
+    ASSERT_EQ(set.count(), 2);
+    EXPECT_EQ(set.current(), 1);
+    EXPECT_TRUE(set.isLoading(0));
+    EXPECT_TRUE(set.isLoading(1));
+    EXPECT_FALSE(app->services().player().isActive()) << "nothing to play yet";
+
+    // Once in, the start-up Play starts its first entry and the handed-over
+    // file follows its entries.
+    ASSERT_TRUE(test::waitFor([&] { return app->services().player().isActive(); }));
+    EXPECT_EQ(app->services().player().playingFile(), tones[0]);
+    EXPECT_EQ(set.at(1).playingIndex, 0);
+    ASSERT_EQ(set.entryCount(1), 50002);
+    EXPECT_EQ(set.field(1, 50001, Field::Path), tones[1]);
+    EXPECT_EQ(set.entryCount(0), 1);
+    EXPECT_EQ(set.at(0).name, "Small");
+    app->shutdown();
 }

@@ -225,3 +225,31 @@ TEST(PlaylistArea, LentAndGivenBackToItsPlace)
     rig.area->giveBack(false);
     EXPECT_TRUE(rig.area->isVisible());
 }
+
+TEST(PlaylistArea, ATabStillLoadingSaysSoUntilItsEntriesArrive)
+{
+    Rig r;
+    std::vector<Playlist> tabs;
+    tabs.push_back(Playlist::loading("First", 1));
+    tabs.push_back(Playlist::loading("Second", 2));
+    r.set.reset(std::move(tabs), 0);
+    r.show();
+    auto *tabBar = r.area->findChild<QTabBar *>("TabControl1");
+    auto *label = r.area->findChild<QWidget *>("LoadingLabel");
+    ASSERT_TRUE(tabBar && label);
+    ASSERT_EQ(tabBar->count(), 2);
+    EXPECT_EQ(tabBar->tabText(1), "Second");
+    EXPECT_EQ(tabBar->tabToolTip(0), "Loading…");
+    EXPECT_TRUE(label->isVisible());
+
+    PlaylistSet read;
+    read.createPlaylist();
+    read.addEntry(TrackInfo::forFile("/m/a.mp3"));
+    r.set.finishLoading(1, read.at(0));
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_EQ(tabBar->tabToolTip(0), "");
+    EXPECT_EQ(tabBar->tabToolTip(1), "Loading…");
+    EXPECT_EQ(r.area->model()->rowCount(), 1);
+    r.set.selectPlaylist(1);
+    EXPECT_TRUE(label->isVisible());
+}

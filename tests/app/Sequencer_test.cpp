@@ -69,6 +69,20 @@ struct Rig {
         };
         seq = std::make_unique<Sequencer>(set, options, h);
     }
+    // Playlist `p` goes back to loading, as at start-up; load() brings its entries in.
+    quint64 unload(int p)
+    {
+        std::vector<Playlist> all;
+        for (int i = 0; i < set.count(); ++i)
+            all.push_back(set.at(i));
+        stashed = all[size_t(p)];
+        all[size_t(p)] = Playlist::loading(stashed.name, 7);
+        set.reset(std::move(all), set.current());
+        return 7;
+    }
+    void load() { set.finishLoading(7, stashed); }
+    Playlist stashed;
+
     QString playing() const
     {
         const int p = set.playingPlaylist();
@@ -151,6 +165,43 @@ TEST(Sequencer, ShufflePlaylistsSkipsExcludedOnes)
     r.seq->next(false);
     EXPECT_EQ(r.playing(), "c");
     EXPECT_EQ(r.set.at(0).playingIndex, -1);
+}
+
+TEST(Sequencer, RequestsForAPlaylistStillLoadingWaitForIt)
+{
+    struct Case {
+        const char *what;
+        PlayMode mode;
+        int loading;      // the playlist still loading
+        QString from;     // playlist:entry playing, or "" for Play
+        bool stopFirst;   // Stop before the playlist is in
+        QString expected; // played once the playlist is in
+    };
+    const QList<Case> cases = {
+        {"Play on the displayed playlist", PlayMode::Sequential, 0, "", false, "a"},
+        {"on to the next playlist", PlayMode::Sequential, 1, "0:2", false, "d"},
+        {"shuffle playlists draws it", PlayMode::ShufflePlaylists, 1, "0:0", false, "e"},
+        {"Stop takes the waiting request back", PlayMode::Sequential, 1, "0:2", true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r({{"a", "b", "c"}, {"d", "e"}});
+        r.options.setInteger(opt::Playlist_E, 0);
+        r.seq->setMode(c.mode);
+        r.unload(c.loading);
+        r.draws = {1, 1};
+        if (c.from.isEmpty()) {
+            EXPECT_TRUE(r.seq->play());
+        } else {
+            r.set.setPlaying(c.from.section(':', 0, 0).toInt(), c.from.section(':', 1, 1).toInt());
+            EXPECT_TRUE(r.seq->next(false));
+        }
+        EXPECT_TRUE(r.played.isEmpty()) << "nothing may start before its playlist is in";
+        if (c.stopFirst)
+            r.seq->cancelWaiting();
+        r.load();
+        EXPECT_EQ(r.played.join(','), c.expected);
+    }
 }
 
 TEST(Sequencer, ShuffleAlbumsMovesToAnotherAlbum)

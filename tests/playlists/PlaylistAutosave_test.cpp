@@ -212,3 +212,86 @@ TEST(PlaylistAutosave, AFileReplacedBehindItsBackIsWrittenAgain)
     ASSERT_TRUE(test::waitFor([&] { return kept.savesSeen() == 1; }));
     EXPECT_EQ(PlaylistStore::readPlaylistFile(kept.dir + "/Pop.tvl")->toLines(), kept.set.at(2).toLines());
 }
+
+namespace {
+// Three kept playlists of `entries` each, the last one selected, and a
+// player's set that has not restored them yet.
+struct KeptUnread {
+    KeptUnread(const QString &name, int entries) : dir(test::freshDir(name)), store(dir)
+    {
+        PlaylistSet first;
+        for (const char *caption : {"Rock", "Jazz", "Pop"}) {
+            first.createPlaylist(caption);
+            addTracks(first, first.current(), entries, caption);
+        }
+        EXPECT_TRUE(store.save(first, true));
+        for (int i = 0; i < first.count(); ++i)
+            kept.push_back(first.at(i).toLines());
+        autosave.setDelay(50);
+    }
+    QString dir;
+    PlaylistStore store;
+    std::vector<QStringList> kept;
+    PlaylistSet set;
+    PlaylistAutosave autosave{set, store};
+};
+} // namespace
+
+TEST(PlaylistAutosave, RestoreShowsEveryTabAtOnceAndReadsTheSelectedOneFirst)
+{
+    KeptUnread k("restore-background", 2000);
+    QSignalSpy loaded(&k.set, &PlaylistSet::playlistLoaded);
+    QSignalSpy restored(&k.autosave, &PlaylistAutosave::restored);
+    k.autosave.startRestore();
+    ASSERT_EQ(k.set.count(), 3);
+    EXPECT_EQ(k.set.current(), 2);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(k.set.isLoading(i));
+        EXPECT_EQ(k.set.at(i).name, (QStringList{"Rock", "Jazz", "Pop"}).at(i));
+    }
+    ASSERT_TRUE(test::waitFor([&] { return restored.count() == 1; }));
+    ASSERT_EQ(loaded.count(), 3);
+    EXPECT_EQ(loaded.at(0).at(0).toInt(), 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(k.set.at(i).toLines(), k.kept[size_t(i)]) << i;
+    EXPECT_FALSE(k.autosave.isRestoring());
+}
+
+TEST(PlaylistAutosave, ChangesDuringTheRestoreWaitAndAreSavedAfterIt)
+{
+    KeptUnread k("restore-changes", 3000);
+    const auto before = folderStamps(k.dir);
+    k.autosave.startRestore();
+    // While the files are read, the user renames a tab and a file is handed
+    // over to the displayed one.
+    ASSERT_EQ(k.set.rename(0, "Rock 2"), EditResult::Done);
+    k.set.addEntries(2, {TrackInfo::forFile("/music/handed.mp3")});
+    k.autosave.finishRestore();
+    ASSERT_EQ(k.set.entryCount(2), 3001);
+    EXPECT_EQ(k.set.field(2, 3000, Field::Path), "/music/handed.mp3");
+    EXPECT_EQ(k.set.at(0).name, "Rock 2");
+
+    QSignalSpy saves(&k.autosave, &PlaylistAutosave::saved);
+    ASSERT_TRUE(test::waitFor([&] { return saves.count() == 1; }));
+    EXPECT_EQ(lines(k.dir + "/_indextvl"), (QStringList{"Rock 2.tvl", "Jazz.tvl", "Pop.tvl", "2"}));
+    EXPECT_EQ(FileStamp::of(k.dir + "/Rock 2.tvl").inode, before.at("Rock.tvl").inode); // moved, not rewritten
+    EXPECT_EQ(FileStamp::of(k.dir + "/Jazz.tvl"), before.at("Jazz.tvl"));
+    EXPECT_EQ(lines(k.dir + "/Pop.tvl"), k.set.at(2).toLines());
+}
+
+TEST(PlaylistAutosave, ClosingDuringTheRestoreLosesNothing)
+{
+    KeptUnread k("restore-close", 20000);
+    const auto before = folderStamps(k.dir);
+    k.autosave.startRestore();
+    k.set.addEntries(1, {TrackInfo::forFile("/music/waiting.mp3")});
+    ASSERT_TRUE(k.autosave.finish(true));
+
+    EXPECT_EQ(lines(k.dir + "/_indextvl"), (QStringList{"Rock.tvl", "Jazz.tvl", "Pop.tvl", "2"}));
+    EXPECT_EQ(FileStamp::of(k.dir + "/Rock.tvl"), before.at("Rock.tvl"));
+    EXPECT_EQ(FileStamp::of(k.dir + "/Pop.tvl"), before.at("Pop.tvl"));
+    QStringList jazz = k.kept[1];
+    jazz += k.set.at(1).entryLines(20000, 1);
+    EXPECT_EQ(lines(k.dir + "/Jazz.tvl"), jazz);
+    EXPECT_EQ(k.set.field(1, 20000, Field::Path), "/music/waiting.mp3");
+}

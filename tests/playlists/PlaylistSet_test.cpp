@@ -241,3 +241,69 @@ TEST(PlaylistSet, DuplicatePathTestIsExact)
     EXPECT_FALSE(p.containsPath("/music/song.mp3"));
     EXPECT_FALSE(p.containsPath("-")); // other fields are not paths
 }
+
+// A restore in progress: tab 1 of three is still loading.
+TEST(PlaylistSet, APlaylistStillLoadingHoldsWhatWouldChangeIt)
+{
+    auto content = [](std::initializer_list<const char *> names) {
+        PlaylistSet scratch;
+        scratch.createPlaylist();
+        for (const char *name : names)
+            scratch.addEntry(track(name));
+        return scratch.at(0);
+    };
+    std::vector<Playlist> tabs;
+    tabs.push_back(content({"a.mp3"}));
+    tabs.push_back(Playlist::loading("Loading", 5));
+    tabs.push_back(content({"z.mp3"}));
+    PlaylistSet set;
+    set.reset(std::move(tabs), 1);
+    ASSERT_TRUE(set.isLoading(1));
+    EXPECT_EQ(set.loadingCount(), 1);
+
+    // Each waits, and none is lost; they run in the order asked, after the
+    // entries read for the tab, wherever the tab has moved meanwhile.
+    QStringList ran;
+    set.whenLoaded(1, [&](int p) { ran << QString("first@%1").arg(p); });
+    EXPECT_EQ(set.addEntries(1, {track("added.mp3")}), -1);
+    EXPECT_EQ(set.deletePlaylist(1), EditResult::Busy);
+    set.whenLoaded(1, [&](int p) { ran << QString("second@%1:%2").arg(p).arg(set.entryCount(p)); });
+    set.whenLoaded(0, [&](int p) { ran << QString("ready@%1").arg(p); }); // at once
+    EXPECT_EQ(set.rename(1, "Renamed"), EditResult::Done);
+    EXPECT_TRUE(set.moveRight(1));
+    EXPECT_EQ(titles(set, 2), QStringList{});
+    EXPECT_EQ(ran, QStringList{"ready@0"});
+
+    QSignalSpy loaded(&set, &PlaylistSet::playlistLoaded);
+    set.finishLoading(5, content({"b.mp3", "c.mp3"}));
+    EXPECT_FALSE(set.isLoading(2));
+    EXPECT_EQ(set.loadingCount(), 0);
+    ASSERT_EQ(loaded.count(), 1);
+    EXPECT_EQ(loaded.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(set.at(2).name, "Renamed");
+    EXPECT_EQ(titles(set, 2), (QStringList{"b.mp3", "c.mp3", "added.mp3"}));
+    EXPECT_EQ(ran, (QStringList{"ready@0", "first@2", "second@2:3"}));
+    EXPECT_EQ(set.current(), 2); // still the tab the user was looking at
+}
+
+TEST(PlaylistSet, APlaylistWhoseFileCouldNotBeReadLeavesItsTab)
+{
+    std::vector<Playlist> tabs;
+    tabs.push_back(Playlist::loading("A", 1));
+    tabs.push_back(Playlist::loading("B", 2));
+    tabs.push_back(Playlist::loading("C", 3));
+    PlaylistSet set;
+    set.reset(std::move(tabs), 2);
+    EXPECT_EQ(set.clearAll(2), EditResult::Done); // waits, then clears what was read
+    set.finishLoading(1, std::nullopt);
+    ASSERT_EQ(set.count(), 2);
+    EXPECT_EQ(set.at(set.current()).name, "C");
+    PlaylistSet scratch;
+    scratch.createPlaylist();
+    scratch.addEntry(track("x.mp3"));
+    set.finishLoading(3, scratch.at(0));
+    set.finishLoading(2, scratch.at(0));
+    EXPECT_EQ(set.entryCount(0), 1);
+    EXPECT_EQ(set.entryCount(1), 0) << "the clear waited for the entries, then cleared them";
+    EXPECT_EQ(set.loadingCount(), 0);
+}

@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -52,7 +54,17 @@ PlaylistArea::PlaylistArea(Options &options, PlaylistSet &set, ActionLookup acti
     layout->addWidget(m_tabs);
 
     buildViews();
-    layout->addWidget(m_views, 1);
+    // A tab whose file is still being read says so over its empty list.
+    auto *viewArea = new QWidget;
+    auto *overlay = new QGridLayout(viewArea);
+    overlay->setContentsMargins(0, 0, 0, 0);
+    overlay->addWidget(m_views, 0, 0);
+    m_loadingLabel = new QLabel(QStringLiteral("Loading…"));
+    m_loadingLabel->setObjectName(QStringLiteral("LoadingLabel"));
+    m_loadingLabel->setEnabled(false);
+    m_loadingLabel->hide();
+    overlay->addWidget(m_loadingLabel, 0, 0, Qt::AlignCenter);
+    layout->addWidget(viewArea, 1);
 
     m_renameEdit = new QLineEdit(this);
     m_renameEdit->setObjectName(QStringLiteral("RenameEdit"));
@@ -81,6 +93,10 @@ PlaylistArea::PlaylistArea(Options &options, PlaylistSet &set, ActionLookup acti
     connect(&m_set, &PlaylistSet::currentChanged, this, &PlaylistArea::onPlaylistSelected);
     connect(&m_set, &PlaylistSet::entriesInserted, this, &PlaylistArea::countChanged);
     connect(&m_set, &PlaylistSet::entriesRemoved, this, &PlaylistArea::countChanged);
+    connect(&m_set, &PlaylistSet::playlistLoaded, this, [this] {
+        showLoading();
+        emit countChanged();
+    });
     syncTabs();
 }
 
@@ -173,7 +189,19 @@ void PlaylistArea::syncTabs()
     m_tabs->setCurrentIndex(m_set.current());
     m_tabs->setVisible(m_set.count() > 0);
     m_syncingTabs = false;
+    showLoading();
     emit countChanged();
+}
+
+void PlaylistArea::showLoading()
+{
+    const QColor waiting = palette().color(QPalette::Disabled, QPalette::WindowText);
+    for (int i = 0; i < m_tabs->count() && i < m_set.count(); ++i) {
+        const bool loading = m_set.isLoading(i);
+        m_tabs->setTabTextColor(i, loading ? waiting : QColor());
+        m_tabs->setTabToolTip(i, loading ? QStringLiteral("Loading…") : QString());
+    }
+    m_loadingLabel->setVisible(m_set.isLoading(m_set.current()));
 }
 
 void PlaylistArea::onPlaylistSelected(int index)
@@ -184,6 +212,7 @@ void PlaylistArea::onPlaylistSelected(int index)
     m_tabs->setCurrentIndex(index);
     m_syncingTabs = false;
     m_tabs->setVisible(m_set.count() > 0);
+    showLoading();
     emit countChanged();
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
@@ -81,6 +82,7 @@ private:
     void buildViews();
     void syncTabs();
     void onPlaylistSelected(int index);
+    void showLoading();
     void openTabMenu(const QPoint &pos);
     void refuse(EditResult result);
 
@@ -92,6 +94,7 @@ private:
     QTabBar *m_tabs = nullptr;
     QStackedWidget *m_views = nullptr;
     QTreeView *m_list = nullptr;
+    QLabel *m_loadingLabel = nullptr;
     QListView *m_listStyle = nullptr;
     PlaylistListModel *m_model = nullptr;
     QLineEdit *m_renameEdit = nullptr;

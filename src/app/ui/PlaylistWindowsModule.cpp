@@ -85,6 +85,8 @@ void PlaylistWindowsModule::bindTotals()
             [this, later](int playlist) { if (playlist == playlists().current()) later(); });
     connect(&playlists(), &PlaylistSet::entriesRemoved, this,
             [this, later](int playlist) { if (playlist == playlists().current()) later(); });
+    connect(&playlists(), &PlaylistSet::playlistLoaded, this,
+            [this, later](int playlist) { if (playlist == playlists().current()) later(); });
     connect(&w, &MainWindow::selectionChangedByMouse, this, [this] {
         const Playlist *p = playlists().currentPlaylist();
         if (!p)

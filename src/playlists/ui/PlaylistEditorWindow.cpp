@@ -91,6 +91,7 @@ PlaylistEditorWindow::PlaylistEditorWindow(PlaylistSet &set, QWidget *parent)
     });
     connect(&m_set, &PlaylistSet::entriesInserted, this, &PlaylistEditorWindow::setCount);
     connect(&m_set, &PlaylistSet::entriesRemoved, this, &PlaylistEditorWindow::setCount);
+    connect(&m_set, &PlaylistSet::playlistLoaded, this, &PlaylistEditorWindow::setCount);
     connect(&m_set, &PlaylistSet::currentChanged, this, &PlaylistEditorWindow::paintCurrent);
 
     resize(520, 300);

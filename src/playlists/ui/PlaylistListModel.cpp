@@ -9,6 +9,10 @@ PlaylistListModel::PlaylistListModel(PlaylistSet &set, QObject *parent) : QAbstr
     connect(&m_set, &PlaylistSet::currentChanged, this, &PlaylistListModel::reload);
     connect(&m_set, &PlaylistSet::playlistsReset, this, &PlaylistListModel::reload);
     connect(&m_set, &PlaylistSet::playlistsSwapped, this, &PlaylistListModel::reload);
+    connect(&m_set, &PlaylistSet::playlistLoaded, this, [this](int playlist) {
+        if (playlist == m_playlist)
+            reload();
+    });
     connect(&m_set, &PlaylistSet::entriesInserted, this, [this](int playlist, int first, int count) {
         if (playlist != m_playlist || count <= 0)
             return;
