@@ -32,21 +32,20 @@ Owned<GstElement> parseBin(const QString &description, QString *problem)
     return error ? Owned<GstElement>() : std::move(owned);
 }
 
-Owned<GstElement> childByName(GstBin *bin, const QByteArray &name)
+void visitElements(GstIterator *iterator, const std::function<bool(GstElement *)> &visit,
+                   const std::function<void()> &restart)
 {
-    gsthandle::IteratorPtr it(gst_bin_iterate_elements(bin));
+    gsthandle::IteratorPtr it(iterator);
     GValue item = G_VALUE_INIT;
-    Owned<GstElement> found;
-    for (bool done = false; !done && !found;) {
+    for (bool done = false; !done;) {
         switch (gst_iterator_next(it.get(), &item)) {
-        case GST_ITERATOR_OK: {
-            auto *element = GST_ELEMENT(g_value_get_object(&item));
-            if (name == GST_OBJECT_NAME(element))
-                found = share(element);
+        case GST_ITERATOR_OK:
+            done = !visit(GST_ELEMENT(g_value_get_object(&item)));
             g_value_reset(&item);
             break;
-        }
         case GST_ITERATOR_RESYNC:
+            if (restart)
+                restart();
             gst_iterator_resync(it.get());
             break;
         default:
@@ -55,6 +54,16 @@ Owned<GstElement> childByName(GstBin *bin, const QByteArray &name)
         }
     }
     g_value_unset(&item);
+}
+
+Owned<GstElement> childByName(GstBin *bin, const QByteArray &name)
+{
+    Owned<GstElement> found;
+    visitElements(gst_bin_iterate_elements(bin), [&](GstElement *element) {
+        if (name == GST_OBJECT_NAME(element))
+            found = share(element);
+        return !found;
+    });
     return found;
 }
 

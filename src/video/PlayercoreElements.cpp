@@ -85,35 +85,24 @@ QStringList elementNames(GstElement *pipeline)
     };
     QList<Entry> entries;
     QHash<QString, int> uses;
-    IteratorPtr it(gst_bin_iterate_recurse(GST_BIN(pipeline)));
-    GValue item = G_VALUE_INIT;
-    for (bool done = false; !done;) {
-        switch (gst_iterator_next(it.get(), &item)) {
-        case GST_ITERATOR_OK: {
-            auto *element = GST_ELEMENT(g_value_get_object(&item));
-            if (!isOurEqualizer(element)) {
-                QStringList path;
-                const auto *top = GST_OBJECT(pipeline);
-                for (Owned<GstObject> o(GST_OBJECT(gst_object_ref(element))); o && o.get() != top;
-                     o.reset(gst_object_get_parent(o.get())))
-                    path.prepend(QString::fromUtf8(GST_OBJECT_NAME(o.get())));
-                entries.append({path.last(), path.join(u'/')});
-                ++uses[path.last()];
-            }
-            g_value_reset(&item);
-            break;
-        }
-        case GST_ITERATOR_RESYNC:
+    gst::visitElements(
+        gst_bin_iterate_recurse(GST_BIN(pipeline)),
+        [&](GstElement *element) {
+            if (isOurEqualizer(element))
+                return true;
+            QStringList path;
+            const auto *top = GST_OBJECT(pipeline);
+            for (Owned<GstObject> o(GST_OBJECT(gst_object_ref(element))); o && o.get() != top;
+                 o.reset(gst_object_get_parent(o.get())))
+                path.prepend(QString::fromUtf8(GST_OBJECT_NAME(o.get())));
+            entries.append({path.last(), path.join(u'/')});
+            ++uses[path.last()];
+            return true;
+        },
+        [&] {
             entries.clear();
             uses.clear();
-            gst_iterator_resync(it.get());
-            break;
-        default:
-            done = true;
-            break;
-        }
-    }
-    g_value_unset(&item);
+        });
     QStringList names;
     for (const Entry &e : std::as_const(entries))
         names << (uses.value(e.name) > 1 ? e.path : e.name);
