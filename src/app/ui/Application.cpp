@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "AppearanceModule.h"
 #include "AudioModule.h"
 #include "MainWindow.h"
 #include "platform/ui/MessageBoxes.h"
@@ -65,6 +66,7 @@ void Application::start()
     m_nowPlaying = std::make_unique<NowPlayingModule>(s, w, [this] { return m_video->isFullscreen(); });
     m_transport = std::make_unique<TransportModule>(s, w, *m_nowPlaying, *m_video);
     m_snapshot = std::make_unique<SnapshotModule>(s, w);
+    m_appearance = std::make_unique<AppearanceModule>(s, w);
     m_playlistWindows = std::make_unique<PlaylistWindowsModule>(s, w, [this] {
         if (m_video->fullscreen().sidePanel())
             m_video->fullscreen().setSidePanel(nullptr);

@@ -13,6 +13,7 @@ class NowPlayingModule;
 class PlaylistWindowsModule;
 class Services;
 class Shell;
+class AppearanceModule;
 class SnapshotModule;
 class SingleInstance;
 class TerminationSignals;
@@ -38,6 +39,7 @@ public:
     MainWindow &mainWindow();
     NowPlayingModule &nowPlaying() { return *m_nowPlaying; }
     SnapshotModule &snapshot() { return *m_snapshot; }
+    AppearanceModule &appearance() { return *m_appearance; }
 
 private:
     SingleInstance &m_instance;
@@ -50,6 +52,7 @@ private:
     std::unique_ptr<NowPlayingModule> m_nowPlaying;
     std::unique_ptr<TransportModule> m_transport;
     std::unique_ptr<SnapshotModule> m_snapshot;
+    std::unique_ptr<AppearanceModule> m_appearance;
     std::unique_ptr<PlaylistWindowsModule> m_playlistWindows;
 };
 

@@ -1,0 +1,180 @@
+// The main window's look on the running player: each Interface key takes
+// effect as soon as it is stored, and a skin goes on and off in place.
+#include "app/Services.h"
+#include "app/ui/AppearanceModule.h"
+#include "app/ui/Application.h"
+#include "app/ui/MainWindow.h"
+#include "platform/AppPaths.h"
+#include "platform/SingleInstance.h"
+#include "settings/Appearance.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+#include "support/TestUtil.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+using namespace tavlo;
+
+namespace {
+struct RunningPlayer {
+    SingleInstance instance{QStringLiteral("look-%1").arg(QCoreApplication::applicationPid())};
+    std::unique_ptr<Application> app;
+
+    RunningPlayer()
+    {
+        QDir(paths::playlistsFolder()).removeRecursively();
+        QFile::remove(paths::optionsFile());
+        EXPECT_TRUE(instance.acquire());
+        app = std::make_unique<Application>(instance, QStringList{});
+        app->services().options().setFlag(opt::View_FullSize, false); // the playlist in view
+        app->start();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+    }
+    ~RunningPlayer()
+    {
+        app->shutdown();
+        app.reset();
+    }
+    Options &options() { return app->services().options(); }
+    template <typename T = QWidget>
+    T *part(const char *name)
+    {
+        return app->mainWindow().findChild<T *>(QString::fromLatin1(name));
+    }
+    QColor colour(const char *name, QPalette::ColorRole role) { return part(name)->palette().color(role); }
+};
+
+// 0x00BBGGRR, as the options file keeps colours.
+int stored(const QColor &c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+} // namespace
+
+TEST(Appearance, ColoursFontsAndWindowSettingsTakeEffectAtOnce)
+{
+    RunningPlayer p;
+    struct ColourCase {
+        OptionKey key;
+        const char *part;
+        QPalette::ColorRole role;
+    };
+    const ColourCase colours[] = {
+        {opt::Interface_PlaylistBc, "ListView1", QPalette::Base},
+        {opt::Interface_ExplorerBc, "ShellTreeView1", QPalette::Base},
+        {opt::Interface_Vb, "StatusBar1", QPalette::Window},
+        {opt::Interface_SeekBar, "SeekBar", QPalette::Highlight},
+    };
+    const QColor chosen(200, 40, 90);
+    for (const ColourCase &c : colours) {
+        SCOPED_TRACE(c.part);
+        p.options().setInteger(c.key, stored(chosen));
+        EXPECT_EQ(p.colour(c.part, c.role), chosen);
+    }
+    p.options().setInteger(opt::Interface_Vs, stored(chosen));
+    EXPECT_EQ(p.part<QSplitter>("MainSplitter")->handle(1)->palette().color(QPalette::Window), chosen);
+
+    // A face the system has is used as it is; one it lacks (the stored
+    // default) gives way to the desktop's, and the stored name stays.
+    const QString present = QFontDatabase::families().value(0);
+    ASSERT_FALSE(present.isEmpty());
+    p.options().setText(opt::Interface_fPlaylist, present);
+    p.options().setInteger(opt::Interface_szPlaylist, 13);
+    p.options().setInteger(opt::Interface_sPlaylist, 1 | 2);
+    const QFont list = p.part("ListView1")->font();
+    EXPECT_EQ(list.family(), present);
+    EXPECT_EQ(list.pointSize(), 13);
+    EXPECT_TRUE(list.bold() && list.italic() && !list.underline());
+    p.options().setText(opt::Interface_fStatusbar, "No Such Face Anywhere");
+    EXPECT_EQ(p.part("StatusBar1")->font().family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    EXPECT_EQ(p.options().text(opt::Interface_fStatusbar), "No Such Face Anywhere");
+    p.options().setInteger(opt::Interface_szTabcontrol, 12);
+    EXPECT_EQ(p.part("TabControl1")->height(), 26);
+
+    // Transparency: the slider's 0 … 255 against the window's opacity, opaque
+    // again while active when asked to.
+    p.options().setInteger(opt::Interface_Transparency, 51);
+    EXPECT_NEAR(p.app->mainWindow().windowOpacity(), 0.8, 0.01);
+    p.options().setFlag(opt::Interface_TranspDis, true);
+    p.app->mainWindow().activateWindow();
+    ASSERT_TRUE(test::waitFor([&] { return p.app->mainWindow().isActiveWindow(); }));
+    EXPECT_NEAR(p.app->mainWindow().windowOpacity(), 1.0, 0.01);
+
+    p.options().setFlag(opt::Interface_ThSp, true);
+    EXPECT_EQ(p.part<QSplitter>("MainSplitter")->handleWidth(), 2);
+    p.options().setFlag(opt::Interface_ThSp, false);
+    EXPECT_EQ(p.part<QSplitter>("MainSplitter")->handleWidth(), 7);
+
+    // "Reset" of the two groups.
+    appearance::resetColours(p.options());
+    EXPECT_EQ(p.options().integer(opt::Interface_CbE), 14079702);
+    EXPECT_EQ(p.colour("ListView1", QPalette::Base), QApplication::palette().color(QPalette::Base));
+    appearance::resetFonts(p.options());
+    EXPECT_EQ(p.options().integer(opt::Interface_szFilter), 10);
+    EXPECT_EQ(p.options().integer(opt::Interface_szPlaylist), 8);
+    EXPECT_EQ(p.part("ListView1")->font().pointSize(), 8);
+}
+
+TEST(Appearance, HintsCanBeSwitchedOff)
+{
+    RunningPlayer p;
+    QToolButton *button = nullptr;
+    for (QToolButton *b : p.part("ToolBar1")->findChildren<QToolButton *>())
+        if (!b->toolTip().isEmpty() && b->isVisible())
+            button = b;
+    ASSERT_NE(button, nullptr);
+    auto hover = [&] {
+        QToolTip::hideText();
+        EXPECT_TRUE(test::waitFor([] { return !QToolTip::isVisible(); }));
+        QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), button->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(button, &help);
+        return QToolTip::isVisible();
+    };
+    EXPECT_TRUE(hover());
+    p.options().setFlag(opt::Interface_Hint, false);
+    EXPECT_FALSE(hover());
+    p.options().setFlag(opt::Interface_Hint, true);
+    EXPECT_TRUE(hover());
+    QToolTip::hideText();
+}
+
+TEST(Appearance, ASkinGoesOnAndOffInPlaceAndTheDesktopColoursFollowIt)
+{
+    RunningPlayer p;
+    const QColor desktopBase = p.colour("ListView1", QPalette::Base);
+    const QColor desktopSeek = p.colour("SeekBar", QPalette::Highlight);
+    const QString dark = QStringLiteral(TAVLO_SOURCE_DIR "/resources/program/Skins/Dark.qss");
+    p.options().setText(opt::Interface_Skin, dark);
+    EXPECT_EQ(p.app->appearance().skin(), dark);
+    EXPECT_FALSE(qApp->styleSheet().isEmpty());
+    // The playlist's and the seek bar's colours are the desktop's by default:
+    // they become the skin's.
+    EXPECT_EQ(p.colour("ListView1", QPalette::Base), QColor("#1e1f22"));
+    EXPECT_EQ(p.colour("SeekBar", QPalette::Highlight), QColor("#5c9fe6"));
+    EXPECT_EQ(p.colour("StatusBar1", QPalette::Window), QColor("#393b40"));
+
+    // A colour the user chose stays the user's.
+    p.options().setInteger(opt::Interface_PlaylistBc, stored(QColor(10, 20, 30)));
+    EXPECT_EQ(p.colour("ListView1", QPalette::Base), QColor(10, 20, 30));
+    p.options().setInteger(opt::Interface_PlaylistBc, appearance::WindowColour);
+
+    p.options().setText(opt::Interface_Skin, "");
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    EXPECT_EQ(p.colour("ListView1", QPalette::Base), desktopBase);
+    EXPECT_EQ(p.colour("SeekBar", QPalette::Highlight), desktopSeek);
+
+    // A file that is not there leaves the desktop's look.
+    p.options().setText(opt::Interface_Skin, "/nowhere/Missing.qss");
+    EXPECT_TRUE(p.app->appearance().skin().isEmpty());
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+}
