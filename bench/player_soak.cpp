@@ -22,6 +22,11 @@
 // Pictures go to a fake sink; with --display the video engine picks its own
 // sink as the player does and opens its own window, which needs an X display
 // (`xvfb-run -a`).
+// GStreamer 1.22's playbin leaks the volume element it puts in front of a
+// sound sink without a volume of its own (ALSA, fake sinks; a PulseAudio sink
+// has one), some 4 KB an item; with --display each leaked element also holds
+// the OpenGL sink's display and its X connection, about 5 MB an item, and
+// after some 120 videos the X server takes no more clients.
 // The exit status is 0 whether or not the goal is met; the last lines say which.
 #include "playback/Player.h"
 #include "settings/OptionKeys.h"
@@ -339,8 +344,10 @@ bool soak(Player &player, EngineKind kind, const QStringList &files, int cycles)
                 double(t.open) / cycles, double(t.moving) / cycles, double(t.seek) / cycles, double(t.stop) / cycles);
     const double growth = after.residentMb - warm.residentMb;
     const bool met = growth <= kAllowedGrowthMb;
-    std::printf("  growth %.1f MB of %.0f MB allowed, ratio %.2f (heap %+.1f MB): goal %s\n", growth,
-                kAllowedGrowthMb, growth / kAllowedGrowthMb, after.heapMb - warm.heapMb, met ? "met" : "MISSED");
+    const int counted = std::max(1, cycles - kWarmUpCycles);
+    std::printf("  growth %.1f MB of %.0f MB allowed, ratio %.2f (heap %+.1f MB, %+.1f KB a cycle): goal %s\n",
+                growth, kAllowedGrowthMb, growth / kAllowedGrowthMb, after.heapMb - warm.heapMb,
+                (after.heapMb - warm.heapMb) * 1024.0 / counted, met ? "met" : "MISSED");
     if (cycles <= kWarmUpCycles)
         std::printf("  (no more cycles than the warm-up: the growth says nothing)\n");
     std::fflush(stdout);
