@@ -250,7 +250,7 @@ public:
         clock.start();
         const auto lap = [&clock](qint64 &total) { total += clock.restart(); };
         if (!play(first))
-            return;
+            return settle();
         lap(m_ms.open);
         const qint64 from = m_player.position();
         if (!waitUntil([&] { return m_player.state() == PlaybackEngine::State::Playing && m_player.position() > from + 20; }))
@@ -259,7 +259,7 @@ public:
 
         // Next: the following file replaces the playing one at once.
         if (!play(next))
-            return;
+            return settle();
         lap(m_ms.open);
         const qint64 middle = m_player.length() / 2;
         m_player.seek(middle);
@@ -271,10 +271,7 @@ public:
         lap(m_ms.stop);
         if (m_player.isActive())
             ++m_counts.notStopped;
-        // What the engines hand back to the event loop (deferred deletes,
-        // queued reports) is part of the cycle.
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
     }
 
     const Counts &counts() const { return m_counts; }
@@ -285,6 +282,14 @@ public:
     const Times &times() const { return m_ms; }
 
 private:
+    // What the engines hand back to the event loop (deferred deletes, queued
+    // reports) is part of the cycle, a refused play's included.
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     bool play(const QString &path)
     {
         if (!m_player.playFile(path)) {
@@ -450,7 +455,10 @@ int main(int argc, char **argv)
         allMet = soak(player, EngineKind::Video, videoFiles, cycles) && allMet;
     if (messages > 0)
         std::printf("\n%d messages from the player (the first ones on stderr)\n", messages);
-    std::printf("\n%s\n", allMet && messages == 0 ? "GOAL MET on every engine, no failures"
-                                                  : "GOAL NOT MET (see above)");
+    if (cycles <= kWarmUpCycles)
+        std::printf("\nNO VERDICT: the goal needs more than %d cycles\n", kWarmUpCycles);
+    else
+        std::printf("\n%s\n", allMet && messages == 0 ? "GOAL MET on every engine, no failures"
+                                                      : "GOAL NOT MET (see above)");
     return 0;
 }
