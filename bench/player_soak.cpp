@@ -31,7 +31,6 @@
 #include "playback/Player.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
-#include "video/Playercore.h"
 
 #include <QCoreApplication>
 #include <QDir>
