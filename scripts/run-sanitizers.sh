@@ -18,8 +18,10 @@ fi
 cmake --build "$build" -j "$(nproc)"
 
 # Full stacks for every allocation: the libraries lack frame pointers, and a
-# suppression must see the frame it names.
-export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+# suppression must see the frame it names. No strict string checks: they take
+# libxkbcommon's strndup of a counted, unterminated name (at every start on X)
+# for an overflow.
+export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Waits inside the tests are on conditions; sanitized code is slower, so give them room.
