@@ -162,6 +162,8 @@ TEST(Appearance, ASkinGoesOnAndOffInPlaceAndTheDesktopColoursFollowIt)
     EXPECT_EQ(p.colour("ListView1", QPalette::Base), QColor("#1e1f22"));
     EXPECT_EQ(p.colour("SeekBar", QPalette::Highlight), QColor("#5c9fe6"));
     EXPECT_EQ(p.colour("StatusBar1", QPalette::Window), QColor("#393b40"));
+    // The default black of the fonts would vanish on a dark skin.
+    EXPECT_EQ(p.colour("ListView1", QPalette::Text), QColor("#dfe1e5"));
 
     // A colour the user chose stays the user's.
     p.options().setInteger(opt::Interface_PlaylistBc, stored(QColor(10, 20, 30)));

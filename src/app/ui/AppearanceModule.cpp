@@ -98,7 +98,6 @@ void AppearanceModule::applyAll()
 {
     // The skin first: the desktop colours the other settings name come from it.
     applySkin();
-    applyFonts();
     applyOpacity(window().isActiveWindow());
     applySplitters();
     applyGrid();
@@ -192,8 +191,12 @@ void AppearanceModule::applyFonts()
                 if (!w)
                     continue;
                 w->setFont(fontFrom(f));
+                // Under a skin the default black gives way to the skin's
+                // text colour, which a dark skin needs; a chosen colour stays.
                 if (slot.colour)
-                    paintRole(w, t.role, colourFromStored(f.colour));
+                    paintRole(w, t.role,
+                              !m_skin.isEmpty() && f.colour == 0 ? QApplication::palette().color(t.role)
+                                                                 : colourFromStored(f.colour));
             }
         }
         if (slot.family == opt::Interface_fTabcontrol)
@@ -263,6 +266,7 @@ void AppearanceModule::applySkin()
     applySkinSheet(sheet ? &*sheet : nullptr, m_desktop);
     // Colours that name the desktop's follow the skin's.
     applyColours();
+    applyFonts();
 }
 
 bool AppearanceModule::eventFilter(QObject *watched, QEvent *event)
