@@ -1,0 +1,178 @@
+#include "AppearanceControls.h"
+
+#include "settings/Appearance.h"
+#include "settings/Options.h"
+#include "settings/ui/StoredColour.h"
+
+#include <QColorDialog>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavlo {
+
+namespace {
+int storedFrom(const QColor &c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+void showColour(QPushButton *swatch, const QColor &colour)
+{
+    swatch->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid palette(mid); }")
+                              .arg(colour.name()));
+}
+
+QFont shownFont(const FontSetting &f)
+{
+    QFont font(QFontDatabase::hasFamily(f.family) ? f.family
+                                                  : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    font.setPointSize(qMax(1, f.size));
+    font.setBold(f.bold());
+    font.setItalic(f.italic());
+    font.setUnderline(f.underline());
+    font.setStrikeOut(f.strikeOut());
+    return font;
+}
+
+QPushButton *button(const QString &text, const char *name, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+} // namespace
+
+AppearancePickers AppearancePickers::dialogs()
+{
+    AppearancePickers p;
+    p.colour = [](const QColor &current, QWidget *parent) -> std::optional<QColor> {
+        const QColor c = QColorDialog::getColor(current, parent);
+        return c.isValid() ? std::optional(c) : std::nullopt;
+    };
+    p.font = [](const QFont &current, QWidget *parent) -> std::optional<QFont> {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, current, parent);
+        return ok ? std::optional(f) : std::nullopt;
+    };
+    return p;
+}
+
+void fillColourGroup(QGroupBox *group, Options &options, const AppearancePickers &pick)
+{
+    auto *grid = new QGridLayout(group);
+    int row = 0;
+    for (const ColourSlot &slot : appearance::colours()) {
+        auto *swatch = button(QString(), slot.objectName, group);
+        swatch->setFixedSize(36, 18);
+        auto *label = new QLabel(QString::fromUtf8(slot.label), group);
+        grid->addWidget(swatch, row / 2, (row % 2) * 2);
+        grid->addWidget(label, row / 2, (row % 2) * 2 + 1);
+        ++row;
+        const OptionKey key = slot.key;
+        auto refresh = [swatch, key, &options] { showColour(swatch, colourFromStored(options.integer(key))); };
+        refresh();
+        QObject::connect(&options, &Options::changed, swatch, [refresh, key](OptionKey changed) {
+            if (changed == key)
+                refresh();
+        });
+        QObject::connect(swatch, &QPushButton::clicked, swatch, [swatch, key, &options, pick] {
+            if (const auto c = pick.colour(colourFromStored(options.integer(key)), swatch->window()))
+                options.setInteger(key, storedFrom(*c));
+        });
+    }
+    auto *reset = button(QStringLiteral("Reset"), "Button30", group);
+    grid->addWidget(reset, (row + 1) / 2, 3, Qt::AlignRight);
+    QObject::connect(reset, &QPushButton::clicked, group, [&options] { appearance::resetColours(options); });
+}
+
+void fillFontGroup(QGroupBox *group, Options &options, const AppearancePickers &pick)
+{
+    auto *grid = new QGridLayout(group);
+    int row = 0;
+    int colourButton = 31;
+    for (const FontSlot &slot : appearance::fonts()) {
+        auto *panel = button(QString::fromUtf8(slot.panel), slot.objectName, group);
+        panel->setFlat(true);
+        const QByteArray colourName = "Button" + QByteArray::number(colourButton++);
+        auto *colour = button(QStringLiteral("C"), colourName.constData(), group);
+        colour->setFixedWidth(24);
+        colour->setEnabled(slot.colour.has_value()); // the tab strip's text keeps the desktop's colour
+        grid->addWidget(panel, row, 0);
+        grid->addWidget(colour, row, 1);
+        ++row;
+        auto refresh = [panel, slot, &options] {
+            const FontSetting f = appearance::font(options, slot);
+            panel->setFont(shownFont(f));
+            QPalette pal = panel->palette();
+            if (slot.colour)
+                pal.setColor(QPalette::ButtonText, colourFromStored(f.colour));
+            panel->setPalette(pal);
+            panel->setToolTip(QStringLiteral("%1, %2").arg(f.family).arg(f.size));
+        };
+        refresh();
+        QObject::connect(&options, &Options::changed, panel, [refresh, slot](OptionKey changed) {
+            if (changed == slot.family || changed == slot.size || changed == slot.style
+                || (slot.colour && changed == *slot.colour))
+                refresh();
+        });
+        QObject::connect(panel, &QPushButton::clicked, panel, [panel, slot, &options, pick] {
+            FontSetting f = appearance::font(options, slot);
+            const auto chosen = pick.font(shownFont(f), panel->window());
+            if (!chosen)
+                return;
+            f.family = chosen->family();
+            f.size = chosen->pointSize() > 0 ? chosen->pointSize() : f.size;
+            f.style = (chosen->bold() ? 1 : 0) | (chosen->italic() ? 2 : 0) | (chosen->underline() ? 4 : 0)
+                    | (chosen->strikeOut() ? 8 : 0);
+            appearance::setFont(options, slot, f);
+        });
+        if (slot.colour)
+            QObject::connect(colour, &QPushButton::clicked, colour, [colour, slot, &options, pick] {
+                if (const auto c = pick.colour(colourFromStored(options.integer(*slot.colour)), colour->window()))
+                    options.setInteger(*slot.colour, storedFrom(*c));
+            });
+    }
+    auto *reset = button(QStringLiteral("Reset"), "Button36", group);
+    grid->addWidget(reset, row, 0, 1, 2, Qt::AlignRight);
+    QObject::connect(reset, &QPushButton::clicked, group, [&options] { appearance::resetFonts(options); });
+}
+
+void fillSkinsPage(QWidget *page, Options &options, const QString &programFolder)
+{
+    auto *list = new QListWidget(page);
+    list->setObjectName(QStringLiteral("ListBox2"));
+    const QString stored = options.text(opt::Interface_Skin);
+    for (const QString &path : appearance::skinFiles(programFolder)) {
+        list->addItem(path);
+        if (path == stored)
+            list->setCurrentRow(list->count() - 1);
+    }
+    auto *apply = button(QStringLiteral("Apply"), "Button37", page);
+    auto *plain = button(QStringLiteral("Default Theme"), "Button38", page);
+    auto applySelected = [list, &options] {
+        if (const QListWidgetItem *item = list->currentItem())
+            options.setText(opt::Interface_Skin, item->text());
+    };
+    QObject::connect(apply, &QPushButton::clicked, list, applySelected);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, list, applySelected);
+    QObject::connect(plain, &QPushButton::clicked, list, [list, &options] {
+        list->clearSelection();
+        options.setText(opt::Interface_Skin, QString());
+    });
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(list, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(plain);
+    buttons->addStretch();
+    buttons->addWidget(apply);
+    layout->addLayout(buttons);
+}
+
+} // namespace tavlo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QGroupBox;
+class QWidget;
+
+namespace tavlo {
+
+class Options;
+
+// The dialogs the appearance controls open; tests give their own answers.
+struct AppearancePickers {
+    std::function<std::optional<QColor>(const QColor &current, QWidget *parent)> colour;
+    std::function<std::optional<QFont>(const QFont &current, QWidget *parent)> font;
+    // The standard colour and font dialogs.
+    static AppearancePickers dialogs();
+};
+
+// The Interface page's "Color" group: a swatch per colour key (a click picks
+// the colour and stores it; the main window follows at once) and "Reset".
+void fillColourGroup(QGroupBox *group, Options &options, const AppearancePickers &pick);
+// The "Font" group: a panel per pane showing its font (a click picks the
+// font), a "C" button beside each for its colour alone, and "Reset".
+void fillFontGroup(QGroupBox *group, Options &options, const AppearancePickers &pick);
+// The Skins page: the skins beside the program by their full paths, the
+// stored one selected; "Apply" (or a double click) and "Default Theme".
+void fillSkinsPage(QWidget *page, Options &options, const QString &programFolder);
+
+} // namespace tavlo
