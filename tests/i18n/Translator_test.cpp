@@ -1,5 +1,6 @@
 // The shipped language files on the running player's real windows.
 #include "app/Services.h"
+#include "app/SleepTimer.h"
 #include "app/ui/Application.h"
 #include "app/ui/MainWindow.h"
 #include "i18n/Language.h"
@@ -175,6 +176,27 @@ TEST(Translator, AWindowMadeLaterTakesTheLanguageWhenItShows)
     label->setText("changed since");
     later.show();
     EXPECT_EQ(label->text(), "changed since");
+}
+
+TEST(Translator, AListItsWindowFillsAgainIsTranslatedAgain)
+{
+    // The sleep timer offers two triggers for "Start playing" and four for
+    // the other actions, filling its list anew each time the number changes.
+    RunningPlayer p;
+    p.use("German.lng");
+    const LanguageFile german = LanguageFile::read(shipped("German.lng"));
+    QComboBox *triggers = nullptr;
+    for (QWidget *w : windows())
+        if (w->objectName() == "TForm12")
+            triggers = w->findChild<QComboBox *>("TriggerList");
+    ASSERT_NE(triggers, nullptr);
+    SleepTimer &timer = p.app->services().sleepTimer();
+    for (SleepTimer::Action action : {SleepTimer::Action::StartPlaying, SleepTimer::Action::Shutdown}) {
+        timer.setAction(action);
+        ASSERT_EQ(triggers->count(), action == SleepTimer::Action::StartPlaying ? 2 : 4);
+        for (int i = 0; i < triggers->count(); ++i)
+            EXPECT_EQ(triggers->itemText(i), german.text("COMBOBOXES", QStringLiteral("%1CBtF12").arg(i + 6)).value_or("?"));
+    }
 }
 
 TEST(Translator, SharedListItemsKeepTheirPlacesAndSelection)

@@ -29,6 +29,7 @@ namespace tavlo {
 
 namespace {
 const char kGenerationProperty[] = "tavloLanguageGeneration";
+const char kWatchedProperty[] = "tavloLanguageWatched";
 
 using Texts = std::vector<TranslatedText>;
 
@@ -101,7 +102,7 @@ void addItem(Texts &texts, const QString &section, const QString &key, QComboBox
 {
     // In place: the selected item stays selected and nothing is announced.
     texts.push_back({section, key, [box, item] { return box->itemText(item); },
-                     [box, item](const QString &t) { box->setItemText(item, t); }});
+                     [box, item](const QString &t) { box->setItemText(item, t); }, box});
 }
 
 QLabel *labelIn(QLayout *layout, QWidget *control)
@@ -329,10 +330,27 @@ std::vector<TranslatedText> Translator::listTexts(QComboBox *box, const lng::Com
 void Translator::apply(QWidget *window)
 {
     const LanguageFile &file = m_language.file();
-    for (const TranslatedText &t : textsOf(window))
+    for (const TranslatedText &t : textsOf(window)) {
         if (const auto text = file.text(t.section, t.key))
             t.replace(*text);
+        if (t.list)
+            watch(t.list, window);
+    }
     window->setProperty(kGenerationProperty, m_language.generation());
+}
+
+void Translator::watch(QComboBox *list, QWidget *window)
+{
+    if (list->property(kWatchedProperty).toBool())
+        return;
+    list->setProperty(kWatchedProperty, true);
+    connect(list->model(), &QAbstractItemModel::rowsInserted, this, [this, list, window] {
+        const LanguageFile &file = m_language.file();
+        for (const TranslatedText &t : textsOf(window))
+            if (t.list == list)
+                if (const auto text = file.text(t.section, t.key))
+                    t.replace(*text);
+    });
 }
 
 void Translator::applyAll()

@@ -24,6 +24,8 @@ struct TranslatedText {
     QString key;
     std::function<QString()> current;
     std::function<void(const QString &)> replace;
+    // A list whose items these are: its window may fill it again.
+    QComboBox *list = nullptr;
 };
 
 // Puts the language in use into the windows. A window is a widget named
@@ -53,6 +55,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A list that a window fills again (with its built-in texts) is translated again.
+    void watch(QComboBox *list, QWidget *window);
+
     Language &m_language;
 };
 
