@@ -19,7 +19,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -197,6 +202,55 @@ TEST(Translator, AListItsWindowFillsAgainIsTranslatedAgain)
         for (int i = 0; i < triggers->count(); ++i)
             EXPECT_EQ(triggers->itemText(i), german.text("COMBOBOXES", QStringLiteral("%1CBtF12").arg(i + 6)).value_or("?"));
     }
+}
+
+TEST(Translator, SettingsControlsGoByNameAndKind)
+{
+    // A settings window of the kinds the rules know, named as language files key them.
+    QDialog settings;
+    settings.setObjectName("TForm3");
+    auto *pages = new QTabWidget(&settings);
+    auto *sheet = new QWidget;
+    sheet->setObjectName("TabSheet1");
+    pages->addTab(sheet, "Interface");
+    auto make = [sheet](auto *w, const char *name) {
+        w->setParent(sheet);
+        w->setObjectName(name);
+        return w;
+    };
+    auto *button = make(new QPushButton("Apply"), "Button7");
+    auto *label = make(new QLabel("Logo:"), "Label24");
+    auto *value = make(new QLabel("35%"), "Label25");
+    auto *panel = make(new QLabel("Playlist"), "Panel3");
+    auto *box = make(new QCheckBox("Show hint"), "CheckBox3");
+    auto *group = make(new QGroupBox("Main Window "), "GroupBox2");
+    auto *radios = make(new QGroupBox("Priority"), "RadioGroup4");
+    auto *first = new QRadioButton("High", radios);
+    auto *second = new QRadioButton("Low", radios);
+    auto *unnamed = make(new QPushButton("Browse"), "");
+
+    Language language(test::freshDir("settings-kinds"));
+    Translator translator(language);
+    language.applyFile("t.lng", LanguageFile::fromBytes("[BUTTONS]\nButton7=Anwenden\nLabel24=wrong kind\n"
+                                                         "[LABELS]\nLabel24=Logo:\u00a0neu\nLabel25=99%\nPanel3=wrong kind\n"
+                                                         "[PANELS]\nPanel3=Playlist-Schrift\n"
+                                                         "[CHECKBOXES]\nCheckBox3=Hinweise zeigen\n"
+                                                         "[GROUPBOXES]\nGroupBox2=Hauptfenster\nRadioGroup4=wrong kind\n"
+                                                         "[PAGES]\nTabSheet1=Oberfl\u00e4che\n"
+                                                         "[RADIOGROUP]\nRG4CF3=Priorit\u00e4t\n1RG4F3=Hoch\n2RG4F3=Niedrig\n"
+                                                         "[FORMCAPTIONS]\n3=Einstellungen\n"));
+    EXPECT_EQ(button->text(), "Anwenden");
+    EXPECT_EQ(label->text(), "Logo:\u00a0neu");
+    EXPECT_EQ(value->text(), "35%"); // a value, not a text
+    EXPECT_EQ(panel->text(), "Playlist-Schrift");
+    EXPECT_EQ(box->text(), "Hinweise zeigen");
+    EXPECT_EQ(group->title(), "Hauptfenster");
+    EXPECT_EQ(radios->title(), "Priorit\u00e4t");
+    EXPECT_EQ(first->text(), "Hoch");
+    EXPECT_EQ(second->text(), "Niedrig");
+    EXPECT_EQ(pages->tabText(0), "Oberfl\u00e4che");
+    EXPECT_EQ(settings.windowTitle(), "Einstellungen");
+    EXPECT_EQ(unnamed->text(), "Browse");
 }
 
 TEST(Translator, SharedListItemsKeepTheirPlacesAndSelection)
