@@ -164,7 +164,7 @@ constexpr CommandInfo kCommands[] = {
     {C::SortExt, "by Ext..", "byExt1"},
     {C::SortTabs, "Sort Tabs", "SortTabs1"},
     {C::AddToQueue, "Add to Queue", "AddtoQueue1"},
-    {C::SendToNewPlaylist, "New playlist", "Newplaylist1"},
+    {C::SendToNewPlaylist, "New playlist", "SendToNewPlaylist1"},
     {C::ClearListBeforeSelected, "Clear List Before Selected", "ClearListBeforeSelected1"},
     {C::ReplaceWithFile, "Replace with File", "ReplacewithFile1"},
     {C::AddAndPlay, "Add and Play", "AddandPlay1"},

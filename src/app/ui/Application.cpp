@@ -9,6 +9,8 @@
 #include "SnapshotModule.h"
 #include "TransportModule.h"
 #include "VideoModule.h"
+#include "i18n/Language.h"
+#include "i18n/ui/Translator.h"
 #include "Shell.h"
 #include "app/CommandDispatcher.h"
 #include "app/HandOverReceiver.h"
@@ -17,6 +19,7 @@
 #include "platform/PowerActions.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "video/ui/FullscreenWindow.h"
 
@@ -56,6 +59,7 @@ MainWindow &Application::mainWindow()
 void Application::start()
 {
     Services &s = *m_services;
+    m_language = std::make_unique<Language>(paths::programFolder() + QStringLiteral("/Language"));
     m_shell = std::make_unique<Shell>(s);
     MainWindow &w = m_shell->window();
     s.restorePlaylists();
@@ -71,6 +75,10 @@ void Application::start()
         if (m_video->fullscreen().sidePanel())
             m_video->fullscreen().setSidePanel(nullptr);
     });
+
+    // Every window exists now; lists with translated items keep their selection.
+    m_translator = std::make_unique<Translator>(*m_language);
+    m_language->apply(s.options().text(opt::Interface_Language));
 
     connect(&w, &MainWindow::closed, qApp, &QCoreApplication::quit);
     connect(m_signals.get(), &TerminationSignals::requested, &w, [&w] { w.close(); });

@@ -8,6 +8,7 @@
 namespace tavlo {
 
 class AudioModule;
+class Language;
 class MainWindow;
 class NowPlayingModule;
 class PlaylistWindowsModule;
@@ -18,6 +19,7 @@ class SnapshotModule;
 class SingleInstance;
 class TerminationSignals;
 class TransportModule;
+class Translator;
 class VideoModule;
 
 // The running player: the services, the shell (the main window) and the
@@ -40,6 +42,8 @@ public:
     NowPlayingModule &nowPlaying() { return *m_nowPlaying; }
     SnapshotModule &snapshot() { return *m_snapshot; }
     AppearanceModule &appearance() { return *m_appearance; }
+    // The user-interface language; it exists before the windows are made.
+    Language &language() { return *m_language; }
 
 private:
     SingleInstance &m_instance;
@@ -54,6 +58,8 @@ private:
     std::unique_ptr<SnapshotModule> m_snapshot;
     std::unique_ptr<AppearanceModule> m_appearance;
     std::unique_ptr<PlaylistWindowsModule> m_playlistWindows;
+    std::unique_ptr<Language> m_language;
+    std::unique_ptr<Translator> m_translator;
 };
 
 } // namespace tavlo

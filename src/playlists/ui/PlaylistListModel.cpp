@@ -78,8 +78,17 @@ QString PlaylistListModel::columnCaption(int column)
 QVariant PlaylistListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return columnCaption(section);
+        return m_captions.value(section, columnCaption(section));
     return {};
+}
+
+bool PlaylistListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+        return false;
+    m_captions.insert(section, value.toString());
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }
 
 QVariant PlaylistListModel::data(const QModelIndex &index, int role) const

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QIcon>
 
 namespace tavlo {
@@ -24,6 +25,8 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // A caption of the user's language in place of a built-in one.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role) override;
 
     void setPaused(bool paused);
     void setSelectionColour(const QColor &colour);
@@ -44,6 +47,7 @@ private:
     QColor m_selection;
     QIcon m_playingIcon;
     QIcon m_pausedIcon;
+    QHash<int, QString> m_captions;
 };
 
 } // namespace tavlo

@@ -1,0 +1,134 @@
+#include "LanguageKeys.h"
+
+#include "settings/OptionKeys.h"
+
+#include <QRegularExpression>
+
+namespace tavlo::lng {
+
+namespace {
+constexpr int kCaptioned[] = {2, 3, 4, 5, 10, 11, 12, 16, 18, 19, 21, 22, 23, 24, 25, 27, 28, 29, 33, 35, 36};
+constexpr const char *kMenuButtons[] = {"FileBtn",     "PlayBtn",  "ViewBtn",    "PlaylistBtn",
+                                        "FavoritesBtn", "ToolsBtn", "FiltersBtn", "HelpBtn"};
+
+using T = Target;
+// clang-format off
+constexpr CodedKey kCoded[] = {
+    // Image adjustment
+    {Labels, "L1F4", "TForm4", "TrackBar1", T::LabelOf},
+    {Labels, "L2F4", "TForm4", "TrackBar2", T::LabelOf},
+    {Labels, "L3F4", "TForm4", "TrackBar3", T::LabelOf},
+    {Labels, "L4F4", "TForm4", "TrackBar4", T::LabelOf},
+    {Buttons, "B1F4", "TForm4", "Button1", T::Text},
+    // Equalizer
+    {Buttons, "B1F11", "TForm11", "Button1", T::Text},
+    {Buttons, "B2F11", "TForm11", "Button2", T::Text},
+    {Buttons, "B3F11", "TForm11", "Button3", T::Text},
+    // Sleep timer: the action list's five items, then the trigger list's four
+    {Buttons, "B1F12", "TForm12", "ApplyButton", T::Text},
+    {Buttons, "B2F12", "TForm12", "StopButton", T::Text},
+    {Buttons, "RB1F12", "TForm12", "PlayPlaylist", T::Text},
+    {Buttons, "RB2F12", "TForm12", "PlayFile", T::Text},
+    {ComboBoxes, "1CBtF12", "TForm12", "ActionList", T::ItemAt, 0},
+    {ComboBoxes, "2CBtF12", "TForm12", "ActionList", T::ItemAt, 1},
+    {ComboBoxes, "3CBtF12", "TForm12", "ActionList", T::ItemAt, 2},
+    {ComboBoxes, "4CBtF12", "TForm12", "ActionList", T::ItemAt, 3},
+    {ComboBoxes, "5CBtF12", "TForm12", "ActionList", T::ItemAt, 4},
+    {ComboBoxes, "6CBtF12", "TForm12", "TriggerList", T::ItemAt, 0},
+    {ComboBoxes, "7CBtF12", "TForm12", "TriggerList", T::ItemAt, 1},
+    {ComboBoxes, "8CBtF12", "TForm12", "TriggerList", T::ItemAt, 2},
+    {ComboBoxes, "9CBtF12", "TForm12", "TriggerList", T::ItemAt, 3},
+    // Jump
+    {Buttons, "B1F18", "TForm18", "Button1", T::Text},
+    // Queue
+    {Buttons, "B1F21", "TForm21", "Button1", T::Text},
+    {Buttons, "B2F21", "TForm21", "Button2", T::Text},
+    {Buttons, "B3F21", "TForm21", "Button3", T::Text},
+    {Buttons, "B4F21", "TForm21", "Button4", T::Text},
+    {CheckBoxes, "CBF21", "TForm21", "CheckBox1", T::Text},
+    // Add silence
+    {Buttons, "B1F22", "TForm22", "Button1", T::Text},
+    // Repeat A-B: "S" and "E" stay letters
+    {Buttons, "B1F23", "TForm23", "Button3", T::Text},
+    // Playlist manager
+    {Columns, "LVC1F25", "TForm25", "ListView1", T::Column, 0},
+    {Columns, "LVC2F25", "TForm25", "ListView1", T::Column, 1},
+    {Menu, "PLSAC", "TForm25", "ListView1", T::ActionAt, 0},
+    {Menu, "PLSRE", "TForm25", "ListView1", T::ActionAt, 1},
+    {Menu, "PLSDE", "TForm25", "ListView1", T::ActionAt, 2},
+    {Menu, "PLSAP", "TForm25", "ListView1", T::ActionAt, 3},
+    // Entry editor
+    {Buttons, "B1F27", "TForm27", "Button1", T::Text},
+    {Labels, "L1F27", "TForm27", "Edit1", T::LabelOf},
+    {Labels, "L2F27", "TForm27", "Edit2", T::LabelOf},
+    {Labels, "L3F27", "TForm27", "Edit3", T::LabelOf},
+    {Labels, "L4F27", "TForm27", "Edit4", T::LabelOf},
+    // New playlist
+    {Labels, "L1F29", "TForm29", "Label1", T::Text},
+    // Error window
+    {Labels, "L1F31", "TForm31", "Label1", T::Text},
+    {Buttons, "B2F31", "TForm31", "Button2", T::Text},
+};
+// clang-format on
+
+constexpr int kMc[] = {1, 2, 3, 4, 5, 6};
+constexpr int kTextAlignment[] = {1, 2, 3};
+constexpr int kInfoBarAlignment[] = {2, 3, 1}; // Center, Right, Left
+constexpr int kThree[] = {1, 2, 3};
+constexpr int kEight[] = {1, 2, 3, 4, 5, 6, 7, 8};
+const ComboFamily kFamilies[] = {
+    {opt::Tray_SClick, "mc", kMc},
+    {opt::Tray_DClick, "mc", kMc},
+    {opt::InfoBar_tAlign, "ti", kInfoBarAlignment},
+    {opt::InfoBar_sAlign, "ti", kTextAlignment},
+    {opt::Video_Format, "fc", kThree},
+    {opt::Playback_moAction, "pb", kThree},
+    {opt::Playlist_MMB, "mm", kEight},
+};
+} // namespace
+
+std::span<const int> captionedWindows()
+{
+    return kCaptioned;
+}
+
+std::span<const char *const> menuButtons()
+{
+    return kMenuButtons;
+}
+
+std::span<const CodedKey> codedKeys()
+{
+    return kCoded;
+}
+
+std::span<const ComboFamily> settingsComboFamilies()
+{
+    return kFamilies;
+}
+
+QString comboKey(const ComboFamily &family, int item)
+{
+    if (item < 0 || item >= int(family.keyNumbers.size()))
+        return {};
+    return QStringLiteral("%1CB%2F3").arg(family.keyNumbers[size_t(item)]).arg(QLatin1String(family.family));
+}
+
+QString radioGroupCaptionKey(int group)
+{
+    return QStringLiteral("RG%1CF3").arg(group);
+}
+
+QString radioGroupItemKey(int group, int item)
+{
+    return QStringLiteral("%1RG%2F3").arg(item + 1).arg(group);
+}
+
+int radioGroupNumber(const QString &objectName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^RadioGroup(\\d+)$"));
+    const auto match = pattern.match(objectName);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+} // namespace tavlo::lng
