@@ -17,6 +17,8 @@
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "settings/Options.h"
+#include "settings/ui/SettingsBinder.h"
+#include "settings/ui/SettingsWindow.h"
 #include "video/ui/FullscreenWindow.h"
 
 #include <QApplication>
@@ -65,6 +67,9 @@ void Application::start()
     m_nowPlaying = std::make_unique<NowPlayingModule>(s, w, [this] { return m_video->isFullscreen(); });
     m_transport = std::make_unique<TransportModule>(s, w, *m_nowPlaying, *m_video);
     m_snapshot = std::make_unique<SnapshotModule>(s, w);
+    m_audio->settingsWindow().binder().setApply(runonly::CreateSnapshotFolders, [this](const QVariant &on) {
+        m_snapshot->setCreateFoldersFromFileNames(on.toBool());
+    });
     m_playlistWindows = std::make_unique<PlaylistWindowsModule>(s, w, [this] {
         if (m_video->fullscreen().sidePanel())
             m_video->fullscreen().setSidePanel(nullptr);
