@@ -111,7 +111,18 @@ void SettingsWindow::layOutGroups(const SettingsPage &page, QWidget *sheet)
     rows->addLayout(loose);
     std::map<std::string, QFormLayout *> forms;
     QVBoxLayout *columns[2] = {nullptr, nullptr};
+    // A group with no rows keeps the place of a list made elsewhere: it takes
+    // the room that is left.
+    auto holdsRows = [&page](const PageGroup &group) {
+        for (const SettingRow &row : page.rows)
+            if (row.group && std::strcmp(row.group, group.objectName) == 0)
+                return true;
+        return false;
+    };
+    bool filled = false;
     for (const PageGroup &group : page.groups) {
+        const int stretch = holdsRows(group) ? 0 : 1;
+        filled = filled || stretch > 0;
         auto *box = new QGroupBox(QString::fromUtf8(group.caption), content);
         box->setObjectName(QString::fromLatin1(group.objectName));
         auto *form = new QFormLayout(box);
@@ -123,7 +134,7 @@ void SettingsWindow::layOutGroups(const SettingsPage &page, QWidget *sheet)
                 columns[1]->addStretch();
             }
             columns[0] = columns[1] = nullptr;
-            rows->addWidget(box);
+            rows->addWidget(box, stretch);
             continue;
         }
         if (!columns[0]) {
@@ -134,13 +145,14 @@ void SettingsWindow::layOutGroups(const SettingsPage &page, QWidget *sheet)
             pair->addLayout(columns[1], 1);
             rows->addLayout(pair);
         }
-        columns[group.column]->addWidget(box);
+        columns[group.column]->addWidget(box, stretch);
     }
     if (columns[0]) {
         columns[0]->addStretch();
         columns[1]->addStretch();
     }
-    rows->addStretch();
+    if (!filled)
+        rows->addStretch();
     for (const SettingRow &row : page.rows) {
         const auto form = row.group ? forms.find(row.group) : forms.end();
         m_binder->addRow(row.key, form != forms.end() ? form->second : loose);
