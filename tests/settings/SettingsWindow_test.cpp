@@ -539,3 +539,21 @@ TEST(SettingsWindow, EveryPageFitsTheWindow)
             rig.window->grab().save(QStringLiteral("/tmp/settings-page-%1.png").arg(i));
     }
 }
+
+// The DVD location is typed only while "Enter a specific location" is chosen.
+TEST(SettingsWindow, TheDvdLocationWaitsForASpecificDrive)
+{
+    Rig rig;
+    auto *location = rig.window->findChild<QLineEdit *>(QStringLiteral("Edit9"));
+    auto *browse = rig.window->findChild<QAbstractButton *>(QStringLiteral("Button10"));
+    auto *drive = rig.window->findChild<QGroupBox *>(QStringLiteral("RadioGroup8"));
+    ASSERT_TRUE(location && browse && drive);
+    EXPECT_EQ(location->text(), "G:");
+    EXPECT_FALSE(location->isEnabled());
+    EXPECT_FALSE(browse->isEnabled());
+    drive->findChild<QButtonGroup *>()->button(1)->click();
+    EXPECT_TRUE(location->isEnabled());
+    EXPECT_TRUE(browse->isEnabled());
+    drive->findChild<QButtonGroup *>()->button(0)->click();
+    EXPECT_FALSE(location->isEnabled());
+}

@@ -8,6 +8,7 @@
 #include "settings/SettingsPages.h"
 #include "settings/ui/SettingsBinder.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QFontDialog>
@@ -97,6 +98,8 @@ void SettingsWindow::addPage(const SettingsPage &page, void (SettingsWindow::*la
         addAssociationButtons(sheet);
     else if (samePage(page, pages::Playback))
         addPlayedTime(sheet);
+    else if (samePage(page, pages::Dvd))
+        followDvdDrive();
     m_pages->addTab(sheet, QString::fromUtf8(page.caption));
 }
 
@@ -240,6 +243,20 @@ void SettingsWindow::addPlayedTime(QWidget *sheet)
             show();
     });
     connect(reset, &QPushButton::clicked, this, [this] { m_options.setText(opt::Playback_PlayedTime, QStringLiteral("0")); });
+}
+
+void SettingsWindow::followDvdDrive()
+{
+    // The location is typed only while a specific one is chosen.
+    auto follow = [this] {
+        const bool specific = m_binder->value(runonly::DvdDrive).toInt() == 1;
+        m_binder->control(runonly::DvdPath)->setEnabled(specific);
+        m_binder->label(runonly::DvdPath)->setEnabled(specific);
+        m_binder->picker(runonly::DvdPath)->setEnabled(specific);
+    };
+    follow();
+    auto *buttons = m_binder->control(runonly::DvdDrive)->findChild<QButtonGroup *>();
+    connect(buttons, &QButtonGroup::idToggled, this, follow);
 }
 
 void SettingsWindow::addResetHook(const SettingsPage &page, std::function<void()> hook)

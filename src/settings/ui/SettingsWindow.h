@@ -80,6 +80,7 @@ private:
     void layOutGroups(const SettingsPage &page, QWidget *sheet);
     void addAssociationButtons(QWidget *sheet);
     void addPlayedTime(QWidget *sheet);
+    void followDvdDrive();
     void applyAudioEngine(bool on);
     void applyDsp(bool on);
     void syncAudio();
