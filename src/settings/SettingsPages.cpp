@@ -1,34 +1,37 @@
 #include "SettingsPages.h"
 
-#include "settings/OptionKeys.h"
+#include <QStringList>
+
+#include <algorithm>
 
 namespace tavlo {
 
-namespace {
-
-// "Enable" and "DSP" go through the player and the plug-in rack, which start
-// the audio engine and rebuild the effect chain.
-constexpr SettingRow kAudioRows[] = {
-    flagRow("CheckBox40", "Enable", opt::Audio_UseBASS).takesEffectAtOnce(),
-    flagRow("CheckBox41", "Use 32 bit output", opt::Audio_32Bit),
-    flagRow("CheckBox42", "Software mixing", opt::Audio_SWM)
-        .withHint("Convert and clip samples in the player instead of the sound system"),
-    flagRow("CheckBox43", "DSP", opt::Audio_DSP).takesEffectAtOnce(),
-};
-
-} // namespace
-
-namespace pages {
-const SettingsPage Audio{"TabSheet5", "Audio", kAudioRows};
-// The subtitle offset, font and colour last for the run only.
-const SettingsPage Subtitles{"TabSheet7", "Subtitles", {}};
-const SettingsPage Winamp{"TabSheet14", "Winamp", {}};
-} // namespace pages
-
 std::span<const SettingsPage> settingsPages()
 {
-    static const SettingsPage all[] = {pages::Audio, pages::Subtitles, pages::Winamp};
+    static const SettingsPage all[] = {
+        pages::Interface, pages::Associations, pages::Tray,         pages::TrackInfo,
+        pages::Audio,     pages::Video,        pages::Subtitles,    pages::HotKeys,
+        pages::Playlist,  pages::System,       pages::Playback,     pages::PowerManager,
+        pages::Skins,     pages::Winamp,       pages::Dvd,          pages::Mouse,
+    };
     return all;
+}
+
+QVariant typedValue(const SettingRow &row, const QString &text)
+{
+    switch (row.kind) {
+    case RowKind::Flag:
+        return text.toInt() != 0;
+    case RowKind::Number:
+    case RowKind::Choice:
+    case RowKind::Slider:
+    case RowKind::Radio:
+        return text.toInt();
+    case RowKind::ChoiceText:
+    case RowKind::Text:
+        return text;
+    }
+    return {};
 }
 
 QVariant storedValue(const Options &options, const SettingRow &row)
@@ -38,6 +41,8 @@ QVariant storedValue(const Options &options, const SettingRow &row)
         return options.flag(row.key);
     case RowKind::Number:
     case RowKind::Choice:
+    case RowKind::Slider:
+    case RowKind::Radio:
         return options.integer(row.key);
     case RowKind::ChoiceText:
     case RowKind::Text:
@@ -48,28 +53,23 @@ QVariant storedValue(const Options &options, const SettingRow &row)
 
 QVariant defaultValue(const Options &options, const SettingRow &row)
 {
-    const QString text = options.defaultText(row.key);
-    switch (row.kind) {
-    case RowKind::Flag:
-        return text.toInt() != 0;
-    case RowKind::Number:
-    case RowKind::Choice:
-        return text.toInt();
-    case RowKind::ChoiceText:
-    case RowKind::Text:
-        return text;
-    }
-    return {};
+    if (row.runOnly())
+        return typedValue(row, QString::fromUtf8(row.initial));
+    return typedValue(row, options.defaultText(row.key));
 }
 
 void storeValue(Options &options, const SettingRow &row, const QVariant &value)
 {
+    if (row.runOnly())
+        return;
     switch (row.kind) {
     case RowKind::Flag:
         options.setFlag(row.key, value.toBool());
         return;
     case RowKind::Number:
     case RowKind::Choice:
+    case RowKind::Slider:
+    case RowKind::Radio:
         options.setInteger(row.key, value.toInt());
         return;
     case RowKind::ChoiceText:
@@ -77,6 +77,47 @@ void storeValue(Options &options, const SettingRow &row, const QVariant &value)
         options.setText(row.key, value.toString());
         return;
     }
+}
+
+QString resetText(const Options &options, const ResetValue &reset)
+{
+    const QString value = QString::fromUtf8(reset.value);
+    switch (reset.source) {
+    case DefaultSource::ProgramFile:
+        return options.context().programFolder + u'/' + value;
+    case DefaultSource::DataFile:
+        return options.context().dataFolder + u'/' + value;
+    case DefaultSource::Literal:
+    case DefaultSource::ScreenCentreTop:
+    case DefaultSource::ScreenCentreLeft:
+        break;
+    }
+    return value;
+}
+
+QString playedTimeText(const QString &stored)
+{
+    const qint64 seconds = std::max<qint64>(0, stored.trimmed().toLongLong() / 1000);
+    return QStringLiteral("%1 %2:%3:%4")
+        .arg(seconds / 86400)
+        .arg(seconds / 3600 % 24, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString withExtension(const QString &list, const QString &typed)
+{
+    QString ext = typed.trimmed().toLower();
+    while (ext.startsWith(u'*') || ext.startsWith(u'.'))
+        ext.remove(0, 1);
+    if (ext.isEmpty())
+        return list;
+    const QString pattern = QStringLiteral("*.") + ext;
+    const QStringList present = list.split(u';', Qt::SkipEmptyParts);
+    for (const QString &p : present)
+        if (p.trimmed().compare(pattern, Qt::CaseInsensitive) == 0)
+            return list;
+    return list.trimmed().isEmpty() ? pattern : list.trimmed() + QStringLiteral("; ") + pattern;
 }
 
 } // namespace tavlo

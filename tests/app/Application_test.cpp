@@ -18,12 +18,15 @@
 #include "playlists/PlaylistStore.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "settings/ui/SettingsBinder.h"
+#include "settings/ui/SettingsWindow.h"
 #include "support/BrokenMedia.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/TestUtil.h"
 #include "video/ui/SubtitleWindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QSpinBox>
 #include <QApplication>
@@ -164,6 +167,30 @@ TEST(Application, SleepTimerStopsAfterTwoTracks)
     EXPECT_EQ(s.started.mid(0, 2), (QStringList{"a.wav", "b.wav"}));
     EXPECT_LE(s.started.size(), 3);
     EXPECT_FALSE(s.app->services().player().isActive());
+}
+
+// The settings window's run-only controls reach the objects that use them,
+// and start from their design state.
+TEST(Application, RunOnlySettingsReachTheirOwners)
+{
+    Session s;
+    auto *settings = s.app->mainWindow().findChild<SettingsWindow *>();
+    ASSERT_NE(settings, nullptr);
+    auto *addToStart = settings->findChild<QCheckBox *>(QStringLiteral("CheckBox51"));
+    auto *createFolders = settings->findChild<QCheckBox *>(QStringLiteral("CheckBox32"));
+    auto *rewind = settings->findChild<QSpinBox *>(QStringLiteral("SpinEdit8"));
+    ASSERT_TRUE(addToStart && createFolders && rewind);
+    EXPECT_FALSE(addToStart->isChecked());
+    EXPECT_FALSE(s.app->services().playlists().addToStart());
+
+    addToStart->click();
+    EXPECT_TRUE(s.app->services().playlists().addToStart());
+    createFolders->click();
+    EXPECT_TRUE(s.app->snapshot().createsFoldersFromFileNames());
+    rewind->setValue(12);
+    EXPECT_EQ(s.app->services().transport().rewindAfterPause(), 12);
+    addToStart->click();
+    EXPECT_FALSE(s.app->services().playlists().addToStart());
 }
 
 TEST(Application, ThePositionAtExitIsResumedAtTheNextStart)

@@ -10,6 +10,7 @@
 #include "platform/AppPaths.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "settings/ui/SettingsWindow.h"
 #include "support/TestUtil.h"
 #include "video/FullscreenPreferences.h"
 #include "video/Playercore.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QWindow>
 #include <QFileInfo>
+#include <QCheckBox>
 #include <QScreen>
 #include <QTest>
 
@@ -200,4 +202,24 @@ TEST(VideoModule, TheFullscreenSwitchesTakeEffectAtOnce)
     switches.setAutoHide(true);
     EXPECT_TRUE(onTop());
     EXPECT_TRUE(fullscreen.autoHideRunning());
+}
+
+// The settings window's "Keep on top in Full screen" and "Allow autohide of
+// playback controls" are the switches themselves.
+TEST(VideoModule, TheSettingsCheckBoxesDriveTheFullscreenSwitches)
+{
+    Rig r;
+    FullscreenPreferences &switches = r.video.fullscreenPreferences();
+    auto *keepOnTop = r.audio.settingsWindow().findChild<QCheckBox *>(QStringLiteral("CheckBox28"));
+    auto *autoHide = r.audio.settingsWindow().findChild<QCheckBox *>(QStringLiteral("CheckBox29"));
+    ASSERT_TRUE(keepOnTop && autoHide);
+    EXPECT_TRUE(keepOnTop->isChecked());
+    EXPECT_TRUE(autoHide->isChecked());
+    keepOnTop->click();
+    EXPECT_FALSE(switches.keepOnTop());
+    EXPECT_TRUE(switches.autoHide());
+    autoHide->click();
+    EXPECT_FALSE(switches.autoHide());
+    keepOnTop->click();
+    EXPECT_TRUE(switches.keepOnTop());
 }

@@ -45,7 +45,7 @@ TEST(AppearanceControls, SwatchesStoreTheChosenColourAndResetPutsTheGroupBack)
     EXPECT_EQ(options->integer(opt::Interface_SeekBar), appearance::HotLightColour);
 
     options->setInteger(opt::Interface_CbS, 42);
-    group.findChild<QPushButton *>("Button30")->click();
+    group.findChild<QPushButton *>("Button16")->click();
     EXPECT_EQ(options->integer(opt::Interface_PlaylistBc), appearance::WindowColour);
     // The control bar's swatch resets to the window colour, not to its missing-key 3-D light.
     EXPECT_EQ(options->integer(opt::Interface_CbS), appearance::WindowColour);
@@ -70,11 +70,11 @@ TEST(AppearanceControls, FontPanelsStoreFaceSizeStyleAndColour)
     EXPECT_EQ(options->integer(opt::Interface_sPlaylist), 1 | 4);
 
     answers.colour = QColor(255, 0, 0);
-    group.findChild<QPushButton *>("Button31")->click(); // the playlist's "C"
+    group.findChild<QPushButton *>("Button17")->click(); // the playlist's "C"
     EXPECT_EQ(options->integer(opt::Interface_cPlaylist), 0x0000FF);
-    EXPECT_FALSE(group.findChild<QPushButton *>("Button32")->isEnabled()) << "the tab strip's text has no colour key";
+    EXPECT_FALSE(group.findChild<QPushButton *>("Button18")->isEnabled()) << "the tab strip's text has no colour key";
 
-    group.findChild<QPushButton *>("Button36")->click();
+    group.findChild<QPushButton *>("Button22")->click();
     EXPECT_EQ(options->text(opt::Interface_fPlaylist), "Segoe UI");
     EXPECT_EQ(options->integer(opt::Interface_szPlaylist), 8);
     EXPECT_EQ(options->integer(opt::Interface_cPlaylist), 0);
@@ -92,15 +92,15 @@ TEST(AppearanceControls, TheSkinsPageListsTheShippedSkinsAndStoresTheChoice)
     options->setText(opt::Interface_Skin, program + "/Skins/Light.qss");
     QWidget page;
     fillSkinsPage(&page, *options, program);
-    auto *list = page.findChild<QListWidget *>("ListBox2");
+    auto *list = page.findChild<QListWidget *>("ListBox4");
     ASSERT_TRUE(list);
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), program + "/Skins/Dark.qss");
     EXPECT_EQ(list->currentRow(), 1);
 
     list->setCurrentRow(0);
-    page.findChild<QPushButton *>("Button37")->click();
+    page.findChild<QPushButton *>("Button23")->click();
     EXPECT_EQ(options->text(opt::Interface_Skin), program + "/Skins/Dark.qss");
-    page.findChild<QPushButton *>("Button38")->click();
+    page.findChild<QPushButton *>("Button24")->click();
     EXPECT_EQ(options->text(opt::Interface_Skin), "");
 }

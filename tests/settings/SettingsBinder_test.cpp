@@ -3,9 +3,14 @@
 #include "settings/SettingsPages.h"
 #include "settings/ui/SettingsBinder.h"
 #include "support/FreshOptions.h"
+#include "RowControls.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QSlider>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +28,8 @@ static void PrintTo(const QVariant &v, std::ostream *os)
 {
     *os << v.typeName() << ' ' << v.toString().toStdString();
 }
+
+using namespace tavlo::test;
 
 namespace {
 
@@ -50,85 +57,6 @@ std::vector<const SettingsPage *> everyPage()
 std::string rowName(const SettingsPage &page, const SettingRow &row)
 {
     return std::string(page.objectName) + "/" + row.objectName;
-}
-
-// What a control shows, typed as the row's value.
-QVariant shown(QWidget *control, const SettingRow &row)
-{
-    switch (row.kind) {
-    case RowKind::Flag:
-        return qobject_cast<QCheckBox *>(control)->isChecked();
-    case RowKind::Number:
-        return qobject_cast<QSpinBox *>(control)->value();
-    case RowKind::Choice:
-        return qobject_cast<QComboBox *>(control)->currentIndex();
-    case RowKind::ChoiceText:
-        return qobject_cast<QComboBox *>(control)->currentText();
-    case RowKind::Text:
-        return qobject_cast<QLineEdit *>(control)->text();
-    }
-    return {};
-}
-
-// Sets a control as the user would.
-void enter(QWidget *control, const SettingRow &row, const QVariant &value)
-{
-    switch (row.kind) {
-    case RowKind::Flag:
-        qobject_cast<QCheckBox *>(control)->click();
-        return;
-    case RowKind::Number:
-        qobject_cast<QSpinBox *>(control)->setValue(value.toInt());
-        return;
-    case RowKind::Choice:
-        qobject_cast<QComboBox *>(control)->setCurrentIndex(value.toInt());
-        return;
-    case RowKind::ChoiceText: {
-        auto *list = qobject_cast<QComboBox *>(control);
-        list->setCurrentIndex(list->findText(value.toString()));
-        return;
-    }
-    case RowKind::Text:
-        qobject_cast<QLineEdit *>(control)->setText(value.toString());
-        return;
-    }
-}
-
-// A valid value for the row that differs from `current`.
-QVariant another(const SettingRow &row, const QVariant &current)
-{
-    switch (row.kind) {
-    case RowKind::Flag:
-        return !current.toBool();
-    case RowKind::Number:
-        return current.toInt() == row.maximum ? row.minimum : row.maximum;
-    case RowKind::Choice:
-        return (current.toInt() + 1) % int(row.choices.size());
-    case RowKind::ChoiceText:
-        for (const char *c : row.choices)
-            if (QString::fromUtf8(c) != current.toString())
-                return QString::fromUtf8(c);
-        return {};
-    case RowKind::Text:
-        return current.toString() + QStringLiteral(" ; = [ü]");
-    }
-    return {};
-}
-
-bool controlFitsKind(QWidget *control, RowKind kind)
-{
-    switch (kind) {
-    case RowKind::Flag:
-        return qobject_cast<QCheckBox *>(control);
-    case RowKind::Number:
-        return qobject_cast<QSpinBox *>(control);
-    case RowKind::Choice:
-    case RowKind::ChoiceText:
-        return qobject_cast<QComboBox *>(control);
-    case RowKind::Text:
-        return qobject_cast<QLineEdit *>(control);
-    }
-    return false;
 }
 
 // A binder over one page, with an owner for each row that takes effect at
@@ -174,10 +102,20 @@ TEST(SettingsBinder, EveryRowRoundTripsThroughTheStoreAndResets)
             EXPECT_EQ(control->objectName(), QLatin1String(row.objectName));
             EXPECT_EQ(control->parentWidget(), &first->sheet);
             ASSERT_TRUE(controlFitsKind(control, row.kind));
-            EXPECT_EQ(control->toolTip(), row.hint ? QString::fromUtf8(row.hint) : QString());
+            const char *tip = row.unavailable ? row.unavailable : row.hint;
+            EXPECT_EQ(control->toolTip(), tip ? QString::fromUtf8(tip) : QString());
+            EXPECT_EQ(control->isEnabled(), row.unavailable == nullptr);
             if (row.kind == RowKind::Flag) {
                 EXPECT_EQ(qobject_cast<QCheckBox *>(control)->text(), QString::fromUtf8(row.caption));
                 EXPECT_EQ(first->binder.label(row.key), nullptr);
+            } else if (row.kind == RowKind::Radio) {
+                auto *group = qobject_cast<QGroupBox *>(control);
+                EXPECT_EQ(group->title(), QString::fromUtf8(row.caption));
+                EXPECT_EQ(first->binder.label(row.key), nullptr);
+                const auto buttons = group->findChild<QButtonGroup *>()->buttons();
+                ASSERT_EQ(size_t(buttons.size()), row.choices.size());
+                for (size_t i = 0; i < row.choices.size(); ++i)
+                    EXPECT_EQ(buttons[qsizetype(i)]->text(), QString::fromUtf8(row.choices[i]));
             } else {
                 QLabel *label = first->binder.label(row.key);
                 ASSERT_NE(label, nullptr);
@@ -190,6 +128,13 @@ TEST(SettingsBinder, EveryRowRoundTripsThroughTheStoreAndResets)
                 EXPECT_EQ(spin->minimum(), row.minimum);
                 EXPECT_EQ(spin->maximum(), row.maximum);
             }
+            if (row.kind == RowKind::Slider) {
+                auto *slider = qobject_cast<QSlider *>(control);
+                EXPECT_EQ(slider->minimum(), row.minimum);
+                EXPECT_EQ(slider->maximum(), row.maximum);
+                ASSERT_NE(first->binder.valueLabel(row.key), nullptr);
+            }
+            EXPECT_EQ(first->binder.picker(row.key) != nullptr, row.pickerName != nullptr);
             if (row.kind == RowKind::Choice || row.kind == RowKind::ChoiceText) {
                 auto *list = qobject_cast<QComboBox *>(control);
                 ASSERT_EQ(size_t(list->count()), row.choices.size());
@@ -198,6 +143,30 @@ TEST(SettingsBinder, EveryRowRoundTripsThroughTheStoreAndResets)
             }
 
             const QVariant before = shown(control, row);
+            EXPECT_EQ(first->binder.value(row.key), before);
+            if (row.unavailable) {
+                // Shown, disabled, and still following the store.
+                if (!row.runOnly()) {
+                    const QVariant value = another(row, before);
+                    storeValue(*first->options, row, value);
+                    EXPECT_EQ(shown(control, row), value);
+                    entered << value;
+                } else {
+                    entered << before;
+                }
+                continue;
+            }
+            if (row.runOnly()) {
+                // Held by the control alone: it starts from the row's value
+                // and nothing reaches the store.
+                EXPECT_EQ(before, defaultValue(*first->options, row));
+                const QVariant value = another(row, before);
+                enter(control, row, value);
+                EXPECT_EQ(shown(control, row), value);
+                EXPECT_FALSE(first->options->contains(row.key));
+                entered << before;
+                continue;
+            }
             EXPECT_EQ(before, storedValue(*first->options, row));
             const QVariant value = another(row, before);
             const qsizetype appliedBefore = first->applied.size();

@@ -1,4 +1,5 @@
 #include "audio/EqualizerSettings.h"
+#include "platform/IniFile.h"
 #include "playback/Player.h"
 #include "audio/PluginRack.h"
 #include "settings/OptionKeys.h"
@@ -6,18 +7,23 @@
 #include "settings/SettingsPages.h"
 #include "settings/ui/SettingsBinder.h"
 #include "settings/ui/SettingsWindow.h"
+#include "support/MessageBoxCatcher.h"
 #include "support/TestUtil.h"
+#include "RowControls.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QSlider>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -27,17 +33,32 @@ using namespace tavlo;
 
 namespace {
 struct Rig {
-    Options options{test::freshDir("settings") + "/options.ini", {}};
+    Options options;
     Player player{options};
     EqualizerSettings equalizer{options};
     PluginRack rack{options, equalizer, test::freshDir("program")};
     std::unique_ptr<SettingsWindow> window;
-    Rig()
+    explicit Rig(const QString &path = test::freshDir("settings") + "/options.ini")
+        : options(path, {QStringLiteral("/opt/tavlo"), test::sandbox(), 1920, 1080})
     {
+        options.load();
         rack.load();
         window = std::make_unique<SettingsWindow>(options, player, rack);
     }
+    QWidget *control(const SettingRow &row) const { return window->binder().control(row.key); }
+    int tabOf(const SettingsPage &page) const
+    {
+        for (int i = 0; i < window->pages()->count(); ++i)
+            if (window->pages()->widget(i)->objectName() == QLatin1String(page.objectName))
+                return i;
+        return -1;
+    }
 };
+
+std::string rowName(const SettingsPage &page, const SettingRow &row)
+{
+    return std::string(page.objectName) + "/" + row.objectName;
+}
 } // namespace
 
 TEST(SettingsWindow, AudioControlsEditThePlayerAndTheStore)
@@ -167,4 +188,372 @@ TEST(SettingsWindow, AudioRowsGoThroughTheirOwners)
     EXPECT_FALSE(rig.options.flag(opt::Audio_SWM));
     EXPECT_FALSE(dsp->isChecked());
     EXPECT_FALSE(rig.window->enableBox()->isChecked());
+}
+
+// Every stored row of every page, on the real window: a fresh file shows each
+// key's default, a change through the control reaches the store with the
+// row's type, and a window made over the saved file shows it again.
+TEST(SettingsWindow, EveryRowRoundTripsThroughTheFile)
+{
+    QString path;
+    std::vector<std::pair<const SettingRow *, QVariant>> entered;
+    {
+        Rig rig;
+        path = rig.options.path();
+        for (const SettingsPage &page : settingsPages()) {
+            QWidget *tab = rig.window->pages()->widget(rig.tabOf(page));
+            for (const SettingRow &row : page.rows) {
+                SCOPED_TRACE(rowName(page, row));
+                QWidget *control = tab->findChild<QWidget *>(QLatin1String(row.objectName));
+                ASSERT_EQ(control, rig.control(row));
+                ASSERT_TRUE(test::controlFitsKind(control, row.kind));
+                const QVariant before = test::shown(control, row);
+                EXPECT_EQ(before, defaultValue(rig.options, row));
+                if (row.runOnly() || row.unavailable)
+                    continue;
+                const QVariant value = test::another(row, before);
+                test::enter(control, row, value);
+                EXPECT_EQ(storedValue(rig.options, row), value);
+                EXPECT_EQ(storedValue(rig.options, row).typeId(), value.typeId());
+                entered.emplace_back(&row, value);
+            }
+        }
+        ASSERT_TRUE(rig.options.save());
+    }
+    ASSERT_GT(entered.size(), 100u);
+    Rig again(path);
+    for (const auto &[row, value] : entered) {
+        SCOPED_TRACE(row->objectName);
+        EXPECT_EQ(test::shown(again.control(*row), *row), value);
+    }
+}
+
+// Run-only controls start from their design state at every run, tell their
+// owner, and never reach options.ini.
+TEST(SettingsWindow, RunOnlyControlsAreNotWritten)
+{
+    QString path;
+    {
+        Rig rig;
+        path = rig.options.path();
+        QList<QVariant> handed;
+        rig.window->binder().setApply(runonly::AddToStart, [&handed](const QVariant &v) { handed << v; });
+        ASSERT_EQ(handed, QList<QVariant>{false}) << "the owner starts in step with the control";
+        for (const SettingsPage &page : settingsPages())
+            for (const SettingRow &row : page.rows) {
+                if (!row.runOnly() || row.unavailable)
+                    continue;
+                SCOPED_TRACE(rowName(page, row));
+                QWidget *control = rig.control(row);
+                const QVariant value = test::another(row, test::shown(control, row));
+                test::enter(control, row, value);
+                EXPECT_EQ(rig.window->binder().value(row.key), value);
+            }
+        EXPECT_EQ(handed, (QList<QVariant>{false, true}));
+        ASSERT_TRUE(rig.options.save());
+        const QString file = QString::fromUtf8(test::readAll(path));
+        EXPECT_FALSE(file.contains(QLatin1String(runonly::Section)));
+        for (const char *key : {"AddToStart", "KeepOnTop", "AutoHide", "RewindAfterPause", "CreateFolders", "DvdPath"})
+            EXPECT_FALSE(file.contains(QLatin1String(key))) << key;
+    }
+    Rig again(path);
+    for (const SettingsPage &page : settingsPages())
+        for (const SettingRow &row : page.rows)
+            if (row.runOnly()) {
+                EXPECT_EQ(again.window->binder().value(row.key), typedValue(row, QString::fromUtf8(row.initial)))
+                    << row.objectName;
+            }
+}
+
+namespace {
+// A key set away from what Reset gives, and what it reads after the page's
+// Reset: its reset value, or the set value when the page leaves it alone.
+struct ResetCase {
+    OptionKey key;
+    const char *set;
+    const char *after;
+};
+
+struct PageResetCase {
+    const SettingsPage *page;
+    std::vector<ResetCase> keys;
+};
+
+std::vector<PageResetCase> resetCases()
+{
+    return {
+        {&pages::Interface,
+         {{opt::Interface_Transparency, "128", "0"},
+          {opt::Interface_Snap, "0", "1"},
+          {opt::Interface_TranspDis, "1", "0"},
+          {opt::Interface_fsBar, "1", "0"},
+          {opt::Interface_ConfirmD, "1", "1"},
+          {opt::Interface_Grid, "1", "1"}}},
+        {&pages::Tray,
+         {{opt::Tray_Format, "T%", "a% - T%"},
+          {opt::Tray_DClick, "0", "3"},
+          {opt::Tray_Icon, "5", "2"},
+          {opt::Tray_LeftBtn, "0", "0"}}},
+        {&pages::TrackInfo,
+         {{opt::InfoBar_Trans, "7", "100"},
+          {opt::InfoBar_Scroll, "1", "0"},
+          {opt::InfoBar_Delay, "50", "3000"},
+          {opt::InfoBar_DisplayPT, "1", "1"}}},
+        {&pages::Video,
+         {{opt::Video_Folder, "/elsewhere", "/opt/tavlo/Screenshots"},
+          {opt::Video_PowerDown, "1", "0"},
+          {opt::Video_Type, "2", "0"},
+          {opt::Video_DXVA, "1", "1"}}},
+        {&pages::Playlist,
+         {{opt::Lst_A, "1", "0"},
+          {opt::Lst_B, "0", "1"},
+          {opt::Interface_Grid, "1", "0"},
+          {opt::Playlist_Autosave, "0", "0"}}},
+        {&pages::System,
+         {{opt::Interface_Spscreen, "1", "0"},
+          {opt::System_B, "0", "2"},
+          {opt::InfoBar_Scroll, "1", "0"},
+          {opt::System_VolStep, "5", "5"}}},
+        {&pages::Playback,
+         {{opt::Video_Eq, "1", "0"},
+          {opt::Playback_A, "1", "0"},
+          {opt::Video_Resume, "1", "0"},
+          {opt::Playback_FailedToP, "1", "1"}}},
+    };
+}
+
+const SettingRow &rowFor(OptionKey key)
+{
+    for (const SettingsPage &page : settingsPages())
+        for (const SettingRow &row : page.rows)
+            if (row.key == key)
+                return row;
+    static const SettingRow none = textRow("", "", key);
+    return none;
+}
+
+// Every row's value as its control shows it.
+std::vector<QVariant> everyValue(const SettingsWindow &window)
+{
+    std::vector<QVariant> values;
+    for (const SettingsPage &page : settingsPages())
+        for (const SettingRow &row : page.rows)
+            values.push_back(window.binder().value(row.key));
+    return values;
+}
+} // namespace
+
+// "Reset" puts back exactly its page's group, through the controls, with the
+// values Reset gives (not always those of a missing key); pages with no group
+// change nothing.
+TEST(SettingsWindow, ResetRestoresThePagesGroup)
+{
+    for (const PageResetCase &c : resetCases()) {
+        SCOPED_TRACE(c.page->objectName);
+        Rig rig;
+        for (const ResetCase &k : c.keys)
+            rig.options.setText(k.key, QString::fromUtf8(k.set));
+        rig.window->pages()->setCurrentIndex(rig.tabOf(*c.page));
+        rig.window->findChild<QPushButton *>(QStringLiteral("Button13"))->click();
+        for (const ResetCase &k : c.keys) {
+            SCOPED_TRACE(std::string(k.key.section) + "/" + k.key.key);
+            EXPECT_EQ(rig.options.text(k.key), QString::fromUtf8(k.after));
+            EXPECT_EQ(rig.window->binder().value(k.key), storedValue(rig.options, rowFor(k.key)));
+        }
+    }
+
+    Rig rig;
+    QCheckBox *filters = rig.window->binder().control<QCheckBox>(runonly::ShowFilters);
+    filters->setChecked(true);
+    rig.window->subtitleOffsetSlider()->setValue(30);
+    int hotKeyDefaults = 0;
+    rig.window->addResetHook(pages::HotKeys, [&hotKeyDefaults] { ++hotKeyDefaults; });
+    rig.window->resetPage(rig.tabOf(pages::HotKeys));
+    EXPECT_FALSE(filters->isChecked());
+    EXPECT_EQ(hotKeyDefaults, 1);
+    EXPECT_EQ(rig.window->subtitleOffset(), 30);
+    rig.window->resetPage(rig.tabOf(pages::Subtitles));
+    EXPECT_EQ(rig.window->subtitleOffset(), 0);
+
+    // Everything away from its default, then Reset on each page with nothing
+    // to put back.
+    for (const SettingsPage &page : settingsPages())
+        for (const SettingRow &row : page.rows)
+            if (!row.runOnly() && !row.atOnce)
+                storeValue(rig.options, row, test::another(row, storedValue(rig.options, row)));
+    const auto before = everyValue(*rig.window);
+    for (const SettingsPage *page : {&pages::Audio, &pages::Associations, &pages::PowerManager, &pages::Skins,
+                                     &pages::Winamp, &pages::Dvd, &pages::Mouse}) {
+        rig.window->resetPage(rig.tabOf(*page));
+        EXPECT_EQ(everyValue(*rig.window), before) << page->objectName;
+    }
+}
+
+// "Reset All" asks first; on OK it puts back the groups of the tabs from
+// "Interface" to "Power Manager" in order, and nothing after them.
+TEST(SettingsWindow, ResetAllAsksThenResetsTheFirstTwelveTabs)
+{
+    Rig rig;
+    QStringList ran;
+    for (const SettingsPage *page : {&pages::Skins, &pages::HotKeys, &pages::Interface, &pages::Mouse})
+        rig.window->addResetHook(*page, [&ran, page] { ran << QLatin1String(page->objectName); });
+    rig.options.setText(opt::Tray_Format, QStringLiteral("T%"));
+    rig.options.setFlag(opt::Video_Eq, true);
+    rig.options.setInteger(opt::Playback_moAction, 3);
+    QPushButton *resetAll = rig.window->findChild<QPushButton *>(QStringLiteral("Button14"));
+    ASSERT_TRUE(resetAll);
+
+    QString asked;
+    QTimer::singleShot(0, [&asked] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked = box->text() + u'|' + box->windowTitle();
+            box->button(QMessageBox::Cancel)->click();
+        }
+    });
+    resetAll->click();
+    EXPECT_EQ(asked, "Reset all settings to their default values?|Warning");
+    EXPECT_EQ(rig.options.text(opt::Tray_Format), "T%");
+    EXPECT_TRUE(ran.isEmpty());
+
+    {
+        test::MessageBoxCatcher ok;
+        resetAll->click();
+        EXPECT_EQ(ok.seen(), QStringList{"Reset all settings to their default values?|Warning"});
+    }
+    EXPECT_EQ(rig.options.text(opt::Tray_Format), "a% - T%");
+    EXPECT_FALSE(rig.options.flag(opt::Video_Eq));
+    EXPECT_EQ(rig.options.integer(opt::Playback_moAction), 3);
+    EXPECT_EQ(ran, (QStringList{"TabSheet1", "TabSheet8"}));
+}
+
+// "Play track with single click" and "On end of playlist" each stand for two
+// keys: a hand-edited file that disagrees shows the Lst value, a change writes
+// both, and a write under either name shows.
+TEST(SettingsWindow, TwoKeysFeedOneControl)
+{
+    const QString dir = test::freshDir("settings");
+    {
+        QFile file(dir + "/options.ini");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[InfoBar]\nShowInFS=1\n[Playlist]\nE=0\n[Lst]\nA=0\nB=1\n");
+    }
+    QString path;
+    {
+        Rig rig(dir + "/options.ini");
+        path = rig.options.path();
+        auto *single = rig.window->findChild<QCheckBox *>(QStringLiteral("CheckBox38"));
+        auto *end = rig.window->findChild<QGroupBox *>(QStringLiteral("RadioGroup1"));
+        ASSERT_TRUE(single && end);
+        EXPECT_FALSE(single->isChecked());
+        EXPECT_EQ(rig.window->binder().value(opt::Playlist_E), 1);
+        EXPECT_EQ(rig.window->binder().control(opt::InfoBar_ShowInFS), single);
+
+        single->click();
+        end->findChild<QButtonGroup *>()->button(0)->click();
+        ASSERT_TRUE(rig.options.save());
+        IniFile file(path);
+        ASSERT_TRUE(file.load());
+        EXPECT_EQ(file.readString("InfoBar", "ShowInFS"), "1");
+        EXPECT_EQ(file.readString("Lst", "A"), "1");
+        EXPECT_EQ(file.readString("Playlist", "E"), "0");
+        EXPECT_EQ(file.readString("Lst", "B"), "0");
+
+        rig.options.setFlag(opt::InfoBar_ShowInFS, false);
+        EXPECT_FALSE(single->isChecked());
+        rig.options.setInteger(opt::Playlist_E, 1);
+        EXPECT_EQ(rig.window->binder().value(opt::Lst_B), 1);
+    }
+}
+
+// Controls with nothing to do on this system show, disabled, and say why.
+TEST(SettingsWindow, ControlsWithoutMeaningHereAreDisabledAndSayWhy)
+{
+    Rig rig;
+    for (const char *name : {"CheckBox31", "RadioGroup7", "RadioGroup2", "CheckBox84", "CheckBox69", "CheckBox70",
+                             "Button4"}) {
+        SCOPED_TRACE(name);
+        auto *w = rig.window->findChild<QWidget *>(QLatin1String(name));
+        ASSERT_TRUE(w);
+        EXPECT_FALSE(w->isEnabled());
+        EXPECT_FALSE(w->toolTip().isEmpty());
+    }
+}
+
+// Extensions typed on the "Associations" page join the video or audio list;
+// the "Add" buttons wait for text.
+TEST(SettingsWindow, AddingAFormatExtendsTheList)
+{
+    Rig rig;
+    auto *typed = rig.window->findChild<QLineEdit *>(QStringLiteral("Edit11"));
+    auto *addVideo = rig.window->findChild<QPushButton *>(QStringLiteral("Button6"));
+    auto *addAudio = rig.window->findChild<QPushButton *>(QStringLiteral("Button7"));
+    ASSERT_TRUE(typed && addVideo && addAudio);
+    EXPECT_FALSE(addVideo->isEnabled());
+    const QString video = rig.options.text(opt::Associations_vExt);
+    const QString audio = rig.options.text(opt::Associations_aExt);
+    ASSERT_FALSE(video.contains("*.tavlo") || audio.contains("*.tavlo"));
+    typed->setText(QStringLiteral("tavlo"));
+    ASSERT_TRUE(addVideo->isEnabled());
+    addVideo->click();
+    EXPECT_EQ(rig.options.text(opt::Associations_vExt), video + "; *.tavlo");
+    EXPECT_TRUE(typed->text().isEmpty());
+    EXPECT_FALSE(addAudio->isEnabled());
+    typed->setText(QStringLiteral(".TAVLO"));
+    addAudio->click();
+    EXPECT_EQ(rig.options.text(opt::Associations_aExt), audio + "; *.tavlo");
+    EXPECT_EQ(rig.options.text(opt::Associations_vExt), video + "; *.tavlo");
+}
+
+// The total time played shows as days and a clock, follows the store, and
+// its "Reset" starts it again.
+TEST(SettingsWindow, TotalTimePlayedShowsAndResets)
+{
+    Rig rig;
+    auto *shown = rig.window->findChild<QLabel *>(QStringLiteral("Label43"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text(), "0 00:00:00");
+    rig.options.setText(opt::Playback_PlayedTime, QStringLiteral("90061000"));
+    EXPECT_EQ(shown->text(), "1 01:01:01");
+    rig.window->findChild<QPushButton *>(QStringLiteral("Button15"))->click();
+    EXPECT_EQ(rig.options.text(opt::Playback_PlayedTime), "0");
+    EXPECT_EQ(shown->text(), "0 00:00:00");
+}
+
+// Every page fits the window's width: nothing is cut off at the side, and a
+// page taller than the window scrolls.
+TEST(SettingsWindow, EveryPageFitsTheWindow)
+{
+    Rig rig;
+    rig.window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(rig.window->size(), QSize(606, 542)) << "a page or the tabs pushed the window wider";
+    QTabWidget *tabs = rig.window->pages();
+    for (int i = 0; i < tabs->count(); ++i) {
+        SCOPED_TRACE(tabs->tabText(i).toStdString());
+        tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        if (auto *scroll = tabs->widget(i)->findChild<QScrollArea *>()) {
+            EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+        }
+        if (qEnvironmentVariableIsSet("TAVLO_SETTINGS_SHOTS"))
+            rig.window->grab().save(QStringLiteral("/tmp/settings-page-%1.png").arg(i));
+    }
+}
+
+// The DVD location is typed only while "Enter a specific location" is chosen.
+TEST(SettingsWindow, TheDvdLocationWaitsForASpecificDrive)
+{
+    Rig rig;
+    auto *location = rig.window->findChild<QLineEdit *>(QStringLiteral("Edit9"));
+    auto *browse = rig.window->findChild<QAbstractButton *>(QStringLiteral("Button10"));
+    auto *drive = rig.window->findChild<QGroupBox *>(QStringLiteral("RadioGroup8"));
+    ASSERT_TRUE(location && browse && drive);
+    EXPECT_EQ(location->text(), "G:");
+    EXPECT_FALSE(location->isEnabled());
+    EXPECT_FALSE(browse->isEnabled());
+    drive->findChild<QButtonGroup *>()->button(1)->click();
+    EXPECT_TRUE(location->isEnabled());
+    EXPECT_TRUE(browse->isEnabled());
+    drive->findChild<QButtonGroup *>()->button(0)->click();
+    EXPECT_FALSE(location->isEnabled());
 }

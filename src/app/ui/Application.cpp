@@ -10,6 +10,7 @@
 #include "TransportModule.h"
 #include "VideoModule.h"
 #include "i18n/Language.h"
+#include "i18n/ui/LanguageBox.h"
 #include "i18n/ui/Translator.h"
 #include "Shell.h"
 #include "app/CommandDispatcher.h"
@@ -21,9 +22,14 @@
 #include "platform/TerminationSignals.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "settings/ui/SettingsBinder.h"
+#include "settings/ui/SettingsWindow.h"
 #include "video/ui/FullscreenWindow.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLayout>
 #include <QScreen>
 
 #include <cstdio>
@@ -70,6 +76,9 @@ void Application::start()
     m_nowPlaying = std::make_unique<NowPlayingModule>(s, w, [this] { return m_video->isFullscreen(); });
     m_transport = std::make_unique<TransportModule>(s, w, *m_nowPlaying, *m_video);
     m_snapshot = std::make_unique<SnapshotModule>(s, w);
+    m_audio->settingsWindow().binder().setApply(runonly::CreateSnapshotFolders, [this](const QVariant &on) {
+        m_snapshot->setCreateFoldersFromFileNames(on.toBool());
+    });
     m_appearance = std::make_unique<AppearanceModule>(s, w);
     m_playlistWindows = std::make_unique<PlaylistWindowsModule>(s, w, [this] {
         if (m_video->fullscreen().sidePanel())
@@ -79,6 +88,12 @@ void Application::start()
     // Every window exists now; lists with translated items keep their selection.
     m_translator = std::make_unique<Translator>(*m_language);
     m_language->apply(s.options().text(opt::Interface_Language));
+    if (auto *place = m_audio->settingsWindow().findChild<QGroupBox *>(QStringLiteral("GroupBox4"))) {
+        auto *box = new QComboBox(place);
+        box->setObjectName(QStringLiteral("ComboBox1"));
+        place->layout()->addWidget(box);
+        bindLanguageBox(box, *m_language, s.options());
+    }
 
     connect(&w, &MainWindow::closed, qApp, &QCoreApplication::quit);
     connect(m_signals.get(), &TerminationSignals::requested, &w, [&w] { w.close(); });

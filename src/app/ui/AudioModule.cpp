@@ -10,6 +10,9 @@
 #include "audio/ui/PluginParameterWindow.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "app/Transport.h"
+#include "playlists/PlaylistSet.h"
+#include "settings/ui/SettingsBinder.h"
 #include "settings/ui/SettingsWindow.h"
 
 namespace tavlo {
@@ -26,6 +29,12 @@ AudioModule::AudioModule(Services &services, MainWindow &window) : FeatureModule
         player.setAudioEngineEnabled(true);
     services.plugins().load(reinterpret_cast<void *>(window.winId()));
     m_settingsWindow = std::make_unique<SettingsWindow>(services.options(), player, services.plugins(), &window);
+    // Run-only settings whose owners are services.
+    SettingsBinder &binder = m_settingsWindow->binder();
+    binder.setApply(runonly::AddToStart,
+                    [&services](const QVariant &on) { services.playlists().setAddToStart(on.toBool()); });
+    binder.setApply(runonly::RewindAfterPause,
+                    [&services](const QVariant &seconds) { services.transport().setRewindAfterPause(seconds.toInt()); });
     connect(m_settingsWindow.get(), &SettingsWindow::configureDspRequested, this, &AudioModule::configureDsp);
     connect(m_settingsWindow.get(), &SettingsWindow::emulateWinampChanged, &window, [&window](bool on) {
         window.setWindowTitle(on ? QStringLiteral("Winamp v1.x") : QStringLiteral("Tavlo Media Player"));

@@ -11,6 +11,7 @@
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "settings/ui/SettingsBinder.h"
 #include "settings/ui/SettingsWindow.h"
 #include "video/FullscreenPreferences.h"
 #include "video/Playercore.h"
@@ -55,6 +56,10 @@ VideoModule::VideoModule(Services &services, MainWindow &window, SettingsWindow 
     bindPlayer();
     bindWindows();
     bindSubtitles(settings);
+    settings.binder().setApply(runonly::KeepOnTopInFullscreen,
+                               [this](const QVariant &on) { m_fullscreenPreferences->setKeepOnTop(on.toBool()); });
+    settings.binder().setApply(runonly::AutoHideControls,
+                               [this](const QVariant &on) { m_fullscreenPreferences->setAutoHide(on.toBool()); });
 }
 
 VideoModule::~VideoModule()

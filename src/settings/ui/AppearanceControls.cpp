@@ -41,6 +41,18 @@ QFont shownFont(const FontSetting &f)
     return font;
 }
 
+// The group boxes come with a layout of their own (or none): the controls
+// go into a widget of theirs inside it.
+QWidget *hostIn(QWidget *group)
+{
+    auto *host = new QWidget(group);
+    if (QLayout *layout = group->layout())
+        layout->addWidget(host);
+    else
+        (new QVBoxLayout(group))->addWidget(host);
+    return host;
+}
+
 QPushButton *button(const QString &text, const char *name, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -64,16 +76,19 @@ AppearancePickers AppearancePickers::dialogs()
     return p;
 }
 
-void fillColourGroup(QGroupBox *group, Options &options, const AppearancePickers &pick)
+void fillColourGroup(QGroupBox *box, Options &options, const AppearancePickers &pick)
 {
+    QWidget *group = hostIn(box);
     auto *grid = new QGridLayout(group);
+    grid->setContentsMargins(0, 0, 0, 0);
     int row = 0;
     for (const ColourSlot &slot : appearance::colours()) {
         auto *swatch = button(QString(), slot.objectName, group);
         swatch->setFixedSize(36, 18);
         auto *label = new QLabel(QString::fromUtf8(slot.label), group);
-        grid->addWidget(swatch, row / 2, (row % 2) * 2);
-        grid->addWidget(label, row / 2, (row % 2) * 2 + 1);
+        label->setWordWrap(true);
+        grid->addWidget(swatch, row, 0);
+        grid->addWidget(label, row, 1);
         ++row;
         const OptionKey key = slot.key;
         auto refresh = [swatch, key, &options] { showColour(swatch, colourFromStored(options.integer(key))); };
@@ -87,16 +102,18 @@ void fillColourGroup(QGroupBox *group, Options &options, const AppearancePickers
                 options.setInteger(key, storedFrom(*c));
         });
     }
-    auto *reset = button(QStringLiteral("Reset"), "Button30", group);
-    grid->addWidget(reset, (row + 1) / 2, 3, Qt::AlignRight);
+    auto *reset = button(QStringLiteral("Reset"), "Button16", group);
+    grid->addWidget(reset, row, 0, 1, 2, Qt::AlignRight);
     QObject::connect(reset, &QPushButton::clicked, group, [&options] { appearance::resetColours(options); });
 }
 
-void fillFontGroup(QGroupBox *group, Options &options, const AppearancePickers &pick)
+void fillFontGroup(QGroupBox *box, Options &options, const AppearancePickers &pick)
 {
+    QWidget *group = hostIn(box);
     auto *grid = new QGridLayout(group);
+    grid->setContentsMargins(0, 0, 0, 0);
     int row = 0;
-    int colourButton = 31;
+    int colourButton = 17;
     for (const FontSlot &slot : appearance::fonts()) {
         auto *panel = button(QString::fromUtf8(slot.panel), slot.objectName, group);
         panel->setFlat(true);
@@ -139,23 +156,24 @@ void fillFontGroup(QGroupBox *group, Options &options, const AppearancePickers &
                     options.setInteger(*slot.colour, storedFrom(*c));
             });
     }
-    auto *reset = button(QStringLiteral("Reset"), "Button36", group);
+    auto *reset = button(QStringLiteral("Reset"), "Button22", group);
     grid->addWidget(reset, row, 0, 1, 2, Qt::AlignRight);
     QObject::connect(reset, &QPushButton::clicked, group, [&options] { appearance::resetFonts(options); });
 }
 
-void fillSkinsPage(QWidget *page, Options &options, const QString &programFolder)
+void fillSkinsPage(QWidget *box, Options &options, const QString &programFolder)
 {
+    QWidget *page = hostIn(box);
     auto *list = new QListWidget(page);
-    list->setObjectName(QStringLiteral("ListBox2"));
+    list->setObjectName(QStringLiteral("ListBox4"));
     const QString stored = options.text(opt::Interface_Skin);
     for (const QString &path : appearance::skinFiles(programFolder)) {
         list->addItem(path);
         if (path == stored)
             list->setCurrentRow(list->count() - 1);
     }
-    auto *apply = button(QStringLiteral("Apply"), "Button37", page);
-    auto *plain = button(QStringLiteral("Default Theme"), "Button38", page);
+    auto *apply = button(QStringLiteral("Apply"), "Button23", page);
+    auto *plain = button(QStringLiteral("Default Theme"), "Button24", page);
     auto applySelected = [list, &options] {
         if (const QListWidgetItem *item = list->currentItem())
             options.setText(opt::Interface_Skin, item->text());
@@ -167,6 +185,7 @@ void fillSkinsPage(QWidget *page, Options &options, const QString &programFolder
         options.setText(opt::Interface_Skin, QString());
     });
     auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(plain);

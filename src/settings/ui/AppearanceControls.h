@@ -28,8 +28,8 @@ void fillColourGroup(QGroupBox *group, Options &options, const AppearancePickers
 // The "Font" group: a panel per pane showing its font (a click picks the
 // font), a "C" button beside each for its colour alone, and "Reset".
 void fillFontGroup(QGroupBox *group, Options &options, const AppearancePickers &pick);
-// The Skins page: the skins beside the program by their full paths, the
-// stored one selected; "Apply" (or a double click) and "Default Theme".
-void fillSkinsPage(QWidget *page, Options &options, const QString &programFolder);
+// The Skins page's list: the skins beside the program by their full paths,
+// the stored one selected; "Apply" (or a double click) and "Default Theme".
+void fillSkinsPage(QWidget *box, Options &options, const QString &programFolder);
 
 } // namespace tavlo

@@ -6,8 +6,11 @@
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "settings/SettingsPages.h"
+#include "settings/Appearance.h"
+#include "settings/ui/AppearanceControls.h"
 #include "settings/ui/SettingsBinder.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QFontDialog>
@@ -17,13 +20,28 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <cstring>
+#include <map>
+#include <string>
+
 namespace tavlo {
+
+namespace {
+// The page list holds copies of the pages: a page is known by its tab sheet.
+bool samePage(const SettingsPage &a, const SettingsPage &b)
+{
+    return std::strcmp(a.objectName, b.objectName) == 0;
+}
+} // namespace
 
 SettingsWindow::SettingsWindow(Options &options, Player &player, PluginRack &plugins, QWidget *parent)
     : QDialog(parent), m_options(options), m_player(player), m_plugins(plugins)
@@ -38,20 +56,52 @@ SettingsWindow::SettingsWindow(Options &options, Player &player, PluginRack &plu
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
-    addPage(pages::Audio, &SettingsWindow::layOutAudioPage);
-    addPage(pages::Subtitles, &SettingsWindow::layOutSubtitlesPage);
-    addPage(pages::Winamp, &SettingsWindow::layOutWinampPage);
+    // Sixteen tabs are wider than the window: the tab bar scrolls.
+    m_pages->setUsesScrollButtons(true);
+    for (const SettingsPage &page : settingsPages()) {
+        if (samePage(page, pages::Audio))
+            addPage(page, &SettingsWindow::layOutAudioPage);
+        else if (samePage(page, pages::Subtitles))
+            addPage(page, &SettingsWindow::layOutSubtitlesPage);
+        else if (samePage(page, pages::Winamp))
+            addPage(page, &SettingsWindow::layOutWinampPage);
+        else
+            addPage(page);
+    }
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("Button1"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    QPushButton *reset = buttons->addButton(QStringLiteral("Reset"), QDialogButtonBox::ResetRole);
+    reset->setObjectName(QStringLiteral("Button13"));
+    connect(reset, &QPushButton::clicked, this, [this] { resetPage(m_pages->currentIndex()); });
+    QPushButton *resetAll = buttons->addButton(QStringLiteral("Reset All"), QDialogButtonBox::ResetRole);
+    resetAll->setObjectName(QStringLiteral("Button14"));
+    connect(resetAll, &QPushButton::clicked, this, &SettingsWindow::resetAll);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_pages, 1);
     layout->addWidget(buttons);
 
+    addAppearanceControls();
+
     connect(&m_player, &Player::devicesChanged, this, &SettingsWindow::syncAudio);
     syncAudio();
+}
+
+void SettingsWindow::addAppearanceControls()
+{
+    const AppearancePickers pick = AppearancePickers::dialogs();
+    if (auto *colours = findChild<QGroupBox *>(QStringLiteral("GroupBox1")))
+        fillColourGroup(colours, m_options, pick);
+    if (auto *fonts = findChild<QGroupBox *>(QStringLiteral("GroupBox2")))
+        fillFontGroup(fonts, m_options, pick);
+    if (auto *skins = findChild<QGroupBox *>(QStringLiteral("GroupBox31")))
+        fillSkinsPage(skins, m_options, m_options.context().programFolder);
+    addResetHook(pages::Interface, [this] {
+        appearance::resetColours(m_options);
+        appearance::resetFonts(m_options);
+    });
 }
 
 void SettingsWindow::addPage(const SettingsPage &page, void (SettingsWindow::*layOut)(QWidget *sheet))
@@ -62,8 +112,202 @@ void SettingsWindow::addPage(const SettingsPage &page, void (SettingsWindow::*la
     if (layOut)
         (this->*layOut)(sheet);
     else
-        m_binder->addRows(page, new QFormLayout(sheet));
+        layOutGroups(page, sheet);
+    if (samePage(page, pages::Associations))
+        addAssociationButtons(sheet);
+    else if (samePage(page, pages::Playback))
+        addPlayedTime(sheet);
+    else if (samePage(page, pages::Dvd))
+        followDvdDrive();
     m_pages->addTab(sheet, QString::fromUtf8(page.caption));
+}
+
+void SettingsWindow::layOutGroups(const SettingsPage &page, QWidget *sheet)
+{
+    // Groups stand in two columns; a group of column 2 takes the whole width
+    // where the table puts it.
+    auto *content = new QWidget;
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(4, 4, 4, 4);
+    auto *loose = new QFormLayout;
+    rows->addLayout(loose);
+    std::map<std::string, QFormLayout *> forms;
+    QVBoxLayout *columns[2] = {nullptr, nullptr};
+    // A group with no rows keeps the place of a list made elsewhere: it takes
+    // the room that is left.
+    auto holdsRows = [&page](const PageGroup &group) {
+        for (const SettingRow &row : page.rows)
+            if (row.group && std::strcmp(row.group, group.objectName) == 0)
+                return true;
+        return false;
+    };
+    bool filled = false;
+    for (const PageGroup &group : page.groups) {
+        const int stretch = holdsRows(group) ? 0 : 1;
+        filled = filled || stretch > 0;
+        auto *box = new QGroupBox(QString::fromUtf8(group.caption), content);
+        box->setObjectName(QString::fromLatin1(group.objectName));
+        auto *form = new QFormLayout(box);
+        form->setContentsMargins(6, 6, 6, 6);
+        forms[group.objectName] = form;
+        if (group.column == 2) {
+            if (columns[0]) {
+                columns[0]->addStretch();
+                columns[1]->addStretch();
+            }
+            columns[0] = columns[1] = nullptr;
+            rows->addWidget(box, stretch);
+            continue;
+        }
+        if (!columns[0]) {
+            auto *pair = new QHBoxLayout;
+            columns[0] = new QVBoxLayout;
+            columns[1] = new QVBoxLayout;
+            pair->addLayout(columns[0], 1);
+            pair->addLayout(columns[1], 1);
+            rows->addLayout(pair);
+        }
+        columns[group.column]->addWidget(box, stretch);
+    }
+    if (columns[0]) {
+        columns[0]->addStretch();
+        columns[1]->addStretch();
+    }
+    if (!filled)
+        rows->addStretch();
+    for (const SettingRow &row : page.rows) {
+        const auto form = row.group ? forms.find(row.group) : forms.end();
+        m_binder->addRow(row.key, form != forms.end() ? form->second : loose);
+    }
+
+    auto *scroll = new QScrollArea(sheet);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+}
+
+void SettingsWindow::addAssociationButtons(QWidget *sheet)
+{
+    auto *group = sheet->findChild<QGroupBox *>(QStringLiteral("GroupBox5"));
+    auto *form = qobject_cast<QFormLayout *>(group->layout());
+    auto button = [group](const char *name, const char *caption) {
+        auto *b = new QPushButton(QString::fromUtf8(caption), group);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    QPushButton *associate = button("Button3", "Set Program Associations");
+    QPushButton *cdPlayer = button("Button4", "Set as defoult CD player");
+    QPushButton *registerFormats = button("Button5", "Register supported file formats");
+    cdPlayer->setEnabled(false);
+    cdPlayer->setToolTip(QStringLiteral("The desktop chooses the CD player for audio discs."));
+    form->insertRow(0, registerFormats);
+    form->insertRow(0, cdPlayer);
+    form->insertRow(0, associate);
+    connect(associate, &QPushButton::clicked, this, &SettingsWindow::programAssociationsRequested);
+    connect(registerFormats, &QPushButton::clicked, this, &SettingsWindow::registerFormatsRequested);
+
+    // A typed extension is added to either list; the buttons wait for text.
+    auto *extensions = sheet->findChild<QGroupBox *>(QStringLiteral("GroupBox6"));
+    auto *newFormat = new QLineEdit(extensions);
+    newFormat->setObjectName(QStringLiteral("Edit11"));
+    newFormat->setPlaceholderText(QStringLiteral("*.ext"));
+    QPushButton *addVideo = button("Button6", "Add");
+    QPushButton *addAudio = button("Button7", "Add");
+    for (QPushButton *b : {addVideo, addAudio}) {
+        b->setParent(extensions);
+        b->setEnabled(false);
+    }
+    auto *line = new QHBoxLayout;
+    line->addWidget(newFormat, 1);
+    line->addWidget(addVideo);
+    line->addWidget(addAudio);
+    auto *label = new QLabel(QStringLiteral("Add new format (video, audio):"), extensions);
+    label->setObjectName(QStringLiteral("Label41"));
+    qobject_cast<QFormLayout *>(extensions->layout())->addRow(label);
+    qobject_cast<QFormLayout *>(extensions->layout())->addRow(line);
+    connect(newFormat, &QLineEdit::textChanged, this, [addVideo, addAudio](const QString &text) {
+        addVideo->setEnabled(!text.trimmed().isEmpty());
+        addAudio->setEnabled(!text.trimmed().isEmpty());
+    });
+    auto addTo = [this, newFormat](OptionKey key) {
+        auto *list = m_binder->control<QLineEdit>(key);
+        list->setText(withExtension(list->text(), newFormat->text()));
+        newFormat->clear();
+    };
+    connect(addVideo, &QPushButton::clicked, this, [addTo] { addTo(opt::Associations_vExt); });
+    connect(addAudio, &QPushButton::clicked, this, [addTo] { addTo(opt::Associations_aExt); });
+}
+
+void SettingsWindow::addPlayedTime(QWidget *sheet)
+{
+    auto *group = sheet->findChild<QGroupBox *>(QStringLiteral("GroupBox30"));
+    auto *form = qobject_cast<QFormLayout *>(group->layout());
+    auto *caption = new QLabel(QStringLiteral("Total time played:"), group);
+    caption->setObjectName(QStringLiteral("Label42"));
+    auto *shown = new QLabel(group);
+    shown->setObjectName(QStringLiteral("Label43"));
+    auto *reset = new QPushButton(QStringLiteral("Reset"), group);
+    reset->setObjectName(QStringLiteral("Button15"));
+    auto *line = new QHBoxLayout;
+    line->addWidget(shown, 1);
+    line->addWidget(reset);
+    form->insertRow(0, caption, line);
+    auto show = [this, shown] { shown->setText(playedTimeText(m_options.text(opt::Playback_PlayedTime))); };
+    show();
+    connect(&m_options, &Options::changed, shown, [show](OptionKey key) {
+        if (key == opt::Playback_PlayedTime)
+            show();
+    });
+    connect(reset, &QPushButton::clicked, this, [this] { m_options.setText(opt::Playback_PlayedTime, QStringLiteral("0")); });
+}
+
+void SettingsWindow::followDvdDrive()
+{
+    // The location is typed only while a specific one is chosen.
+    auto follow = [this] {
+        const bool specific = m_binder->value(runonly::DvdDrive).toInt() == 1;
+        m_binder->control(runonly::DvdPath)->setEnabled(specific);
+        m_binder->label(runonly::DvdPath)->setEnabled(specific);
+        m_binder->picker(runonly::DvdPath)->setEnabled(specific);
+    };
+    follow();
+    auto *buttons = m_binder->control(runonly::DvdDrive)->findChild<QButtonGroup *>();
+    connect(buttons, &QButtonGroup::idToggled, this, follow);
+}
+
+void SettingsWindow::addResetHook(const SettingsPage &page, std::function<void()> hook)
+{
+    m_resetHooks.emplace_back(&page, std::move(hook));
+}
+
+void SettingsWindow::resetPage(int tab)
+{
+    const auto all = settingsPages();
+    if (tab < 0 || size_t(tab) >= all.size())
+        return;
+    const SettingsPage &page = all[size_t(tab)];
+    m_binder->apply(page.resets);
+    for (const auto &[p, hook] : m_resetHooks)
+        if (samePage(*p, page) && hook)
+            hook();
+}
+
+SettingsWindow::Question SettingsWindow::resetAllQuestion()
+{
+    return {QStringLiteral("Reset all settings to their default values?"), QStringLiteral("Warning")};
+}
+
+void SettingsWindow::resetAll()
+{
+    const Question q = resetAllQuestion();
+    if (QMessageBox::warning(this, q.caption, q.text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) !=
+        QMessageBox::Ok)
+        return;
+    for (int tab = 0; tab <= kResetAllLastTab; ++tab)
+        resetPage(tab);
 }
 
 QCheckBox *SettingsWindow::enableBox() const
@@ -213,6 +457,7 @@ void SettingsWindow::layOutSubtitlesPage(QWidget *page)
         emit subtitleOffsetChanged(seconds);
     });
     connect(reset, &QPushButton::clicked, this, [this] { m_offset->setValue(0); });
+    addResetHook(pages::Subtitles, [this] { m_offset->setValue(0); });
 
     auto *look = new QGroupBox(QStringLiteral("Subtitles"), page);
     auto *color = new QPushButton(QStringLiteral("Color"), look);

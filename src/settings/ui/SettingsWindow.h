@@ -4,6 +4,9 @@
 #include <QDialog>
 #include <QFont>
 
+#include <functional>
+#include <vector>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -23,7 +26,8 @@ struct SettingsPage;
 // directly: every change takes effect at once, and "OK" only closes it.
 // Each page's option rows come from its table (SettingsPages.h) through the
 // binder; the window makes only the controls that are not option rows.
-// For now it holds the pages of the audio engine, its plug-ins and subtitles.
+// "Reset" puts back the page's reset values and runs the page's reset hooks
+// (for the controls other code makes on it).
 class SettingsWindow : public QDialog {
     Q_OBJECT
 public:
@@ -41,6 +45,19 @@ public:
     // The subtitle text's look, which the "Font" and "Color" buttons start from.
     void setSubtitleLook(const QFont &font, const QColor &color);
 
+    // "Reset" on `page` also runs `hook`: colours, fonts and hot keys go back
+    // through the code that owns their controls.
+    void addResetHook(const SettingsPage &page, std::function<void()> hook);
+    // "Reset" of the page showing, and "Reset All" (which asks first).
+    void resetPage(int tab);
+    void resetAll();
+    // The question "Reset All" asks; language files will supply it.
+    struct Question {
+        QString text;
+        QString caption;
+    };
+    static Question resetAllQuestion();
+
 signals:
     // "Emulate WinAmp window" changes the main window's caption.
     void emulateWinampChanged(bool on);
@@ -49,6 +66,9 @@ signals:
     void subtitleOffsetChanged(int seconds);
     void subtitleFontChosen(const QFont &font);
     void subtitleColorChosen(const QColor &color);
+    // The association buttons of the "Associations" page.
+    void programAssociationsRequested();
+    void registerFormatsRequested();
 
 private:
     // A page whose rows need no placement of their own passes no layOut: its
@@ -57,9 +77,15 @@ private:
     void layOutAudioPage(QWidget *sheet);
     void layOutWinampPage(QWidget *sheet);
     void layOutSubtitlesPage(QWidget *sheet);
+    void layOutGroups(const SettingsPage &page, QWidget *sheet);
+    void addAssociationButtons(QWidget *sheet);
+    void addPlayedTime(QWidget *sheet);
+    void followDvdDrive();
     void applyAudioEngine(bool on);
     void applyDsp(bool on);
     void syncAudio();
+    // The Interface page's colour and font groups and the Skins page's list.
+    void addAppearanceControls();
     void configureSelected(QListWidget *list, bool dsp);
 
     Options &m_options;
@@ -76,6 +102,7 @@ private:
     QFont m_subtitleFont;
     QColor m_subtitleColor;
     bool m_syncing = false;
+    std::vector<std::pair<const SettingsPage *, std::function<void()>>> m_resetHooks;
 };
 
 } // namespace tavlo
