@@ -9,6 +9,7 @@
 #include "TransportModule.h"
 #include "VideoModule.h"
 #include "Shell.h"
+#include "SplashWindow.h"
 #include "app/CommandDispatcher.h"
 #include "app/HandOverReceiver.h"
 #include "app/Services.h"
@@ -16,6 +17,7 @@
 #include "platform/PowerActions.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "video/ui/FullscreenWindow.h"
 
@@ -57,6 +59,11 @@ void Application::start()
     Services &s = *m_services;
     m_shell = std::make_unique<Shell>(s);
     MainWindow &w = m_shell->window();
+    std::unique_ptr<SplashWindow> splash;
+    if (s.options().flag(opt::Interface_Spscreen)) {
+        splash = std::make_unique<SplashWindow>(w.geometry());
+        splash->showNow();
+    }
     s.restorePlaylists();
     s.power().setSaveFirst([this] { return shutdown(); });
 
@@ -76,6 +83,10 @@ void Application::start()
     connect(&m_instance, &SingleInstance::received, &s.receiver(), &HandOverReceiver::handle);
 
     w.show();
+    if (splash) {
+        splash->close(); // the main window takes its place
+        splash.reset();
+    }
     s.resumeLastPosition();
     if (!m_arguments.isEmpty())
         s.receiver().handle(handOverFor(m_arguments, true));

@@ -203,6 +203,7 @@ void MainWindow::connectParts()
 {
     connect(m_area, &PlaylistArea::entryActivated, this, &MainWindow::entryActivated);
     connect(m_area, &PlaylistArea::selectionChangedByMouse, this, &MainWindow::selectionChangedByMouse);
+    connect(m_area, &PlaylistArea::tabChosen, this, &MainWindow::playlistTabChosen);
     connect(m_area, &PlaylistArea::commandRequested, this, &MainWindow::perform);
     connect(m_area, &PlaylistArea::countChanged, this, [this] { m_statusBar->setCountText(m_area->countText()); });
     m_statusBar->setCountText(m_area->countText());
@@ -469,6 +470,18 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     m_state->windowShown();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const bool minimized = isMinimized();
+    if (minimized != m_minimized) {
+        m_minimized = minimized;
+        emit minimizedChanged(minimized);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -47,8 +47,10 @@ PlaylistArea::PlaylistArea(Options &options, PlaylistSet &set, ActionLookup acti
     m_tabs->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tabs->installEventFilter(this);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
-        if (!m_syncingTabs && i >= 0)
-            m_set.selectPlaylist(i);
+        if (m_syncingTabs || i < 0)
+            return;
+        m_set.selectPlaylist(i);
+        emit tabChosen(i);
     });
     connect(m_tabs, &QTabBar::customContextMenuRequested, this, &PlaylistArea::openTabMenu);
     layout->addWidget(m_tabs);

@@ -74,6 +74,8 @@ signals:
     void selectionChangedByMouse();
     void countChanged();
     void commandRequested(Command command);
+    // The user turned to another tab of the strip (it is displayed by then).
+    void tabChosen(int playlist);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
