@@ -472,6 +472,16 @@ void MainWindow::showEvent(QShowEvent *event)
     m_state->windowShown();
 }
 
+void MainWindow::enterEvent(QEnterEvent *event)
+{
+    QMainWindow::enterEvent(event);
+    // "Bring window to front if the mouse is over it".
+    if (m_options.flag(opt::Interface_BringToFront) && !isActiveWindow() && !isMinimized()) {
+        raise();
+        activateWindow();
+    }
+}
+
 void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
