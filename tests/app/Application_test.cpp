@@ -39,6 +39,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSplashScreen>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QTabBar>
 #include <QTest>
@@ -649,4 +650,29 @@ TEST(Application, MinimizingPausesAVideoAndRestoringResumesItAsSet)
         EXPECT_TRUE(test::waitFor([&] { return player.isPaused() != c.playingAfter; }, 3000));
         EXPECT_TRUE(player.isActive());
     }
+}
+
+TEST(Application, ToolTipsShowOnlyWithShowHint)
+{
+    Session s;
+    QWidget *button = nullptr;
+    for (QWidget *w : s.app->mainWindow().findChildren<QWidget *>())
+        if (w->isVisible() && !w->toolTip().isEmpty()) {
+            button = w;
+            break;
+        }
+    ASSERT_TRUE(button) << "a control of the main window with a tool tip";
+    auto ask = [button] {
+        const QPoint at = button->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, button->mapToGlobal(at));
+        QApplication::sendEvent(button, &help);
+    };
+    s.app->services().options().setFlag(opt::Interface_Hint, false);
+    ask();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QToolTip::isVisible());
+    s.app->services().options().setFlag(opt::Interface_Hint, true);
+    ask();
+    EXPECT_TRUE(test::waitFor([] { return QToolTip::isVisible(); }, 3000));
+    QToolTip::hideText();
 }

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "AudioModule.h"
+#include "HintSwitch.h"
 #include "MainWindow.h"
 #include "platform/ui/MessageBoxes.h"
 #include "NowPlayingModule.h"
@@ -57,6 +58,7 @@ MainWindow &Application::mainWindow()
 void Application::start()
 {
     Services &s = *m_services;
+    m_hints = std::make_unique<HintSwitch>(s.options());
     m_shell = std::make_unique<Shell>(s);
     MainWindow &w = m_shell->window();
     std::unique_ptr<SplashWindow> splash;

@@ -12,6 +12,7 @@ class MainWindow;
 class NowPlayingModule;
 class PlaylistWindowsModule;
 class Services;
+class HintSwitch;
 class Shell;
 class SnapshotModule;
 class SingleInstance;
@@ -44,6 +45,7 @@ private:
     QStringList m_arguments;
     std::unique_ptr<Services> m_services;
     std::unique_ptr<TerminationSignals> m_signals;
+    std::unique_ptr<HintSwitch> m_hints;
     std::unique_ptr<Shell> m_shell;
     std::unique_ptr<AudioModule> m_audio;
     std::unique_ptr<VideoModule> m_video;
