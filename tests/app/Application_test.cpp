@@ -676,3 +676,19 @@ TEST(Application, ToolTipsShowOnlyWithShowHint)
     EXPECT_TRUE(test::waitFor([] { return QToolTip::isVisible(); }, 3000));
     QToolTip::hideText();
 }
+
+TEST(Application, TheTrayIconStandsInForTheMinimizedWindowWhenSet)
+{
+    for (const bool option : {true, false}) {
+        SCOPED_TRACE(option ? "ShowWM on" : "ShowWM off");
+        Session s(true, [option](Options &o) { o.setFlag(opt::Tray_ShowWM, option); });
+        TrayIcon &tray = s.app->nowPlaying().tray();
+        MainWindow &w = s.app->mainWindow();
+        ASSERT_FALSE(tray.isVisible());
+        w.showMinimized();
+        EXPECT_EQ(tray.isVisible(), option);
+        w.showNormal();
+        ASSERT_TRUE(test::waitFor([&] { return !w.isMinimized(); }, 3000));
+        EXPECT_FALSE(tray.isVisible()) << "back with the window";
+    }
+}
