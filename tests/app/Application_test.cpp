@@ -692,3 +692,29 @@ TEST(Application, TheTrayIconStandsInForTheMinimizedWindowWhenSet)
         EXPECT_FALSE(tray.isVisible()) << "back with the window";
     }
 }
+
+TEST(Application, TheMainWindowsTransparencyFollowsItsSettingsAndActivation)
+{
+    Session s;
+    MainWindow &w = s.app->mainWindow();
+    Options &options = s.app->services().options();
+    EXPECT_DOUBLE_EQ(w.windowOpacity(), 1.0) << "0 is opaque";
+    options.setInteger(opt::Interface_Transparency, 51);
+    EXPECT_NEAR(w.windowOpacity(), 204.0 / 255, 0.01);
+
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    options.setFlag(opt::Interface_TranspDis, true);
+    EXPECT_NEAR(w.windowOpacity(), 204.0 / 255, 0.01) << "not active: still transparent";
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(test::waitFor([&] { return qFuzzyCompare(w.windowOpacity(), 1.0); }, 3000)) << "active: opaque";
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(test::waitFor([&] { return std::abs(w.windowOpacity() - 204.0 / 255) < 0.01; }, 3000));
+    options.setInteger(opt::Interface_Transparency, 255);
+    EXPECT_NEAR(w.windowOpacity(), 0.0, 0.01);
+}

@@ -3,6 +3,7 @@
 #include "CommandActions.h"
 #include "MainWindow.h"
 #include "WindowPrompts.h"
+#include "WindowTransparency.h"
 #include "app/CommandDispatcher.h"
 #include "app/PlaybackCommands.h"
 #include "app/PlaylistCommands.h"
@@ -23,6 +24,7 @@ Shell::Shell(Services &services) : m_services(services)
     MainWindow &w = *m_window;
     services.commands().setHandler(Command::Exit, [&w] { w.close(); });
     QObject::connect(&w, &MainWindow::playlistTabChosen, &services.playlistCommands(), &PlaylistCommands::tabChosen);
+    new WindowTransparency(w, services.options()); // owned by the window
     QObject::connect(&w, &MainWindow::minimizedChanged, &services.playbackCommands(),
                      &PlaybackCommands::windowMinimized);
 }
