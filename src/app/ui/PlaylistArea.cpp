@@ -153,6 +153,13 @@ void PlaylistArea::buildViews()
     // Both styles show one selection.
     m_listStyle->setSelectionModel(m_list->selectionModel());
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_list), static_cast<QAbstractItemView *>(m_listStyle)}) {
+        // "Play track with single click": a plain click plays; Ctrl and Shift
+        // still only select. Where the style activates on one click already, it plays once.
+        connect(view, &QAbstractItemView::clicked, this, [this, view](const QModelIndex &i) {
+            if (m_options.flag(opt::Lst_A) && QGuiApplication::keyboardModifiers() == Qt::NoModifier &&
+                !view->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, view))
+                emit entryActivated(i.row());
+        });
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &pos) {
             if (m_set.current() >= 0 && m_entryMenu)
