@@ -548,3 +548,15 @@ TEST(MainWindow, ThePointerOverItBringsItToTheFrontWhenSet)
     EXPECT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
     EXPECT_FALSE(other.isActiveWindow());
 }
+
+TEST(MainWindow, ThinSplittersAreTwoPixelsAndOthersSeven)
+{
+    Fixture f("[Interface]\r\nThSp=1\r\n");
+    const auto splitters = f.window->findChildren<QSplitter *>();
+    ASSERT_GE(splitters.size(), 2);
+    for (QSplitter *s : splitters)
+        EXPECT_EQ(s->handleWidth(), 2) << s->objectName().toStdString();
+    f.options->setFlag(opt::Interface_ThSp, false);
+    for (QSplitter *s : splitters)
+        EXPECT_EQ(s->handleWidth(), 7) << s->objectName().toStdString();
+}

@@ -155,6 +155,17 @@ void MainWindow::buildCentral()
     m_mainSplit->addWidget(m_area);
     m_mainSplit->setStretchFactor(1, 1);
     m_mainSplit->setChildrenCollapsible(false);
+    // "Thin splitters".
+    auto splitterWidths = [this] {
+        const int width = m_options.flag(opt::Interface_ThSp) ? 2 : 7;
+        m_leftSplit->setHandleWidth(width);
+        m_mainSplit->setHandleWidth(width);
+    };
+    splitterWidths();
+    connect(&m_options, &Options::changed, this, [splitterWidths](OptionKey key) {
+        if (key == opt::Interface_ThSp)
+            splitterWidths();
+    });
 
     m_controlBar = new ControlBar(lookup, m_options, m_menus->menu(menu_id::PauseDropDown), this);
 
