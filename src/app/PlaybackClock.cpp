@@ -89,8 +89,6 @@ void PlaybackClock::tick()
     }
     const Reading reading = read();
     if (!m_dragging) {
-        const qint64 played = m_options.text(opt::Playback_PlayedTime).toLongLong();
-        m_options.setText(opt::Playback_PlayedTime, QString::number(played + IntervalMs));
         // Once B is reached the loop goes back to A (also when a tick missed B's exact second).
         if (m_loopActive && m_loopA < reading.length && reading.position >= m_loopB && m_loopB > m_loopA)
             seekTo(m_loopA);

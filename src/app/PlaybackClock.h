@@ -18,9 +18,10 @@ class PlaylistSet;
 enum class AfterPlayback { DoNothing, Close, Hibernate, Shutdown, LogOff, Lock };
 
 // The 100 ms clock that runs while something plays: it reads the position,
-// keeps the time text and seek fraction, loops A-B, counts the time played,
-// and at the end of an item decides what follows: an after-playback action,
-// the history line, "Stop after current", the sleep timer, or the next track.
+// keeps the time text and seek fraction, loops A-B, ticks for the time
+// played (PlayedTime), and at the end of an item decides what follows: an
+// after-playback action, the history line, "Stop after current", the sleep
+// timer, or the next track.
 // An item that breaks off while playing is stopped as one that failed to
 // start, the sequence standing on it.
 class PlaybackClock : public QObject {

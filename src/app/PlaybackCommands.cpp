@@ -96,6 +96,13 @@ void PlaybackCommands::registerTransport()
     });
     connect(&m_.player, &Player::pausedChanged, this, [this](bool paused) { m_.commands.setChecked(C::Pause, paused); });
     connect(&m_.player, &Player::stopped, this, [this] { m_.commands.setChecked(C::Pause, false); });
+    // Any other start, stop or resume ends what a minimize paused.
+    connect(&m_.player, &Player::started, this, [this] { m_pausedByMinimize = false; });
+    connect(&m_.player, &Player::stopped, this, [this] { m_pausedByMinimize = false; });
+    connect(&m_.player, &Player::pausedChanged, this, [this](bool paused) {
+        if (!paused)
+            m_pausedByMinimize = false;
+    });
     d.setHandler(C::TimeElapsed, [this] { m_.clock.setShowsRemaining(false); });
     d.setHandler(C::TimeRemaining, [this] { m_.clock.setShowsRemaining(true); });
 }
@@ -209,6 +216,20 @@ void PlaybackCommands::registerOnTop()
     // Either engine's start, and Stop or a playlist run past its end.
     connect(&m_.player, &Player::started, this, update);
     connect(&m_.player, &Player::stopped, this, update);
+}
+
+void PlaybackCommands::windowMinimized(bool minimized)
+{
+    if (minimized) {
+        if (m_.options.flag(opt::Video_mPause) && m_.player.isActive() && m_.player.video() && !m_.player.isPaused()) {
+            m_.commands.perform(C::Pause);
+            m_pausedByMinimize = m_.player.isPaused();
+        }
+        return;
+    }
+    if (std::exchange(m_pausedByMinimize, false) && m_.options.flag(opt::Video_rPlay) && m_.player.isActive() &&
+        m_.player.isPaused())
+        m_.commands.perform(C::Pause);
 }
 
 } // namespace tavlo

@@ -46,6 +46,11 @@ public:
     // "While playing" while an item plays.
     bool keepsOnTop() const { return m_onTop; }
 
+    // The main window was minimized, or came back. "Pause when minimized"
+    // pauses a video that plays; "Resume playback" resumes it on the way
+    // back, unless the user took over meanwhile.
+    void windowMinimized(bool minimized);
+
 signals:
     // Next or Previous left the item: the time displays start again.
     void clockReset();
@@ -66,6 +71,7 @@ private:
 
     Parts m_;
     bool m_onTop = false;
+    bool m_pausedByMinimize = false;
 };
 
 } // namespace tavlo

@@ -1,6 +1,7 @@
 #include "app/PlaylistCommands.h"
 
 #include "app/CommandDispatcher.h"
+#include "app/ExternalApp.h"
 #include "app/PlaylistSelection.h"
 #include "app/UserPrompts.h"
 #include "metadata/PlaylistTotals.h"
@@ -8,6 +9,8 @@
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+
+#include <QPointer>
 
 namespace tavlo {
 
@@ -56,9 +59,30 @@ PlaylistCommands::PlaylistCommands(Parts parts, QObject *parent) : QObject(paren
         if (set.current() >= 0)
             m_.queue.appendEntries(set, set.current(), m_.selection->selectedRows());
     });
+    // The first selected entry; the option left empty turns the command off.
+    d.setHandler(C::OpenInExternalApp, [this, &set] {
+        const QString program = m_.options.text(opt::Playback_ExtAPP).trimmed();
+        const QList<int> rows = m_.selection->selectedRows();
+        if (program.isEmpty() || set.current() < 0 || rows.isEmpty())
+            return;
+        const QString error = openInExternalApp(program, set.field(set.current(), rows.first(), Field::Path));
+        if (!error.isEmpty())
+            m_.prompts->error(error);
+    });
     d.setHandler(C::MissingTags, [&set] {
         if (collectMissingTags(set, set.current()) >= 0)
             set.selectPlaylist(set.count() - 1);
+    });
+}
+
+void PlaylistCommands::tabChosen(int playlist)
+{
+    if (!m_.options.flag(opt::Playlist_TabPress) || playlist < 0 || playlist >= m_.playlists.count())
+        return;
+    m_.playlists.whenLoaded(playlist, [self = QPointer<PlaylistCommands>(this)](int loaded) {
+        // The user may have turned to another tab while this one was read.
+        if (self && self->m_.playlists.current() == loaded && self->m_.playlists.entryCount(loaded) > 0)
+            self->m_.commands.perform(C::Play);
     });
 }
 

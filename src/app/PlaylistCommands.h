@@ -32,6 +32,11 @@ public:
     // Tells the user why an edit was refused, if it was.
     void refuse(EditResult result);
 
+    // The user turned to `playlist` on the tab strip (already displayed).
+    // With "Start playback when pressing a tab" it plays as the Play command
+    // would, once its entries are in.
+    void tabChosen(int playlist);
+
 private:
     Parts m_;
 };

@@ -4,6 +4,7 @@
 #include "app/HandOverReceiver.h"
 #include "app/PlaybackClock.h"
 #include "app/PlaybackCommands.h"
+#include "app/PlayedTime.h"
 #include "app/PlaylistCommands.h"
 #include "app/Sequencer.h"
 #include "app/SleepTimer.h"
@@ -15,6 +16,7 @@
 #include "metadata/FolderScanner.h"
 #include "platform/AppPaths.h"
 #include "platform/PowerActions.h"
+#include "platform/ProcessPriority.h"
 #include "playlists/PlayQueue.h"
 #include "playlists/PlaylistAutosave.h"
 #include "playlists/PlaylistSet.h"
@@ -25,6 +27,8 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace tavlo {
@@ -37,9 +41,13 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
     m_store = std::make_unique<PlaylistStore>(paths::playlistsFolder());
     m_autosave = std::make_unique<PlaylistAutosave>(*m_playlists, *m_store);
     m_autosave->setEnabled(m_options->flag(opt::Playlist_Autosave));
+    m_startNice = priority::currentNice();
+    applyPriority();
     connect(m_options.get(), &Options::changed, this, [this](OptionKey key) {
         if (key == opt::Playlist_Autosave)
             m_autosave->setEnabled(m_options->flag(opt::Playlist_Autosave));
+        else if (key == opt::System_B)
+            applyPriority();
     });
     connect(m_autosave.get(), &PlaylistAutosave::failed, this,
             [](const QString &error) { qWarning("Playlists not saved: %s", qPrintable(error)); });
@@ -80,6 +88,18 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
 }
 
 Services::~Services() = default;
+
+void Services::applyPriority()
+{
+    const int choice = m_options->integer(opt::System_B);
+    const int refused = priority::setNice(priority::niceFor(choice, m_startNice));
+    if (refused == 0 || m_priorityRefusalSaid)
+        return;
+    m_priorityRefusalSaid = true;
+    static const char *const kNames[] = {"High", "Above Normal", "Normal", "Below Normal", "Low"};
+    std::fprintf(stderr, "tavlo: the process priority \"%s\" was refused (%s); the priority stays as it was\n",
+                 choice >= 0 && choice < 5 ? kNames[choice] : "?", std::strerror(refused));
+}
 
 void Services::createSequencing()
 {
@@ -127,6 +147,7 @@ void Services::createSequencing()
         return p >= 0 && playEntry(p, m_playlists->at(p).playingIndex);
     };
     m_clock = std::make_unique<PlaybackClock>(*m_player, *m_playlists, *m_options, clockHooks);
+    m_playedTime = std::make_unique<PlayedTime>(*m_options, *m_clock);
 
     connect(m_player.get(), &Player::started, this, [this] {
         m_playing = m_requested;

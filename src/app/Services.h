@@ -20,6 +20,7 @@ class Options;
 struct OptionsContext;
 class PlaybackClock;
 class PlaybackCommands;
+class PlayedTime;
 class Player;
 class PlaylistAutosave;
 class PlaylistCommands;
@@ -56,6 +57,7 @@ public:
     PlayQueue &queue() { return *m_queue; }
     Sequencer &sequencer() { return *m_sequencer; }
     PlaybackClock &clock() { return *m_clock; }
+    PlayedTime &playedTime() { return *m_playedTime; }
     SleepTimer &sleepTimer() { return *m_sleepTimer; }
     PowerActions &power() { return *m_power; }
     Transport &transport() { return *m_transport; }
@@ -93,6 +95,8 @@ private:
     bool request(const ItemSource &source, const QString &path, const Player::CueEntry *cue);
 
     void createSequencing();
+    // "Process priority": at start and whenever it changes; a refusal is said once.
+    void applyPriority();
     void bindPower();
     // The other half of resuming, at exit: the file and position while something plays.
     void rememberPosition();
@@ -116,12 +120,15 @@ private:
     std::unique_ptr<PlayQueue> m_queue;
     std::unique_ptr<Sequencer> m_sequencer;
     std::unique_ptr<PlaybackClock> m_clock;
+    std::unique_ptr<PlayedTime> m_playedTime;
     std::unique_ptr<SleepTimer> m_sleepTimer;
     std::unique_ptr<PowerActions> m_power;
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<PlaybackCommands> m_playbackCommands;
     std::unique_ptr<PlaylistCommands> m_playlistCommands;
     bool m_positionRemembered = false;
+    int m_startNice = 0;
+    bool m_priorityRefusalSaid = false;
     ItemSource m_requested;
     ItemSource m_playing;
     std::optional<NowPlayingTrack> m_taken; // the queued item just taken

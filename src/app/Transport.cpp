@@ -49,6 +49,12 @@ bool Transport::seekBy(qint64 seconds, Before rule)
     return true;
 }
 
+bool Transport::timeJump(int jump, bool forward)
+{
+    const int seconds = std::clamp(m_options.integer(jump == 1 ? opt::Playback_JT1 : opt::Playback_JT2), 1, 20000);
+    return seekBy(forward ? seconds : -seconds);
+}
+
 bool Transport::seekToFraction(double fraction)
 {
     if (!m_player.isActive() || !m_player.takesSeeks())

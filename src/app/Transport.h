@@ -29,6 +29,9 @@ public:
     // step; rewinding an audio stream nearer the start than that does nothing.
     bool rewind();
     bool fastForward();
+    // Ctrl+Alt+Up/Down (`jump` 1) and Shift+Alt+Up/Down (2): the two time
+    // jumps of the settings, 1..20000 seconds, as relative seeks.
+    bool timeJump(int jump, bool forward);
     // The seek bar: `fraction` of the item; an audio stream moves only while it plays.
     bool seekToFraction(double fraction);
 

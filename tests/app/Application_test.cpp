@@ -1,5 +1,6 @@
 // The whole player in this process: real windows, the real audio engine with
 // no sound device, a folder of generated files.
+#include "app/CommandDispatcher.h"
 #include "app/SleepTimer.h"
 #include "app/Transport.h"
 #include "app/PlaybackCommands.h"
@@ -39,9 +40,16 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSplashScreen>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <QTabBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tavlo;
 
@@ -70,7 +78,8 @@ struct Session {
     QStringList bars;    // the info bar's text at each start
 
     // `freshOptions`: start without what an earlier session stored (its play modes, say).
-    explicit Session(bool freshOptions = true)
+    // `configure` sets options before the start.
+    explicit Session(bool freshOptions = true, const std::function<void(Options &)> &configure = {})
     {
         QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
         QFile::remove(paths::dataFolder() + "/playbackhistory.txt");
@@ -83,6 +92,8 @@ struct Session {
         app->services().options().setFlag(opt::InfoBar_Show, true);
         app->services().options().setFlag(opt::Tray_ShowBalloon, true);
         app->services().player().setOutputOverride(0);
+        if (configure)
+            configure(app->services().options());
         app->start();
         // Connected after the application's own: the announcement has been made.
         QObject::connect(&app->services().player(), &Player::started, [this] {
@@ -488,4 +499,249 @@ TEST(Application, APlaylistStillLoadingHoldsTheHandOverAndTheStartUpPlay)
     EXPECT_EQ(set.entryCount(0), 1);
     EXPECT_EQ(set.at(0).name, "Small");
     app->shutdown();
+}
+
+TEST(Application, PressingATabPlaysItsPlaylistWhenAsked)
+{
+    for (const bool option : {true, false}) {
+        SCOPED_TRACE(option ? "TabPress on" : "TabPress off");
+        Session s;
+        s.app->services().options().setFlag(opt::Playlist_TabPress, option);
+        PlaylistSet &set = s.app->services().playlists();
+        Player &player = s.app->services().player();
+        set.createPlaylist("Empty");
+        auto *tabs = s.app->mainWindow().findChild<QTabBar *>("TabControl1");
+        ASSERT_TRUE(tabs);
+        ASSERT_EQ(tabs->count(), 2);
+        ASSERT_EQ(set.current(), 1);
+        EXPECT_FALSE(player.isActive()) << "selecting a new playlist in code is no tab press";
+
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        EXPECT_EQ(set.current(), 0);
+        EXPECT_EQ(player.isActive(), option);
+        if (option) {
+            EXPECT_EQ(player.playingFile(), folderOfTones()[0]);
+            EXPECT_EQ(set.playingPlaylist(), 0);
+            EXPECT_EQ(set.at(0).playingIndex, 0);
+        }
+        // An empty playlist has nothing to play: what plays goes on.
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        EXPECT_EQ(set.current(), 1);
+        EXPECT_EQ(player.isActive(), option);
+        if (option) {
+            EXPECT_EQ(set.playingPlaylist(), 0);
+        }
+    }
+}
+
+namespace {
+// Watches the splash window from outside: when it showed and went, and
+// whether the main window was on screen at each moment.
+struct SplashWatch : QObject {
+    bool shown = false, hidden = false;
+    bool mainVisibleAtShow = true, mainVisibleAtHide = false;
+    QSize size;
+    bool showsLogo = false;
+    QPointer<QWidget> splash;
+    static bool mainVisible()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == "TForm1" && w->isVisible())
+                return true;
+        return false;
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched->objectName() != "TForm30" || !watched->isWidgetType())
+            return false;
+        if (event->type() == QEvent::Show && !shown) {
+            shown = true;
+            splash = static_cast<QWidget *>(watched);
+            mainVisibleAtShow = mainVisible();
+            if (auto *screen = qobject_cast<QSplashScreen *>(watched)) {
+                const QImage image = screen->pixmap().toImage();
+                size = image.size();
+                // The logo's blue button is somewhere on it.
+                for (int y = 0; y < image.height() && !showsLogo; ++y)
+                    for (int x = 0; x < image.width() && !showsLogo; ++x) {
+                        const QColor c = image.pixelColor(x, y);
+                        showsLogo = c.blue() > 180 && c.red() < 90;
+                    }
+            }
+        } else if (event->type() == QEvent::Hide && shown && !hidden) {
+            hidden = true;
+            mainVisibleAtHide = mainVisible();
+        }
+        return false;
+    }
+};
+} // namespace
+
+TEST(Application, TheSplashWindowStandsInUntilTheMainWindowShows)
+{
+    for (const bool option : {true, false}) {
+        SCOPED_TRACE(option ? "Spscreen on" : "Spscreen off");
+        SplashWatch watch;
+        qApp->installEventFilter(&watch);
+        {
+            Session s(true, [option](Options &o) { o.setFlag(opt::Interface_Spscreen, option); });
+            qApp->removeEventFilter(&watch);
+            EXPECT_TRUE(s.app->mainWindow().isVisible());
+            EXPECT_EQ(watch.shown, option);
+            if (option) {
+                EXPECT_FALSE(watch.mainVisibleAtShow) << "it shows while the player starts";
+                EXPECT_EQ(watch.size, QSize(243, 120));
+                EXPECT_TRUE(watch.showsLogo);
+                EXPECT_TRUE(watch.hidden);
+                EXPECT_TRUE(watch.mainVisibleAtHide) << "it goes once the main window is there";
+                EXPECT_TRUE(test::waitFor([&] { return watch.splash.isNull(); }, 5000)) << "and is gone for good";
+            }
+        }
+        qApp->removeEventFilter(&watch);
+    }
+}
+
+TEST(Application, TheWheelOverTheVolumeSlidersTakesVolumeSteps)
+{
+    Session s;
+    Options &options = s.app->services().options();
+    Transport &transport = s.app->services().transport();
+    options.setInteger(opt::System_VolSens, 2);
+    options.setInteger(opt::System_VolStep, 7);
+    QSlider *popup = nullptr, *compact = nullptr;
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (w->objectName() == "TrackBar1" && w->window()->objectName() == "TForm20")
+            popup = qobject_cast<QSlider *>(w);
+        if (w->objectName() == "VolumeBar")
+            compact = qobject_cast<QSlider *>(w);
+    }
+    ASSERT_TRUE(popup && compact);
+    auto turn = [](QSlider *slider, int delta) {
+        QWheelEvent wheel(QPointF(slider->rect().center()), QPointF(slider->mapToGlobal(slider->rect().center())),
+                          QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider, &wheel);
+    };
+    for (QSlider *slider : {popup, compact}) {
+        SCOPED_TRACE(slider->objectName().toStdString());
+        transport.setLevel(100);
+        turn(slider, 120);
+        EXPECT_EQ(transport.level(), 107);
+        turn(slider, -240);
+        EXPECT_EQ(transport.level(), 93);
+        turn(slider, 60); // half a notch: nothing yet
+        EXPECT_EQ(transport.level(), 93);
+        turn(slider, 60);
+        EXPECT_EQ(transport.level(), 100);
+        transport.setLevel(197);
+        turn(slider, 120);
+        EXPECT_EQ(transport.level(), 200) << "the top is sensitivity x 100";
+        EXPECT_EQ(options.integer(opt::Positions_Volume), 200);
+    }
+}
+
+TEST(Application, MinimizingPausesAVideoAndRestoringResumesItAsSet)
+{
+    const struct {
+        bool pause, resume;
+        bool pausedWhileMinimized, playingAfter;
+    } cases[] = {
+        {true, true, true, true},
+        {true, false, true, false},
+        {false, true, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mPause " << c.pause << ", rPlay " << c.resume);
+        // Playercore plays everything: the item is a video engine's.
+        Session s(true, [&c](Options &o) {
+            o.setFlag(opt::Audio_UseBASS, false);
+            o.setFlag(opt::Video_mPause, c.pause);
+            o.setFlag(opt::Video_rPlay, c.resume);
+        });
+        Player &player = s.app->services().player();
+        static const QString longTone = [] {
+            const QString path = test::freshDir("e2e-long") + "/long.wav";
+            EXPECT_TRUE(test::makeTone(path, 30.0, 440));
+            return path;
+        }();
+        s.app->services().adder().addFile(longTone);
+        ASSERT_EQ(s.app->services().playlists().entryCount(0), 4);
+        ASSERT_TRUE(s.app->services().playEntry(0, 3));
+        ASSERT_TRUE(test::waitFor([&] { return player.isActive() && player.video() && player.position() > 0; }));
+        MainWindow &w = s.app->mainWindow();
+
+        w.showMinimized();
+        EXPECT_TRUE(test::waitFor([&] { return player.isPaused() == c.pausedWhileMinimized; }, 3000));
+        EXPECT_EQ(s.app->services().commands().isChecked(Command::Pause), c.pausedWhileMinimized);
+        w.showNormal();
+        ASSERT_TRUE(test::waitFor([&] { return !w.isMinimized(); }, 3000));
+        EXPECT_TRUE(test::waitFor([&] { return player.isPaused() != c.playingAfter; }, 3000));
+        EXPECT_TRUE(player.isActive());
+    }
+}
+
+TEST(Application, ToolTipsShowOnlyWithShowHint)
+{
+    Session s;
+    QWidget *button = nullptr;
+    for (QWidget *w : s.app->mainWindow().findChildren<QWidget *>())
+        if (w->isVisible() && !w->toolTip().isEmpty()) {
+            button = w;
+            break;
+        }
+    ASSERT_TRUE(button) << "a control of the main window with a tool tip";
+    auto ask = [button] {
+        const QPoint at = button->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, button->mapToGlobal(at));
+        QApplication::sendEvent(button, &help);
+    };
+    s.app->services().options().setFlag(opt::Interface_Hint, false);
+    ask();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QToolTip::isVisible());
+    s.app->services().options().setFlag(opt::Interface_Hint, true);
+    ask();
+    EXPECT_TRUE(test::waitFor([] { return QToolTip::isVisible(); }, 3000));
+    QToolTip::hideText();
+}
+
+TEST(Application, TheTrayIconStandsInForTheMinimizedWindowWhenSet)
+{
+    for (const bool option : {true, false}) {
+        SCOPED_TRACE(option ? "ShowWM on" : "ShowWM off");
+        Session s(true, [option](Options &o) { o.setFlag(opt::Tray_ShowWM, option); });
+        TrayIcon &tray = s.app->nowPlaying().tray();
+        MainWindow &w = s.app->mainWindow();
+        ASSERT_FALSE(tray.isVisible());
+        w.showMinimized();
+        EXPECT_EQ(tray.isVisible(), option);
+        w.showNormal();
+        ASSERT_TRUE(test::waitFor([&] { return !w.isMinimized(); }, 3000));
+        EXPECT_FALSE(tray.isVisible()) << "back with the window";
+    }
+}
+
+TEST(Application, TheMainWindowsTransparencyFollowsItsSettingsAndActivation)
+{
+    Session s;
+    MainWindow &w = s.app->mainWindow();
+    Options &options = s.app->services().options();
+    EXPECT_DOUBLE_EQ(w.windowOpacity(), 1.0) << "0 is opaque";
+    options.setInteger(opt::Interface_Transparency, 51);
+    EXPECT_NEAR(w.windowOpacity(), 204.0 / 255, 0.01);
+
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    options.setFlag(opt::Interface_TranspDis, true);
+    EXPECT_NEAR(w.windowOpacity(), 204.0 / 255, 0.01) << "not active: still transparent";
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(test::waitFor([&] { return qFuzzyCompare(w.windowOpacity(), 1.0); }, 3000)) << "active: opaque";
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(test::waitFor([&] { return std::abs(w.windowOpacity() - 204.0 / 255) < 0.01; }, 3000));
+    options.setInteger(opt::Interface_Transparency, 255);
+    EXPECT_NEAR(w.windowOpacity(), 0.0, 0.01);
 }

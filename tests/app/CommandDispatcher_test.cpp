@@ -398,3 +398,30 @@ TEST(HeadlessCommands, OnTopWhilePlayingFollowsPlayback)
         d.perform(Command::Stop);
     }
 }
+
+// "Show now playing list": the next track brings its playlist to the front.
+TEST(HeadlessCommands, TheNextTrackShowsItsPlaylistWhenSet)
+{
+    const QString dir = test::freshDir("headless-show-playing");
+    ASSERT_TRUE(test::makeTone(dir + "/one.wav", 0.5, 440));
+    ASSERT_TRUE(test::makeTone(dir + "/two.wav", 0.5, 440));
+    for (const bool show : {true, false}) {
+        SCOPED_TRACE(show ? "Spl on" : "Spl off");
+        QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
+        Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
+        s.options().setFlag(opt::Audio_UseBASS, true);
+        ASSERT_TRUE(s.player().setAudioEngineEnabled(true));
+        s.player().setOutputOverride(0);
+        s.options().setFlag(opt::Playlist_Spl, show);
+        s.playlists().createPlaylist();
+        s.adder().addFile(dir + "/one.wav");
+        s.adder().addFile(dir + "/two.wav");
+        ASSERT_TRUE(s.commands().perform(Command::Play));
+        ASSERT_EQ(playing(s), "one.wav");
+        s.playlists().createPlaylist("Other"); // the user turns to another list
+        ASSERT_EQ(s.playlists().current(), 1);
+        ASSERT_TRUE(test::waitFor([&] { return playing(s) == "two.wav"; }, 10000));
+        EXPECT_EQ(s.playlists().current(), show ? 0 : 1);
+        s.commands().perform(Command::Stop);
+    }
+}

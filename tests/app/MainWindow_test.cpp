@@ -521,3 +521,42 @@ TEST(MainWindow, AddFilesOffersTheMediaTypesAndSaysWhatItLeftOut)
     EXPECT_EQ(f.set.entryCount(f.set.current()), 0);
     EXPECT_EQ(f.window->statusBar()->currentMessage(), "Not added: unsupported file type: notes.txt");
 }
+
+TEST(MainWindow, ThePointerOverItBringsItToTheFrontWhenSet)
+{
+    Fixture f;
+    f.show();
+    QWidget other;
+    other.setWindowTitle("another program's window");
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    auto enter = [&] {
+        const QPointF at(f.window->rect().center());
+        QEnterEvent event(at, at, f.window->mapToGlobal(at));
+        QApplication::sendEvent(f.window.get(), &event);
+    };
+
+    f.options->setFlag(opt::Interface_BringToFront, false);
+    enter();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(other.isActiveWindow()) << "off: the pointer passing over changes nothing";
+
+    f.options->setFlag(opt::Interface_BringToFront, true);
+    enter();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    EXPECT_FALSE(other.isActiveWindow());
+}
+
+TEST(MainWindow, ThinSplittersAreTwoPixelsAndOthersSeven)
+{
+    Fixture f("[Interface]\r\nThSp=1\r\n");
+    const auto splitters = f.window->findChildren<QSplitter *>();
+    ASSERT_GE(splitters.size(), 2);
+    for (QSplitter *s : splitters)
+        EXPECT_EQ(s->handleWidth(), 2) << s->objectName().toStdString();
+    f.options->setFlag(opt::Interface_ThSp, false);
+    for (QSplitter *s : splitters)
+        EXPECT_EQ(s->handleWidth(), 7) << s->objectName().toStdString();
+}

@@ -134,6 +134,22 @@ TEST_P(PlaybackClockOnEngine, ThreeFilesPlayOneAfterAnother)
     EXPECT_TRUE(lines[1].endsWith("] Artist - [Album] - two.wav [00:01]")) << lines[1].toStdString();
 }
 
+TEST_P(PlaybackClockOnEngine, PlaybackStopsAtTheEndOfEachSongWhenSet)
+{
+    Rig r(GetParam());
+    r.options.setFlag(opt::Playback_C, true);
+    r.options.setFlag(opt::System_pLog, true);
+    r.add({tone("one.wav", 1.0), tone("two.wav", 1.0)});
+    QSignalSpy stopped(&r.player, &Player::stopped);
+    ASSERT_TRUE(r.seq->play());
+    ASSERT_TRUE(test::waitFor([&] { return !stopped.isEmpty(); }, 15000));
+    EXPECT_EQ(r.started, QStringList{"one.wav"});
+    EXPECT_EQ(r.set.at(0).playingIndex, -1);
+    EXPECT_FALSE(r.clock->isRunning());
+    // It played to its end: it is in the history.
+    EXPECT_EQ(QString::fromUtf8(test::readAll(r.history)).split("\r\n", Qt::SkipEmptyParts).size(), 1);
+}
+
 // Hibernating is asked for once, and playing goes on as after any end:
 // the line in the history, then the next track.
 TEST_P(PlaybackClockOnEngine, HibernateIsAskedOnceAndPlayingGoesOn)

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <memory>
 
 using namespace tavlo;
@@ -252,4 +254,69 @@ TEST(PlaylistArea, ATabStillLoadingSaysSoUntilItsEntriesArrive)
     EXPECT_EQ(r.area->model()->rowCount(), 1);
     r.set.selectPlaylist(1);
     EXPECT_TRUE(label->isVisible());
+}
+
+TEST(PlaylistArea, OneClickPlaysWhenSetAndCtrlStillOnlySelects)
+{
+    Rig rig;
+    rig.playlist(5);
+    rig.show();
+    auto *report = rig.area->findChild<QTreeView *>("ListView1");
+    ASSERT_TRUE(report);
+    QSignalSpy played(rig.area, &PlaylistArea::entryActivated);
+    auto click = [&](int row, Qt::KeyboardModifiers modifiers = {}) {
+        const QRect r = report->visualRect(report->model()->index(row, PlaylistListModel::TitleColumn));
+        QTest::mouseClick(rig.home.windowHandle(), Qt::LeftButton, modifiers, report->viewport()->mapTo(&rig.home, r.center()));
+    };
+    const bool styleActivates = report->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, report);
+
+    rig.options->setFlag(opt::Lst_A, false);
+    click(1);
+    EXPECT_EQ(played.size(), styleActivates ? 1 : 0) << "off: a click selects";
+    played.clear();
+
+    rig.options->setFlag(opt::Lst_A, true);
+    click(3);
+    ASSERT_EQ(played.size(), 1);
+    EXPECT_EQ(played.at(0).at(0).toInt(), 3);
+    click(4, Qt::ControlModifier);
+    EXPECT_EQ(played.size(), styleActivates ? 2 : 1) << "Ctrl adds to the selection";
+    EXPECT_EQ(rig.area->selectedRows(), (QList<int>{3, 4}));
+}
+
+TEST(PlaylistArea, TheMiddleButtonSelectsTheRowAndRunsTheActionSetForItsModifiers)
+{
+    Rig rig;
+    rig.playlist(5);
+    rig.show();
+    auto *report = rig.area->findChild<QTreeView *>("ListView1");
+    ASSERT_TRUE(report);
+    rig.options->setInteger(opt::Playlist_MMB, 1);
+    rig.options->setInteger(opt::Playlist_aMMB, 7);
+    rig.options->setInteger(opt::Playlist_cMMB, 3);
+    rig.options->setInteger(opt::Playlist_sMMB, 0);
+    const struct {
+        int row;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<Command> command;
+    } cases[] = {
+        {1, Qt::NoModifier, Command::AddToQueue},
+        {2, Qt::AltModifier, Command::SendToNewPlaylist},
+        {3, Qt::ControlModifier, Command::FileInfo},
+        {4, Qt::ShiftModifier, std::nullopt}, // "[Disable]": only the selection
+        {0, Qt::AltModifier | Qt::ShiftModifier, Command::SendToNewPlaylist},
+    };
+    rig.area->selectAll();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        QSignalSpy asked(rig.area, &PlaylistArea::commandRequested);
+        const QRect r = report->visualRect(report->model()->index(c.row, PlaylistListModel::TitleColumn));
+        QTest::mouseClick(rig.home.windowHandle(), Qt::MiddleButton, c.modifiers,
+                          report->viewport()->mapTo(&rig.home, r.center()));
+        EXPECT_EQ(rig.area->selectedRows(), QList<int>{c.row}) << "that row alone";
+        ASSERT_EQ(asked.size(), c.command ? 1 : 0);
+        if (c.command) {
+            EXPECT_EQ(asked.at(0).at(0).value<Command>(), *c.command);
+        }
+    }
 }

@@ -162,6 +162,37 @@ TEST(Transport, StepsOnTheAudioEngine)
     EXPECT_NEAR(r.seconds(), before, 0.05);
 }
 
+TEST(Transport, TimeJumpsUseTheirSettings)
+{
+    Rig r(true);
+    r.play(tone("twenty.wav", 20));
+    const struct {
+        int jt1, jt2;
+        int jump;
+        bool forward;
+        double from;
+        bool moves;
+        double at;
+    } steps[] = {
+        {3, 7, 1, true, 5, true, 8},      {3, 7, 2, true, 5, true, 12},
+        {3, 7, 1, false, 10, true, 7},    {3, 7, 2, false, 10, true, 3},
+        {3, 7, 2, false, 5, true, 0},     // nearer the start than the jump
+        {0, 7, 1, true, 5, true, 6},      // below 1 counts as 1
+        {3, 30000, 2, true, 5, false, 5}, // past the end: nothing
+        {3, 7, 2, true, 15, false, 15},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(testing::Message() << "JT" << step.jump << (step.forward ? " forward" : " back") << " from "
+                                        << step.from);
+        r.options.setInteger(opt::Playback_JT1, step.jt1);
+        r.options.setInteger(opt::Playback_JT2, step.jt2);
+        r.player.seek(qint64(step.from * 1000));
+        r.expectAt(step.from);
+        EXPECT_EQ(r.transport.timeJump(step.jump, step.forward), step.moves);
+        r.expectAt(step.at);
+    }
+}
+
 TEST(Transport, StepsOnTheVideoEngine)
 {
     Rig r(false);

@@ -122,8 +122,6 @@ void AppearanceModule::apply(OptionKey key)
         }
     if (key == opt::Interface_Transparency || key == opt::Interface_TranspDis)
         applyOpacity(window().isActiveWindow());
-    else if (key == opt::Interface_ThSp)
-        applySplitters();
     else if (key == opt::Interface_Grid)
         applyGrid();
     else if (key == opt::Interface_ToolWin)
@@ -215,13 +213,12 @@ void AppearanceModule::applyOpacity(bool active)
 
 void AppearanceModule::applySplitters()
 {
+    // Their width ("Thin splitters") is the window's own.
     const QColor colour = colourFromStored(options().integer(opt::Interface_Vs));
-    const int width = options().flag(opt::Interface_ThSp) ? 2 : 7;
     for (const char *name : {"MainSplitter", "LeftPane"}) {
         auto *splitter = part<QSplitter>(name);
         if (!splitter)
             continue;
-        splitter->setHandleWidth(width);
         for (int i = 0; i < splitter->count(); ++i)
             paintRole(splitter->handle(i), QPalette::Window, colour, true);
     }
@@ -278,12 +275,6 @@ bool AppearanceModule::eventFilter(QObject *watched, QEvent *event)
     case QEvent::WindowDeactivate:
         if (watched == &window())
             applyOpacity(event->type() == QEvent::WindowActivate);
-        break;
-    case QEvent::Enter:
-        if (watched == &window() && options().flag(opt::Interface_BringToFront) && !window().isActiveWindow()) {
-            window().raise();
-            window().activateWindow();
-        }
         break;
     default:
         break;

@@ -13,6 +13,7 @@
 #include "i18n/ui/LanguageBox.h"
 #include "i18n/ui/Translator.h"
 #include "Shell.h"
+#include "SplashWindow.h"
 #include "app/CommandDispatcher.h"
 #include "app/HandOverReceiver.h"
 #include "app/Services.h"
@@ -68,6 +69,11 @@ void Application::start()
     m_language = std::make_unique<Language>(paths::programFolder() + QStringLiteral("/Language"));
     m_shell = std::make_unique<Shell>(s);
     MainWindow &w = m_shell->window();
+    std::unique_ptr<SplashWindow> splash;
+    if (s.options().flag(opt::Interface_Spscreen)) {
+        splash = std::make_unique<SplashWindow>(w.geometry());
+        splash->showNow();
+    }
     s.restorePlaylists();
     s.power().setSaveFirst([this] { return shutdown(); });
 
@@ -101,6 +107,10 @@ void Application::start()
     connect(&m_instance, &SingleInstance::received, &s.receiver(), &HandOverReceiver::handle);
 
     w.show();
+    if (splash) {
+        splash->close(); // the main window takes its place
+        splash.reset();
+    }
     s.resumeLastPosition();
     if (!m_arguments.isEmpty())
         s.receiver().handle(handOverFor(m_arguments, true));

@@ -1,4 +1,5 @@
 #include "CompactWindow.h"
+#include "WheelSteps.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,6 +103,7 @@ CompactWindow::CompactWindow(Actions actions, QWidget *parent) : QWidget(parent,
     m_volume->setFixedWidth(80);
     // Keys stay with the window (and its hot keys), not with the slider.
     m_volume->setFocusPolicy(Qt::NoFocus);
+    connect(new WheelSteps(m_volume), &WheelSteps::stepped, this, &CompactWindow::volumeStepRequested);
 
     m_time = new QLabel(QStringLiteral("00:00"), this);
     m_time->setObjectName(QStringLiteral("TimeLabel"));

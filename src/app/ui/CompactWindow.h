@@ -87,6 +87,8 @@ public:
 signals:
     // The user moved the slider to level L: apply it and clear mute.
     void volumeChanged(int level);
+    // A wheel notch over the volume slider: one "Volume step" up or down.
+    void volumeStepRequested(bool up);
     // Toggle elapsed/remaining, as a click on the main time label does.
     void timeModeToggled();
     void seekClicked(int x, int width);

@@ -155,6 +155,17 @@ void MainWindow::buildCentral()
     m_mainSplit->addWidget(m_area);
     m_mainSplit->setStretchFactor(1, 1);
     m_mainSplit->setChildrenCollapsible(false);
+    // "Thin splitters".
+    auto splitterWidths = [this] {
+        const int width = m_options.flag(opt::Interface_ThSp) ? 2 : 7;
+        m_leftSplit->setHandleWidth(width);
+        m_mainSplit->setHandleWidth(width);
+    };
+    splitterWidths();
+    connect(&m_options, &Options::changed, this, [splitterWidths](OptionKey key) {
+        if (key == opt::Interface_ThSp)
+            splitterWidths();
+    });
 
     m_controlBar = new ControlBar(lookup, m_options, m_menus->menu(menu_id::PauseDropDown), this);
 
@@ -203,6 +214,7 @@ void MainWindow::connectParts()
 {
     connect(m_area, &PlaylistArea::entryActivated, this, &MainWindow::entryActivated);
     connect(m_area, &PlaylistArea::selectionChangedByMouse, this, &MainWindow::selectionChangedByMouse);
+    connect(m_area, &PlaylistArea::tabChosen, this, &MainWindow::playlistTabChosen);
     connect(m_area, &PlaylistArea::commandRequested, this, &MainWindow::perform);
     connect(m_area, &PlaylistArea::countChanged, this, [this] { m_statusBar->setCountText(m_area->countText()); });
     m_statusBar->setCountText(m_area->countText());
@@ -469,6 +481,28 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     m_state->windowShown();
+}
+
+void MainWindow::enterEvent(QEnterEvent *event)
+{
+    QMainWindow::enterEvent(event);
+    // "Bring window to front if the mouse is over it".
+    if (m_options.flag(opt::Interface_BringToFront) && !isActiveWindow() && !isMinimized()) {
+        raise();
+        activateWindow();
+    }
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const bool minimized = isMinimized();
+    if (minimized != m_minimized) {
+        m_minimized = minimized;
+        emit minimizedChanged(minimized);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -112,6 +112,8 @@ signals:
     void entryActivated(int row);
     // The user changed the selection with the left mouse button.
     void selectionChangedByMouse();
+    // The user turned to another tab of the playlist strip.
+    void playlistTabChosen(int playlist);
     // The seek thumb was let go (or the groove clicked) at `fraction` of the item.
     void seekRequested(double fraction);
     void seekDragging(bool dragging);
@@ -129,8 +131,12 @@ signals:
     void folderFileActivated(const QString &path);
     // A wheel notch over the window but not over a list, the folder tree or the tabs.
     void wheelTurned(int angleDelta, Qt::KeyboardModifiers modifiers);
+    // The window was minimized (true) or came back from it (false).
+    void minimizedChanged(bool minimized);
 
 protected:
+    void changeEvent(QEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -178,6 +184,7 @@ private:
     NewPlaylistDialog *m_newPlaylistDialog = nullptr; // made when first asked for
 
     int m_wheelRest = 0; // wheel movement short of a whole notch
+    bool m_minimized = false;
 };
 
 } // namespace tavlo

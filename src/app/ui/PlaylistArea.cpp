@@ -47,8 +47,10 @@ PlaylistArea::PlaylistArea(Options &options, PlaylistSet &set, ActionLookup acti
     m_tabs->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tabs->installEventFilter(this);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
-        if (!m_syncingTabs && i >= 0)
-            m_set.selectPlaylist(i);
+        if (m_syncingTabs || i < 0)
+            return;
+        m_set.selectPlaylist(i);
+        emit tabChosen(i);
     });
     connect(m_tabs, &QTabBar::customContextMenuRequested, this, &PlaylistArea::openTabMenu);
     layout->addWidget(m_tabs);
@@ -151,6 +153,14 @@ void PlaylistArea::buildViews()
     // Both styles show one selection.
     m_listStyle->setSelectionModel(m_list->selectionModel());
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_list), static_cast<QAbstractItemView *>(m_listStyle)}) {
+        // "Play track with single click": a plain click plays; Ctrl and Shift
+        // still only select. Where the style activates on one click already, it plays once.
+        connect(view, &QAbstractItemView::clicked, this, [this, view](const QModelIndex &i) {
+            if (m_options.flag(opt::Lst_A) && QGuiApplication::keyboardModifiers() == Qt::NoModifier &&
+                !view->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, view))
+                emit entryActivated(i.row());
+        });
+        view->viewport()->installEventFilter(this);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &pos) {
             if (m_set.current() >= 0 && m_entryMenu)
@@ -409,7 +419,33 @@ bool PlaylistArea::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (event->type() == QEvent::MouseButtonPress && (watched == m_list->viewport() || watched == m_listStyle->viewport())) {
+        auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::MiddleButton) {
+            middleClick(watched == m_list->viewport() ? static_cast<QAbstractItemView *>(m_list) : m_listStyle,
+                        press->position().toPoint(), press->modifiers());
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void PlaylistArea::middleClick(QAbstractItemView *view, QPoint at, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex index = view->indexAt(at);
+    if (!index.isValid())
+        return;
+    selectRow(index.row());
+    // The first of plain, Alt, Ctrl, Shift whose modifier state matches.
+    const OptionKey key = !(modifiers & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier)) ? opt::Playlist_MMB
+                          : (modifiers & Qt::AltModifier)                                            ? opt::Playlist_aMMB
+                          : (modifiers & Qt::ControlModifier)                                        ? opt::Playlist_cMMB
+                                                                                                     : opt::Playlist_sMMB;
+    static constexpr Command kActions[] = {C::AddToQueue,      C::AddToFavorites,   C::FileInfo,         C::FileLocation,
+                                           C::RemoveDeadItems, C::RemoveDuplicates, C::SendToNewPlaylist};
+    const int choice = m_options.integer(key); // 0 "[Disable]"
+    if (choice >= 1 && choice <= int(std::size(kActions)))
+        emit commandRequested(kActions[choice - 1]);
 }
 
 } // namespace tavlo

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QWidget>
 
+class QAbstractItemView;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -74,6 +75,8 @@ signals:
     void selectionChangedByMouse();
     void countChanged();
     void commandRequested(Command command);
+    // The user turned to another tab of the strip (it is displayed by then).
+    void tabChosen(int playlist);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -84,6 +87,9 @@ private:
     void onPlaylistSelected(int index);
     void showLoading();
     void openTabMenu(const QPoint &pos);
+    // The middle button on a row: it alone is selected, then the action the
+    // settings give the modifiers held runs.
+    void middleClick(QAbstractItemView *view, QPoint at, Qt::KeyboardModifiers modifiers);
     void refuse(EditResult result);
 
     Options &m_options;

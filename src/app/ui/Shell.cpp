@@ -4,6 +4,8 @@
 #include "MainWindow.h"
 #include "WindowPrompts.h"
 #include "app/CommandDispatcher.h"
+#include "app/PlaybackCommands.h"
+#include "app/PlaylistCommands.h"
 #include "app/Services.h"
 
 #include <QCoreApplication>
@@ -20,6 +22,9 @@ Shell::Shell(Services &services) : m_services(services)
     services.setSelection(m_window.get());
     MainWindow &w = *m_window;
     services.commands().setHandler(Command::Exit, [&w] { w.close(); });
+    QObject::connect(&w, &MainWindow::playlistTabChosen, &services.playlistCommands(), &PlaylistCommands::tabChosen);
+    QObject::connect(&w, &MainWindow::minimizedChanged, &services.playbackCommands(),
+                     &PlaybackCommands::windowMinimized);
 }
 
 Shell::~Shell()

@@ -115,6 +115,9 @@ void TransportModule::bindControls()
         m_volumePopup->toggleAt(TrayIcon::volumePopupPosition(pointer, area, m_volumePopup->height()), true);
     });
     connect(m_volumePopup.get(), &VolumePopup::levelChanged, &services().transport(), &Transport::setLevel);
+    // The wheel over either volume slider takes "Volume step"s.
+    connect(m_volumePopup.get(), &VolumePopup::stepRequested, &services().transport(), &Transport::stepVolume);
+    connect(&m_nowPlaying.compact(), &CompactWindow::volumeStepRequested, &services().transport(), &Transport::stepVolume);
     connect(m_volumePopup.get(), &VolumePopup::hidden, this, [this] {
         if (window().isVisible())
             window().raise();
@@ -135,10 +138,7 @@ void TransportModule::bindControls()
 
     connect(&w, &MainWindow::rewindClicked, &services().transport(), &Transport::rewind);
     connect(&w, &MainWindow::fastForwardClicked, &services().transport(), &Transport::fastForward);
-    connect(&w, &MainWindow::timeJumpRequested, this, [this](int jump, bool forward) {
-        const int seconds = std::clamp(options().integer(jump == 1 ? opt::Playback_JT1 : opt::Playback_JT2), 1, 20000);
-        services().transport().seekBy(forward ? seconds : -seconds);
-    });
+    connect(&w, &MainWindow::timeJumpRequested, &services().transport(), &Transport::timeJump);
     connect(&w, &MainWindow::wheelTurned, this, [this](int delta, Qt::KeyboardModifiers modifiers) {
         if (!player().isActive())
             return;

@@ -1,5 +1,7 @@
 #include "app/ui/VolumePopup.h"
 
+#include "app/ui/WheelSteps.h"
+
 #include <QEvent>
 #include <QHideEvent>
 #include <QSignalBlocker>
@@ -35,6 +37,7 @@ VolumePopup::VolumePopup(QWidget *parent) : QWidget(parent, FramedFlags)
     layout->addWidget(m_slider, 0, Qt::AlignHCenter);
 
     connect(m_slider, &QSlider::valueChanged, this, [this](int position) { emit levelChanged(top() - position); });
+    connect(new WheelSteps(m_slider), &WheelSteps::stepped, this, &VolumePopup::stepRequested);
 }
 
 void VolumePopup::setLevel(int level, int sensitivity)

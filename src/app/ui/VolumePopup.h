@@ -37,6 +37,8 @@ public:
 signals:
     // The user moved the slider.
     void levelChanged(int level);
+    // A wheel notch over the slider: one "Volume step" up or down.
+    void stepRequested(bool up);
     void hidden();
 
 protected:
