@@ -100,6 +100,25 @@ Owned<GstElement> makeAudioSink(const PlayercoreSettings &settings, bool useDevi
     return {};
 }
 
+Owned<GstElement> behindOwnVolume(Owned<GstElement> sink)
+{
+    auto volume = gst::makeElement("volume", "volume");
+    auto bin = gst::adoptFloating(gst_bin_new("audiooutput"));
+    if (!volume || !sink)
+        return sink;
+    // playsink moves the first element with a stream volume it finds, and a
+    // bin lists its newest child first: ours comes before one the sink has
+    // itself (PulseAudio's).
+    gst_bin_add_many(GST_BIN(bin.get()), sink.get(), volume.get(), nullptr);
+    Owned<GstPad> pad(gst_element_get_static_pad(volume.get(), "sink"));
+    if (!gst_element_link(volume.get(), sink.get())
+        || !gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", pad.get()))) {
+        gst_bin_remove(GST_BIN(bin.get()), sink.get());
+        return sink;
+    }
+    return bin;
+}
+
 bool usesChosenDevice(const PlayercoreSettings &settings)
 {
     return settings.audioSinkOverride.isEmpty() && !settings.audioDevice.isEmpty()

@@ -20,6 +20,10 @@ gsthandle::Owned<GstElement> makeVideoSink(const PlayercoreSettings &settings, Q
 // with the reason in `problem` when none can be made.
 gsthandle::Owned<GstElement> makeAudioSink(const PlayercoreSettings &settings, bool useDevice, QStringList &notes,
                                            QString *problem);
+// `sink` behind a volume element of ours, in a bin for playbin's "audio-sink",
+// so that playsink moves our volume and adds none of its own; `sink` as it is
+// when the two cannot be joined.
+gsthandle::Owned<GstElement> behindOwnVolume(gsthandle::Owned<GstElement> sink);
 // An output device other than the default is chosen, and no override replaces it.
 bool usesChosenDevice(const PlayercoreSettings &settings);
 // Display names of the audio output devices, "Default" first.

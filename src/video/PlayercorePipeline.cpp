@@ -45,7 +45,13 @@ std::unique_ptr<Pipeline> Pipeline::build(const QString &uri, const PlayercoreSe
         }
         p->m_videoSink = gst::makeElement("fakesink");
     }
-    p->m_audioSink = makeAudioSink(settings, useDevice, notes, &problem);
+    // GStreamer 1.22's playsink never frees the volume element it puts in
+    // front of a sink without a volume of its own (ALSA, fake sinks), and
+    // with the OpenGL video sink each one keeps a display connection open.
+    // What autoaudiosink plays into is known only once it runs, so every
+    // sink gets our volume; volume and mute move it, not a PulseAudio
+    // stream's.
+    p->m_audioSink = behindOwnVolume(makeAudioSink(settings, useDevice, notes, &problem));
     if (!p->m_audioSink) {
         failure = {Failure::Output, problem};
         return {};

@@ -1,3 +1,4 @@
+#include "video/GstElements.h"
 #include "video/GstEqualizer.h"
 #include "video/Playercore.h"
 
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 using namespace tavlo;
 
@@ -230,6 +232,53 @@ double db(double ratio)
 {
     return 20 * std::log10(ratio);
 }
+
+// The GstVolume elements seen in pipelines, watched without keeping them alive.
+class VolumeWatch {
+public:
+    VolumeWatch() = default;
+    VolumeWatch(const VolumeWatch &) = delete;
+    VolumeWatch &operator=(const VolumeWatch &) = delete;
+    ~VolumeWatch()
+    {
+        for (auto &ref : m_refs)
+            g_weak_ref_clear(ref.get());
+    }
+
+    void watch(GstElement *pipeline)
+    {
+        std::vector<GstElement *> seen;
+        gst::visitElements(
+            gst_bin_iterate_recurse(GST_BIN(pipeline)),
+            [&](GstElement *element) {
+                if (qstrcmp(G_OBJECT_TYPE_NAME(element), "GstVolume") == 0)
+                    seen.push_back(element);
+                return true;
+            },
+            [&] { seen.clear(); });
+        // The pipeline holds every element seen while it plays.
+        for (GstElement *element : seen) {
+            m_refs.push_back(std::make_unique<GWeakRef>());
+            g_weak_ref_init(m_refs.back().get(), element);
+        }
+    }
+
+    int found() const { return int(m_refs.size()); }
+    int alive() const
+    {
+        int count = 0;
+        for (const auto &ref : m_refs)
+            if (GObject *object = static_cast<GObject *>(g_weak_ref_get(ref.get()))) {
+                ++count;
+                g_object_unref(object);
+            }
+        return count;
+    }
+
+private:
+    // Each in its own place: a GWeakRef must not move.
+    std::vector<std::unique_ptr<GWeakRef>> m_refs;
+};
 
 class PlayercoreTest : public ::testing::Test {
 protected:
@@ -638,6 +687,53 @@ TEST_F(PlayercoreTest, VolumeAndBalanceReachTheOutput)
             EXPECT_LT(level.second, 1e-6);
         }
     }
+}
+
+// A sink with a stream volume of its own (PulseAudio's) is left at full
+// scale: volume and mute move our element, as with every other sink.
+TEST_F(PlayercoreTest, VolumeLeavesTheSinksOwnVolumeAlone)
+{
+    LevelTap tap;
+    Playercore core;
+    PlayercoreSettings s = headless();
+    s.audioSinkOverride = QStringLiteral("volume name=sinkvolume ! ") + LevelTap::sink();
+    s.volume = -600;
+    ASSERT_TRUE(core.open(media().tone, false, s));
+    ASSERT_TRUE(tap.attach(core));
+    auto sinkVolume = [&] {
+        for (const auto &p : core.elementProperties(QStringLiteral("sinkvolume")))
+            if (p.first == QLatin1String("volume"))
+                return p.second.toDouble();
+        return -1.0;
+    };
+
+    const double full = 0.5 / std::sqrt(2.0);
+    EXPECT_NEAR(tap.measure().first, full * 0.501187, 0.01);
+    core.setAttenuation(-10000);
+    EXPECT_LT(tap.measure().first, 1e-6);
+    EXPECT_DOUBLE_EQ(sinkVolume(), 1.0);
+    core.setAttenuation(0);
+    EXPECT_NEAR(tap.measure().first, full, 0.01);
+}
+
+// playbin puts a volume element of its own in front of a sink without a
+// volume (fake and ALSA sinks) and GStreamer 1.22 never frees it; with an
+// OpenGL video sink each one also kept a display connection open.
+TEST_F(PlayercoreTest, ClosedItemsLeaveNoVolumeElementBehind)
+{
+    VolumeWatch volumes;
+    Playercore core;
+    for (const QString &file : {media().mkv, media().mp4, media().twoAudio, media().tone}) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(core.open(file, false, headless()));
+        ASSERT_TRUE(test::waitFor([&] { return core.position() > 200; }, 5000));
+        volumes.watch(core.pipeline());
+    }
+    core.stop();
+    // Every item's sound went through a volume element.
+    EXPECT_GE(volumes.found(), 4);
+    EXPECT_TRUE(test::waitFor([&] { return volumes.alive() == 0; }, 3000))
+        << volumes.alive() << " of " << volumes.found() << " volume elements are still alive";
 }
 
 TEST_F(PlayercoreTest, ReverbGoesInAndOutWhilePlaying)
