@@ -23,10 +23,10 @@
 // sink as the player does and opens its own window, which needs an X display
 // (`xvfb-run -a`).
 // GStreamer 1.22's playbin leaks the volume element it puts in front of a
-// sound sink without a volume of its own (ALSA, fake sinks; a PulseAudio sink
-// has one), some 4 KB an item; with --display each leaked element also holds
-// the OpenGL sink's display and its X connection, about 5 MB an item, and
-// after some 120 videos the X server takes no more clients.
+// sound sink without a volume of its own (ALSA, fake sinks), and with it the
+// OpenGL sink's display and X connection; the video engine now brings its own
+// volume element, so playbin makes none. What --display still gains over many
+// cycles lies in the GL driver and the X libraries.
 // The exit status is 0 whether or not the goal is met; the last lines say which.
 #include "playback/Player.h"
 #include "settings/OptionKeys.h"
