@@ -142,20 +142,32 @@ public:
         }
     }
 
-    // Lets changes settle, then listens for `ms`.
+    // Lets a change settle over `settleMs` of sound, then listens to `ms` of
+    // it; counted in frames that reached the sink, so a slow machine only
+    // takes longer.
     std::pair<double, double> measure(int settleMs = 300, int ms = 400)
     {
-        spin(settleMs);
+        const auto framesOf = [](int ms) { return qint64(ms) * 44100 / 1000; };
+        const qint64 settled = seen() + framesOf(settleMs);
+        test::waitFor([&] { return seen() >= settled; });
         {
             std::lock_guard lock(m_mutex);
             m_sum = {0, 0};
             m_frames = 0;
         }
-        spin(ms);
+        test::waitFor([&] {
+            std::lock_guard lock(m_mutex);
+            return m_frames >= framesOf(ms);
+        });
         std::lock_guard lock(m_mutex);
         if (m_frames == 0)
             return {-1, -1};
         return {std::sqrt(m_sum[0] / double(m_frames)), std::sqrt(m_sum[1] / double(m_frames))};
+    }
+    qint64 seen()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
     }
 
 private:
@@ -173,6 +185,7 @@ private:
             self->m_sum[1] += double(samples[2 * i + 1]) * samples[2 * i + 1];
         }
         self->m_frames += qint64(frames);
+        self->m_seen += qint64(frames);
         gst_buffer_unmap(buffer, &map);
     }
 
@@ -181,6 +194,7 @@ private:
     std::mutex m_mutex;
     std::array<double, 2> m_sum{0, 0};
     qint64 m_frames = 0;
+    qint64 m_seen = 0;
 };
 
 // Per-channel sums of squares of interleaved float audio, from a fakesink handoff.
