@@ -6,6 +6,7 @@
 #include "platform/AppPaths.h"
 #include "settings/Appearance.h"
 #include "settings/Options.h"
+#include "settings/ui/AppearanceControls.h"
 #include "settings/ui/SkinSheet.h"
 #include "settings/ui/StoredColour.h"
 
@@ -36,20 +37,6 @@ public:
         painter->restore();
     }
 };
-
-QFont fontFrom(const FontSetting &f)
-{
-    // A face the system lacks (the stored default is a Windows font) gives
-    // way to the desktop's own; the stored name stays.
-    QFont font(QFontDatabase::hasFamily(f.family) ? f.family
-                                                  : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
-    font.setPointSize(qMax(1, f.size));
-    font.setBold(f.bold());
-    font.setItalic(f.italic());
-    font.setUnderline(f.underline());
-    font.setStrikeOut(f.strikeOut());
-    return font;
-}
 
 QBrush verticalGradient(const QColor &start, const QColor &end)
 {
@@ -188,7 +175,7 @@ void AppearanceModule::applyFonts()
                 QWidget *w = part(name);
                 if (!w)
                     continue;
-                w->setFont(fontFrom(f));
+                w->setFont(fontFor(f)); // the stored name stays when the face is missing
                 // Under a skin the default black gives way to the skin's
                 // text colour, which a dark skin needs; a chosen colour stays.
                 if (slot.colour)

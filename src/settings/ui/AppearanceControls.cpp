@@ -29,18 +29,6 @@ void showColour(QPushButton *swatch, const QColor &colour)
                               .arg(colour.name()));
 }
 
-QFont shownFont(const FontSetting &f)
-{
-    QFont font(QFontDatabase::hasFamily(f.family) ? f.family
-                                                  : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
-    font.setPointSize(qMax(1, f.size));
-    font.setBold(f.bold());
-    font.setItalic(f.italic());
-    font.setUnderline(f.underline());
-    font.setStrikeOut(f.strikeOut());
-    return font;
-}
-
 // The group boxes come with a layout of their own (or none): the controls
 // go into a widget of theirs inside it.
 QWidget *hostIn(QWidget *group)
@@ -60,6 +48,18 @@ QPushButton *button(const QString &text, const char *name, QWidget *parent)
     return b;
 }
 } // namespace
+
+QFont fontFor(const FontSetting &f)
+{
+    QFont font(QFontDatabase::hasFamily(f.family) ? f.family
+                                                  : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    font.setPointSize(qMax(1, f.size));
+    font.setBold(f.bold());
+    font.setItalic(f.italic());
+    font.setUnderline(f.underline());
+    font.setStrikeOut(f.strikeOut());
+    return font;
+}
 
 AppearancePickers AppearancePickers::dialogs()
 {
@@ -126,7 +126,7 @@ void fillFontGroup(QGroupBox *box, Options &options, const AppearancePickers &pi
         ++row;
         auto refresh = [panel, slot, &options] {
             const FontSetting f = appearance::font(options, slot);
-            panel->setFont(shownFont(f));
+            panel->setFont(fontFor(f));
             QPalette pal = panel->palette();
             if (slot.colour)
                 pal.setColor(QPalette::ButtonText, colourFromStored(f.colour));
@@ -141,7 +141,7 @@ void fillFontGroup(QGroupBox *box, Options &options, const AppearancePickers &pi
         });
         QObject::connect(panel, &QPushButton::clicked, panel, [panel, slot, &options, pick] {
             FontSetting f = appearance::font(options, slot);
-            const auto chosen = pick.font(shownFont(f), panel->window());
+            const auto chosen = pick.font(fontFor(f), panel->window());
             if (!chosen)
                 return;
             f.family = chosen->family();

@@ -13,6 +13,11 @@ class QWidget;
 namespace tavlo {
 
 class Options;
+struct FontSetting;
+
+// A stored font as the desktop can show it: a face the system lacks (the
+// stored default is a Windows font) gives way to the desktop's own.
+QFont fontFor(const FontSetting &font);
 
 // The dialogs the appearance controls open; tests give their own answers.
 struct AppearancePickers {
