@@ -13,7 +13,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSplitter>
