@@ -24,6 +24,10 @@ cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Mesa without its JIT: llvmpipe registers unwind data for the code it makes
+# while holding the unwinder's lock, and a full allocation stack taken then
+# deadlocks the video tests.
+export GALLIUM_DRIVER=softpipe
 # Waits inside the tests are on conditions; sanitized code is slower, so give them room.
 export TAVLO_TEST_TIMEOUT_SCALE=${TAVLO_TEST_TIMEOUT_SCALE:-4}
 # Arguments stop run-tests.sh from also building the fuzzers (they have their own sanitizers).
