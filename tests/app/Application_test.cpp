@@ -745,3 +745,28 @@ TEST(Application, TheMainWindowsTransparencyFollowsItsSettingsAndActivation)
     options.setInteger(opt::Interface_Transparency, 255);
     EXPECT_NEAR(w.windowOpacity(), 0.0, 0.01);
 }
+
+TEST(Application, TheSettingsWindowOpensFixedAboveThePlayerAndCentredOnIt)
+{
+    Session s;
+    s.app->mainWindow().move(120, 90);
+    s.app->services().commands().perform(Command::Settings);
+    QWidget *settings = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == "TForm3")
+            settings = w;
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    EXPECT_EQ(settings->size(), QSize(606, 542));
+    EXPECT_EQ(settings->minimumSize(), settings->maximumSize());
+    EXPECT_TRUE(settings->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // Opened again after the player moved, it comes up over the player.
+    settings->close();
+    s.app->mainWindow().move(420, 260);
+    ASSERT_TRUE(test::waitFor([&] { return s.app->mainWindow().pos() == QPoint(420, 260); }));
+    s.app->services().commands().perform(Command::Settings);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    const QPoint offset = settings->frameGeometry().center() - s.app->mainWindow().frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
+    settings->close();
+}

@@ -44,7 +44,9 @@ AudioModule::AudioModule(Services &services, MainWindow &window) : FeatureModule
         m_equalizerWindow->show();
         m_equalizerWindow->raise();
     });
-    handle(Command::Settings, [this] {
+    handle(Command::Settings, [this, &window] {
+        if (!m_settingsWindow->isVisible()) // centred on the main window, where the user looks
+            m_settingsWindow->move(window.frameGeometry().center() - m_settingsWindow->rect().center());
         m_settingsWindow->show();
         m_settingsWindow->raise();
     });

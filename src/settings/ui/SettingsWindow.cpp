@@ -48,7 +48,9 @@ SettingsWindow::SettingsWindow(Options &options, Player &player, PluginRack &plu
 {
     setObjectName(QStringLiteral("TForm3"));
     setWindowTitle(QStringLiteral("Settings"));
-    resize(606, 542);
+    // A fixed dialog that stays above the player while it is open.
+    setFixedSize(606, 542);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
 
     m_binder = new SettingsBinder(m_options, this);
     m_binder->setApply(opt::Audio_UseBASS, [this](const QVariant &on) { applyAudioEngine(on.toBool()); });
