@@ -28,9 +28,6 @@
 #include "video/ui/FullscreenWindow.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLayout>
 #include <QScreen>
 
 #include <cstdio>
@@ -94,12 +91,7 @@ void Application::start()
     // Every window exists now; lists with translated items keep their selection.
     m_translator = std::make_unique<Translator>(*m_language);
     m_language->apply(s.options().text(opt::Interface_Language));
-    if (auto *place = m_audio->settingsWindow().findChild<QGroupBox *>(QStringLiteral("GroupBox4"))) {
-        auto *box = new QComboBox(place);
-        box->setObjectName(QStringLiteral("ComboBox1"));
-        place->layout()->addWidget(box);
-        bindLanguageBox(box, *m_language, s.options());
-    }
+    bindLanguageBox(m_audio->settingsWindow().languageBox(), *m_language, s.options());
 
     connect(&w, &MainWindow::closed, qApp, &QCoreApplication::quit);
     connect(m_signals.get(), &TerminationSignals::requested, &w, [&w] { w.close(); });

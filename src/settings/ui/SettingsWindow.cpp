@@ -100,6 +100,12 @@ void SettingsWindow::addAppearanceControls()
         fillFontGroup(fonts, m_options, pick);
     if (auto *skins = findChild<QGroupBox *>(QStringLiteral("GroupBox31")))
         fillSkinsPage(skins, m_options, m_options.context().programFolder);
+    // The language list; the language code fills it.
+    if (auto *place = findChild<QGroupBox *>(QStringLiteral("GroupBox4"))) {
+        m_languages = new QComboBox(place);
+        m_languages->setObjectName(QStringLiteral("ComboBox1"));
+        place->layout()->addWidget(m_languages);
+    }
     addResetHook(pages::Interface, [this] {
         appearance::resetColours(m_options);
         appearance::resetFonts(m_options);

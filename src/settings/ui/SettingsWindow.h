@@ -37,6 +37,8 @@ public:
     SettingsBinder &binder() const { return *m_binder; }
     QCheckBox *enableBox() const;
     QComboBox *deviceList() const { return m_devices; }
+    // "UI Language": the language files beside the program.
+    QComboBox *languageBox() const { return m_languages; }
 
     // Seconds every subtitle is moved by; not stored, 0 at each start.
     int subtitleOffset() const;
@@ -84,7 +86,7 @@ private:
     void applyAudioEngine(bool on);
     void applyDsp(bool on);
     void syncAudio();
-    // The Interface page's colour and font groups and the Skins page's list.
+    // The Interface page's colour, font and language groups and the Skins page's list.
     void addAppearanceControls();
     void configureSelected(QListWidget *list, bool dsp);
 
@@ -94,6 +96,7 @@ private:
     SettingsBinder *m_binder = nullptr;
     QTabWidget *m_pages = nullptr;
     QComboBox *m_devices = nullptr;
+    QComboBox *m_languages = nullptr;
     QCheckBox *m_vst = nullptr;
     QListWidget *m_generalList = nullptr;
     QListWidget *m_dspList = nullptr;
