@@ -99,8 +99,9 @@ TEST(VideoModule, AVideoStartGoesFullscreenAndCentresTheWindowAsTicked)
         ASSERT_TRUE(r.play());
 
         EXPECT_TRUE(test::waitFor([&] { return r.video.isFullscreen() == c.fullscreen; }, 3000));
-        if (c.fullscreen)
+        if (c.fullscreen) {
             EXPECT_TRUE(r.video.fullscreen().videoPanel()->surface()->isVisible()) << "the picture went along";
+        }
         const QRect screen = w.screen()->geometry();
         const QSize frame = w.frameGeometry().size();
         const QPoint centre(screen.x() + screen.width() / 2 - frame.width() / 2,

@@ -7,6 +7,7 @@
 #include "i18n/LanguageKeys.h"
 #include "i18n/ui/LanguageBox.h"
 #include "i18n/ui/Translator.h"
+#include "i18n/ui/WindowMessages.h"
 #include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
 #include "playback/Player.h"
@@ -14,6 +15,7 @@
 #include "playlists/ui/NewPlaylistDialog.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "support/MessageBoxCatcher.h"
 #include "support/TestUtil.h"
 
 #include <QAction>
@@ -26,8 +28,10 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -327,4 +331,48 @@ TEST(Translator, TheStoredLanguageIsAppliedAtStart)
         app.shutdown();
     }
     QDir(folder).removeRecursively();
+}
+
+TEST(Translator, DialogsSpeakTheMessageTableAndADashForAMissingEntry)
+{
+    RunningPlayer p;
+    // The windows that speak messages, and the entries each one uses.
+    const std::map<QString, std::vector<int>> speakers{
+        {"TForm3", {6, 7}}, {"TForm18", {10, 11}}, {"TForm23", {16}}, {"TForm29", {12}}};
+    auto window = [](const QString &name) {
+        for (QWidget *w : windows())
+            if (w->objectName() == name)
+                return w;
+        return static_cast<QWidget *>(nullptr);
+    };
+    for (const char *name : {"English.lng", "German.lng"}) {
+        p.use(name);
+        const LanguageFile file = LanguageFile::read(shipped(name));
+        for (int i = 0; i < Language::kMessages; ++i)
+            EXPECT_TRUE(file.text("MSG", QString::number(i)).has_value()) << name << " lacks message " << i;
+        for (const auto &[form, entries] : speakers) {
+            QWidget *w = window(form);
+            ASSERT_NE(w, nullptr) << form.toStdString();
+            for (int i : entries)
+                EXPECT_EQ(lng::message(w, i), p.app->language().message(i)) << name << " " << form.toStdString();
+        }
+    }
+    EXPECT_EQ(lng::message(window("TForm29"), 12), "Geben Sie einen Namen für die neue Playlist ein.");
+
+    // The dialog says what the table says.
+    p.dialog->show();
+    {
+        test::MessageBoxCatcher boxes;
+        p.dialog->nameEdit()->clear();
+        QTest::mouseClick(p.dialog->okButton(), Qt::LeftButton);
+        EXPECT_EQ(boxes.seen(), QStringList{"Geben Sie einen Namen für die neue Playlist ein.|"});
+    }
+
+    p.app->language().applyFile("Partial.lng", LanguageFile::fromBytes("[MSG]\n11=Springe\n"));
+    EXPECT_EQ(lng::message(window("TForm18"), 11), "Springe");
+    for (const auto &[form, entries] : speakers)
+        for (int i : entries)
+            if (i != 11) {
+                EXPECT_EQ(lng::message(window(form), i), "-") << form.toStdString() << " " << i;
+            }
 }

@@ -65,14 +65,13 @@ TEST(NewPlaylistDialog, EnterCreatesAndSelectsThePlaylist)
 TEST(NewPlaylistDialog, EmptyNameIsRefusedAndTheDialogStays)
 {
     Shown s;
-    s.dialog.setEmptyNameMessage(QStringLiteral("Name, please"));
     test::MessageBoxCatcher boxes;
     QTest::mouseClick(s.dialog.okButton(), Qt::LeftButton);
     // Only forbidden characters typed: still empty.
     s.dialog.nameEdit()->setText(QStringLiteral(":*"));
     QTest::mouseClick(s.dialog.okButton(), Qt::LeftButton);
 
-    EXPECT_EQ(boxes.seen(), (QStringList{"Name, please|", "Name, please|"}));
+    EXPECT_EQ(boxes.seen(), (QStringList{"Type a name for the new playlist.|", "Type a name for the new playlist.|"}));
     EXPECT_EQ(s.set.count(), 1);
     EXPECT_EQ(s.set.current(), 0);
     EXPECT_EQ(s.dialog.createdIndex(), -1);

@@ -1,5 +1,6 @@
 #include "app/ui/JumpWindow.h"
 
+#include "i18n/ui/WindowMessages.h"
 #include "platform/ui/MessageBoxes.h"
 
 #include <QHBoxLayout>
@@ -38,7 +39,9 @@ JumpWindow::JumpWindow(std::function<int()> count, QWidget *parent)
 
     connect(m_button, &QPushButton::clicked, this, &JumpWindow::jump);
     connect(m_number, &QLineEdit::returnPressed, this, &JumpWindow::jump);
-    showCounts(0, 0);
+    lng::useMessage(this, kInvalidNumberMessage, QStringLiteral("Invalid track number"));
+    lng::useMessage(this, kJumpedMessage, QStringLiteral("Jump to track"));
+    showCounts(QStringLiteral("Jump to track"), 0, 0);
 }
 
 QString JumpWindow::labelText() const
@@ -48,7 +51,8 @@ QString JumpWindow::labelText() const
 
 void JumpWindow::open(int playingIndex, int count)
 {
-    showCounts(playingIndex + 1, count);
+    // The opening label is fixed; only the label after a jump is translated.
+    showCounts(QStringLiteral("Jump to track"), playingIndex + 1, count);
     m_number->setText(QString::number(playingIndex + 1));
     show();
     raise();
@@ -57,9 +61,9 @@ void JumpWindow::open(int playingIndex, int count)
     m_number->selectAll();
 }
 
-void JumpWindow::showCounts(int number, int count)
+void JumpWindow::showCounts(const QString &lead, int number, int count)
 {
-    m_label->setText(QStringLiteral("Jump to track (%1/%2)").arg(number).arg(count));
+    m_label->setText(QStringLiteral("%1 (%2/%3)").arg(lead).arg(number).arg(count));
 }
 
 void JumpWindow::jump()
@@ -68,10 +72,10 @@ void JumpWindow::jump()
     const int number = m_number->text().toInt(&ok);
     const int count = m_count ? m_count() : 0;
     if (!ok || number < 1 || number > count) {
-        messages::refusal(this, QStringLiteral("Invalid track number"));
+        messages::refusal(this, lng::message(this, kInvalidNumberMessage));
         return;
     }
-    showCounts(number, count);
+    showCounts(lng::message(this, kJumpedMessage), number, count);
     emit jumpRequested(number - 1);
 }
 

@@ -15,6 +15,10 @@ namespace tavlo {
 class JumpWindow : public QWidget {
     Q_OBJECT
 public:
+    // Entries of the language's message table the window shows.
+    static constexpr int kInvalidNumberMessage = 10;
+    static constexpr int kJumpedMessage = 11;
+
     // `count` gives the playing playlist's entry count when the user presses
     // the button: the playlist may have changed since the window opened.
     explicit JumpWindow(std::function<int()> count, QWidget *parent = nullptr);
@@ -30,7 +34,7 @@ signals:
 
 private:
     void jump();
-    void showCounts(int number, int count);
+    void showCounts(const QString &lead, int number, int count);
 
     std::function<int()> m_count;
     QLabel *m_label = nullptr;

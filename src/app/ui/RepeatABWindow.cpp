@@ -1,5 +1,6 @@
 #include "app/ui/RepeatABWindow.h"
 
+#include "i18n/ui/WindowMessages.h"
 #include "platform/ui/MessageBoxes.h"
 
 #include <QGridLayout>
@@ -15,6 +16,7 @@ RepeatABWindow::RepeatABWindow(std::function<qint64()> position, QWidget *parent
     : QWidget(parent, Qt::Tool), m_position(std::move(position))
 {
     setObjectName(QStringLiteral("TForm23"));
+    lng::useMessage(this, kEndBeforeStartMessage, QStringLiteral("The end point (B) cannot be before the start point (A)"));
     setWindowTitle(QStringLiteral("Repeat A-B"));
 
     m_start = new QLineEdit(this);
@@ -61,7 +63,7 @@ void RepeatABWindow::takeEnd()
     const qint64 b = std::max<qint64>(m_position ? m_position() : 0, 0);
     m_end->setText(QString::number(b));
     if (b < a) {
-        messages::refusal(this, QStringLiteral("The end point (B) cannot be before the start point (A)"));
+        messages::refusal(this, lng::message(this, kEndBeforeStartMessage));
         return;
     }
     m_looping = true;

@@ -15,6 +15,9 @@ namespace tavlo {
 class RepeatABWindow : public QWidget {
     Q_OBJECT
 public:
+    // The language's message for an end point before the start point.
+    static constexpr int kEndBeforeStartMessage = 16;
+
     // `position` gives the playing item's position in whole seconds
     // (from a cue track's own start).
     explicit RepeatABWindow(std::function<qint64()> position, QWidget *parent = nullptr);

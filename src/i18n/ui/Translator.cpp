@@ -1,4 +1,5 @@
 #include "Translator.h"
+#include "WindowMessages.h"
 
 #include "i18n/Language.h"
 #include "i18n/LanguageKeys.h"
@@ -336,6 +337,10 @@ void Translator::apply(QWidget *window)
         if (t.list)
             watch(t.list, window);
     }
+    // Unlike captions, a message the file lacks reads "-".
+    for (const QByteArray &name : window->dynamicPropertyNames())
+        if (const int index = lng::messageIndexOf(name); index >= 0)
+            window->setProperty(name, m_language.message(index));
     window->setProperty(kGenerationProperty, m_language.generation());
 }
 

@@ -1,5 +1,6 @@
 #include "NewPlaylistDialog.h"
 
+#include "i18n/ui/WindowMessages.h"
 #include "platform/ui/MessageBoxes.h"
 #include "playlists/PlaylistSet.h"
 
@@ -15,6 +16,7 @@ NewPlaylistDialog::NewPlaylistDialog(PlaylistSet &set, QWidget *parent)
     : QDialog(parent, Qt::Tool), m_set(set)
 {
     setObjectName(QStringLiteral("TForm29"));
+    lng::useMessage(this, kEmptyNameMessage, QStringLiteral("Type a name for the new playlist."));
     setWindowTitle(QStringLiteral("New Playlist"));
     setModal(true);
 
@@ -66,7 +68,7 @@ void NewPlaylistDialog::confirm()
 {
     const QString name = filterPlaylistName(m_edit->text());
     if (name.isEmpty()) {
-        messages::refusal(this, m_emptyNameMessage);
+        messages::refusal(this, lng::message(this, kEmptyNameMessage));
         return;
     }
     m_created = m_set.createPlaylist(name);

@@ -18,9 +18,8 @@ class NewPlaylistDialog : public QDialog {
 public:
     explicit NewPlaylistDialog(PlaylistSet &set, QWidget *parent = nullptr);
 
-    // The warning shown for an empty name (the language's message for this window).
-    void setEmptyNameMessage(const QString &text) { m_emptyNameMessage = text; }
-    QString emptyNameMessage() const { return m_emptyNameMessage; }
+    // The language's message warning of an empty name.
+    static constexpr int kEmptyNameMessage = 12;
 
     // Empties the edit and runs the dialog modally. Returns the new
     // playlist's index, or -1 when the dialog was closed without one.
@@ -39,7 +38,6 @@ private:
     QLabel *m_label = nullptr;
     QLineEdit *m_edit = nullptr;
     QPushButton *m_ok = nullptr;
-    QString m_emptyNameMessage = QStringLiteral("Type a name for the new playlist.");
     int m_created = -1;
 };
 

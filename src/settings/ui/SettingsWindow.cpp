@@ -1,5 +1,6 @@
 #include "SettingsWindow.h"
 
+#include "i18n/ui/WindowMessages.h"
 #include "platform/ui/MessageBoxes.h"
 #include "audio/PluginRack.h"
 #include "playback/Player.h"
@@ -47,6 +48,8 @@ SettingsWindow::SettingsWindow(Options &options, Player &player, PluginRack &plu
     : QDialog(parent), m_options(options), m_player(player), m_plugins(plugins)
 {
     setObjectName(QStringLiteral("TForm3"));
+    lng::useMessage(this, kResetAllText, QStringLiteral("Reset all settings to their default values?"));
+    lng::useMessage(this, kResetAllCaption, QStringLiteral("Warning"));
     setWindowTitle(QStringLiteral("Settings"));
     // A fixed dialog that stays above the player while it is open.
     setFixedSize(606, 542);
@@ -303,15 +306,9 @@ void SettingsWindow::resetPage(int tab)
             hook();
 }
 
-SettingsWindow::Question SettingsWindow::resetAllQuestion()
-{
-    return {QStringLiteral("Reset all settings to their default values?"), QStringLiteral("Warning")};
-}
-
 void SettingsWindow::resetAll()
 {
-    const Question q = resetAllQuestion();
-    if (QMessageBox::warning(this, q.caption, q.text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) !=
+    if (QMessageBox::warning(this, lng::message(this, kResetAllCaption), lng::message(this, kResetAllText), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) !=
         QMessageBox::Ok)
         return;
     for (int tab = 0; tab <= kResetAllLastTab; ++tab)

@@ -53,12 +53,9 @@ public:
     // "Reset" of the page showing, and "Reset All" (which asks first).
     void resetPage(int tab);
     void resetAll();
-    // The question "Reset All" asks; language files will supply it.
-    struct Question {
-        QString text;
-        QString caption;
-    };
-    static Question resetAllQuestion();
+    // The language's messages "Reset All" asks with.
+    static constexpr int kResetAllText = 6;
+    static constexpr int kResetAllCaption = 7;
 
 signals:
     // "Emulate WinAmp window" changes the main window's caption.
