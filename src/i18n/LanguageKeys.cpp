@@ -71,10 +71,15 @@ constexpr CodedKey kCoded[] = {
 };
 // clang-format on
 
-constexpr int kMc[] = {1, 2, 3, 4, 5, 6};
+// Beyond the keys every language file knows (the first six tray actions, the
+// first three wheel actions, on the plain lists only), the same families
+// also name the last tray and wheel actions and fill the Alt, Ctrl and Shift
+// lists, so no list is left untranslated.
+constexpr int kMc[] = {1, 2, 3, 4, 5, 6, 7};
 constexpr int kTextAlignment[] = {1, 2, 3};
 constexpr int kInfoBarAlignment[] = {2, 3, 1}; // Center, Right, Left
 constexpr int kThree[] = {1, 2, 3};
+constexpr int kWheel[] = {1, 2, 3, 4, 5, 6};
 constexpr int kEight[] = {1, 2, 3, 4, 5, 6, 7, 8};
 const ComboFamily kFamilies[] = {
     {opt::Tray_SClick, "mc", kMc},
@@ -82,8 +87,14 @@ const ComboFamily kFamilies[] = {
     {opt::InfoBar_tAlign, "ti", kInfoBarAlignment},
     {opt::InfoBar_sAlign, "ti", kTextAlignment},
     {opt::Video_Format, "fc", kThree},
-    {opt::Playback_moAction, "pb", kThree},
+    {opt::Playback_moAction, "pb", kWheel},
+    {opt::Playback_amoAction, "pb", kWheel},
+    {opt::Playback_cmoAction, "pb", kWheel},
+    {opt::Playback_smoAction, "pb", kWheel},
     {opt::Playlist_MMB, "mm", kEight},
+    {opt::Playlist_aMMB, "mm", kEight},
+    {opt::Playlist_cMMB, "mm", kEight},
+    {opt::Playlist_sMMB, "mm", kEight},
 };
 } // namespace
 

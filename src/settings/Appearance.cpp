@@ -9,16 +9,16 @@ namespace tavlo::appearance {
 const std::array<ColourSlot, 10> &colours()
 {
     static const std::array<ColourSlot, 10> all = {{
-        {opt::Interface_PlaylistBc, "Panel2", "Playlist background", WindowColour},
-        {opt::Interface_ExplorerBc, "Panel3", "Explorer background", WindowColour},
-        {opt::Interface_CbS, "Panel4", "Control bar gradient start color", WindowColour},
-        {opt::Interface_CbE, "Panel5", "Control bar gradient end color", 14079702},
-        {opt::Interface_Vb, "Panel6", "Statusbar", ButtonFaceColour},
-        {opt::Interface_Vs, "Panel7", "Splitter", ButtonFaceColour},
-        {opt::Interface_TgE, "Panel8", "Toolbar gradient end color", 14079702},
-        {opt::Interface_TgS, "Panel9", "Toolbar gradient start color", WindowColour},
-        {opt::Interface_Selection, "Panel10", "Selections", InactiveCaptionGradient},
-        {opt::Interface_SeekBar, "Panel11", "Seekbar", HotLightColour},
+        {opt::Interface_PlaylistBc, "Panel2", "Label44", "Playlist background", WindowColour},
+        {opt::Interface_ExplorerBc, "Panel3", "Label45", "Explorer background", WindowColour},
+        {opt::Interface_CbS, "Panel4", "Label46", "Control bar gradient start color", WindowColour},
+        {opt::Interface_CbE, "Panel5", "Label47", "Control bar gradient end color", 14079702},
+        {opt::Interface_Vb, "Panel6", "Label48", "Statusbar", ButtonFaceColour},
+        {opt::Interface_Vs, "Panel7", "Label49", "Splitter", ButtonFaceColour},
+        {opt::Interface_TgE, "Panel8", "Label50", "Toolbar gradient end color", 14079702},
+        {opt::Interface_TgS, "Panel9", "Label51", "Toolbar gradient start color", WindowColour},
+        {opt::Interface_Selection, "Panel10", "Label52", "Selections", InactiveCaptionGradient},
+        {opt::Interface_SeekBar, "Panel11", "Label53", "Seekbar", HotLightColour},
     }};
     return all;
 }

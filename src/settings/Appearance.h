@@ -18,6 +18,7 @@ class Options;
 struct ColourSlot {
     OptionKey key;
     const char *objectName; // the swatch's component name
+    const char *labelName;  // its caption's
     const char *label;
     int reset;
 };

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -375,4 +376,44 @@ TEST(Translator, DialogsSpeakTheMessageTableAndADashForAMissingEntry)
             if (i != 11) {
                 EXPECT_EQ(lng::message(window(form), i), "-") << form.toStdString() << " " << i;
             }
+}
+
+// Every caption the settings window shows is one a language file can
+// replace, and both shipped files replace it: nothing stays in English.
+TEST(Translator, EveryCaptionOfTheSettingsWindowIsInBothShippedFiles)
+{
+    RunningPlayer p;
+    QWidget *settings = nullptr;
+    for (QWidget *w : windows())
+        if (w->objectName() == QLatin1String("TForm3"))
+            settings = w;
+    ASSERT_NE(settings, nullptr);
+    static const QRegularExpression letter(QStringLiteral("[A-Za-z]"));
+    for (const char *name : {"English.lng", "German.lng"}) {
+        p.use(name);
+        const LanguageFile file = LanguageFile::read(shipped(name));
+        QStringList missing;
+        for (QWidget *w : settings->findChildren<QWidget *>()) {
+            // Values (a device's name, a count) are not captions.
+            if (w->property("tavloValue").toBool() || qobject_cast<QRadioButton *>(w))
+                continue;
+            QString section, text;
+            if (auto *box = qobject_cast<QCheckBox *>(w))
+                section = "CHECKBOXES", text = box->text();
+            else if (auto *button = qobject_cast<QPushButton *>(w))
+                section = "BUTTONS", text = button->text();
+            else if (auto *label = qobject_cast<QLabel *>(w))
+                section = w->objectName().startsWith("Panel") ? "PANELS" : "LABELS", text = label->text();
+            else if (auto *group = qobject_cast<QGroupBox *>(w)) {
+                if (w->objectName().startsWith("RadioGroup"))
+                    continue;
+                section = "GROUPBOXES", text = group->title();
+            }
+            if (section.isEmpty() || !text.contains(letter))
+                continue;
+            if (!file.text(section, w->objectName()))
+                missing << QStringLiteral("[%1] %2 \"%3\"").arg(section, w->objectName(), text);
+        }
+        EXPECT_TRUE(missing.isEmpty()) << name << " lacks:\n" << missing.join('\n').toStdString();
+    }
 }

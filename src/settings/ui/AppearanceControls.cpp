@@ -86,6 +86,7 @@ void fillColourGroup(QGroupBox *box, Options &options, const AppearancePickers &
         auto *swatch = button(QString(), slot.objectName, group);
         swatch->setFixedSize(36, 18);
         auto *label = new QLabel(QString::fromUtf8(slot.label), group);
+        label->setObjectName(QString::fromLatin1(slot.labelName));
         label->setWordWrap(true);
         grid->addWidget(swatch, row, 0);
         grid->addWidget(label, row, 1);

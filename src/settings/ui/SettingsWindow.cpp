@@ -444,6 +444,7 @@ void SettingsWindow::syncAudio()
 void SettingsWindow::layOutSubtitlesPage(QWidget *page)
 {
     auto *group = new QGroupBox(QStringLiteral("Time offset (seconds)"), page);
+    group->setObjectName(QStringLiteral("GroupBox35"));
     m_offset = new QSlider(Qt::Horizontal, group);
     m_offset->setObjectName(QStringLiteral("SubtitleOffset"));
     m_offset->setRange(-1800, 1800);
@@ -465,6 +466,7 @@ void SettingsWindow::layOutSubtitlesPage(QWidget *page)
     addResetHook(pages::Subtitles, [this] { m_offset->setValue(0); });
 
     auto *look = new QGroupBox(QStringLiteral("Subtitles"), page);
+    look->setObjectName(QStringLiteral("GroupBox36"));
     auto *color = new QPushButton(QStringLiteral("Color"), look);
     color->setObjectName(QStringLiteral("SubtitleColor"));
     auto *font = new QPushButton(QStringLiteral("Font"), look);
