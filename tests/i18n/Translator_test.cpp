@@ -26,6 +26,8 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QLabel>
@@ -415,5 +417,36 @@ TEST(Translator, EveryCaptionOfTheSettingsWindowIsInBothShippedFiles)
                 missing << QStringLiteral("[%1] %2 \"%3\"").arg(section, w->objectName(), text);
         }
         EXPECT_TRUE(missing.isEmpty()) << name << " lacks:\n" << missing.join('\n').toStdString();
+    }
+}
+
+TEST(Translator, NoSettingsPageScrollsSidewaysInEitherLanguage)
+{
+    RunningPlayer p;
+    QWidget *settings = nullptr;
+    for (QWidget *w : windows())
+        if (w->objectName() == QLatin1String("TForm3"))
+            settings = w;
+    ASSERT_NE(settings, nullptr);
+    settings->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    auto *pages = settings->findChild<QTabWidget *>();
+    ASSERT_NE(pages, nullptr);
+    for (const char *name : {"English.lng", "German.lng"}) {
+        p.use(name);
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            // Laid out as shown: the scroll bars know their ranges only then.
+            ASSERT_TRUE(test::waitFor([&] { return pages->widget(i)->isVisible(); }, 2000));
+            for (int round = 0; round < 3; ++round) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+            }
+            for (auto *scroll : pages->widget(i)->findChildren<QScrollArea *>()) {
+                ASSERT_GT(scroll->viewport()->width(), 0);
+                EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0)
+                    << name << ": " << pages->tabText(i).toStdString();
+            }
+        }
     }
 }

@@ -9,6 +9,7 @@
 #include "settings/SettingsPages.h"
 #include "settings/Appearance.h"
 #include "settings/ui/AppearanceControls.h"
+#include "settings/ui/PageScroll.h"
 #include "settings/ui/SettingsBinder.h"
 
 #include <QButtonGroup>
@@ -25,7 +26,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -138,6 +138,7 @@ void SettingsWindow::layOutGroups(const SettingsPage &page, QWidget *sheet)
     // Groups stand in two columns; a group of column 2 takes the whole width
     // where the table puts it.
     auto *content = new QWidget;
+    auto *scroll = new PageScroll(content, sheet);
     auto *rows = new QVBoxLayout(content);
     rows->setContentsMargins(4, 4, 4, 4);
     auto *loose = new QFormLayout;
@@ -171,12 +172,13 @@ void SettingsWindow::layOutGroups(const SettingsPage &page, QWidget *sheet)
             continue;
         }
         if (!columns[0]) {
-            auto *pair = new QHBoxLayout;
+            auto *pair = new QBoxLayout(QBoxLayout::LeftToRight);
             columns[0] = new QVBoxLayout;
             columns[1] = new QVBoxLayout;
             pair->addLayout(columns[0], 1);
             pair->addLayout(columns[1], 1);
             rows->addLayout(pair);
+            scroll->addColumnPair(pair);
         }
         columns[group.column]->addWidget(box, stretch);
     }
@@ -191,10 +193,6 @@ void SettingsWindow::layOutGroups(const SettingsPage &page, QWidget *sheet)
         m_binder->addRow(row.key, form != forms.end() ? form->second : loose);
     }
 
-    auto *scroll = new QScrollArea(sheet);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
