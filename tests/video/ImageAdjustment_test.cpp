@@ -35,11 +35,13 @@ struct Media {
 };
 
 // A flat mid-grey picture shows a brightness change as a shift of the mean.
+// Ten seconds long, so a slow renderer that drops late frames still shows a
+// new one after the change before the clip ends.
 Media makeMedia()
 {
     const QString dir = test::freshDir(QStringLiteral("image-adjustment-media"));
     Media m{dir + QStringLiteral("/grey.mkv"), dir + QStringLiteral("/tone.wav")};
-    EXPECT_TRUE(gstLaunch(QStringLiteral("videotestsrc num-buffers=50 pattern=solid-color foreground-color=0xff808080 ! "
+    EXPECT_TRUE(gstLaunch(QStringLiteral("videotestsrc num-buffers=250 pattern=solid-color foreground-color=0xff808080 ! "
                                          "video/x-raw,format=I420,width=320,height=240,framerate=25/1 ! "
                                          "x264enc speed-preset=ultrafast key-int-max=10 ! h264parse ! "
                                          "matroskamux ! filesink location=\"%1\"")
