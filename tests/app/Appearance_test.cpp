@@ -3,15 +3,19 @@
 #include "app/Services.h"
 #include "app/ui/AppearanceModule.h"
 #include "app/ui/Application.h"
+#include "app/ui/InfoBarWindow.h"
 #include "app/ui/MainWindow.h"
 #include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
 #include "settings/Appearance.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "settings/ui/SettingsWindow.h"
 #include "support/TestUtil.h"
 
 #include <QAbstractItemView>
+#include <QLabel>
+#include <QPushButton>
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -179,4 +183,40 @@ TEST(Appearance, ASkinGoesOnAndOffInPlaceAndTheDesktopColoursFollowIt)
     p.options().setText(opt::Interface_Skin, "/nowhere/Missing.qss");
     EXPECT_TRUE(p.app->appearance().skin().isEmpty());
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
+}
+
+TEST(Appearance, TheTrackInfoPageSetsTheInfoBarsLookAndPreviewsIt)
+{
+    RunningPlayer p;
+    SettingsWindow *settings = nullptr;
+    InfoBarWindow *bar = nullptr;
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (w->objectName() == QLatin1String("TForm3"))
+            settings = qobject_cast<SettingsWindow *>(w);
+        if (w->objectName() == QLatin1String("TForm15"))
+            bar = qobject_cast<InfoBarWindow *>(w);
+    }
+    ASSERT_TRUE(settings && bar);
+
+    InfoBarLook look;
+    look.background = QColor(170, 20, 20);
+    look.text = QColor(250, 240, 10);
+    look.font.setPointSize(23);
+    emit settings->infoBarLookChanged(look);
+    EXPECT_EQ(bar->palette().color(QPalette::Window), look.background);
+    EXPECT_EQ(bar->palette().color(QPalette::WindowText), look.text);
+    EXPECT_EQ(bar->label()->font().pointSize(), 23);
+
+    settings->resetPage(3); // "Track Info"
+    EXPECT_EQ(bar->palette().color(QPalette::Window), QColor(0, 0, 128));
+    EXPECT_EQ(bar->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    EXPECT_EQ(bar->label()->font().pointSize(), 16);
+    EXPECT_TRUE(bar->label()->font().bold());
+
+    // With nothing playing the preview shows the format as it stands.
+    p.options().setText(opt::InfoBar_Format, "a% :: T%");
+    settings->findChild<QPushButton *>("Button26")->click();
+    EXPECT_TRUE(test::waitFor([&] { return bar->isVisible(); }));
+    EXPECT_EQ(bar->text(), "a% :: T%");
+    bar->hide();
 }

@@ -104,3 +104,41 @@ TEST(AppearanceControls, TheSkinsPageListsTheShippedSkinsAndStoresTheChoice)
     page.findChild<QPushButton *>("Button24")->click();
     EXPECT_EQ(options->text(opt::Interface_Skin), "");
 }
+
+TEST(AppearanceControls, InfoBarLookGroupHandsOnEachPickAndShowsAReset)
+{
+    Answers answers;
+    QGroupBox group;
+    std::vector<InfoBarLook> heard;
+    int previews = 0;
+    auto show = fillInfoBarLookGroup(
+        &group, answers.pickers(), [&](const InfoBarLook &l) { heard.push_back(l); }, [&] { ++previews; });
+    auto *background = group.findChild<QPushButton *>("Panel17");
+    auto *text = group.findChild<QPushButton *>("Panel18");
+    auto *font = group.findChild<QPushButton *>("Button25");
+    auto *preview = group.findChild<QPushButton *>("Button26");
+    ASSERT_TRUE(background && text && font && preview);
+    EXPECT_TRUE(background->styleSheet().contains("#000080")) << "navy until picked";
+    EXPECT_TRUE(text->styleSheet().contains("#ffffff"));
+
+    answers.colour = QColor(0x10, 0x20, 0x30);
+    background->click();
+    answers.colour = QColor(0xfe, 0xdc, 0xba);
+    text->click();
+    answers.colour.reset();
+    background->click(); // cancelled
+    answers.font = QFont(QStringLiteral("DejaVu Serif"), 21);
+    font->click();
+    ASSERT_EQ(heard.size(), 3u);
+    // Each pick keeps the earlier ones.
+    EXPECT_EQ(heard[2].background, QColor(0x10, 0x20, 0x30));
+    EXPECT_EQ(heard[2].text, QColor(0xfe, 0xdc, 0xba));
+    EXPECT_EQ(heard[2].font.pointSize(), 21);
+    EXPECT_TRUE(background->styleSheet().contains("#102030"));
+
+    show(InfoBarLook{});
+    EXPECT_EQ(heard.size(), 3u) << "showing a reset is no pick";
+    EXPECT_TRUE(background->styleSheet().contains("#000080"));
+    preview->click();
+    EXPECT_EQ(previews, 1);
+}

@@ -76,7 +76,7 @@ void Application::start()
 
     m_audio = std::make_unique<AudioModule>(s, w);
     m_video = std::make_unique<VideoModule>(s, w, m_audio->settingsWindow());
-    m_nowPlaying = std::make_unique<NowPlayingModule>(s, w, [this] { return m_video->isFullscreen(); });
+    m_nowPlaying = std::make_unique<NowPlayingModule>(s, w, m_audio->settingsWindow(), [this] { return m_video->isFullscreen(); });
     m_transport = std::make_unique<TransportModule>(s, w, *m_nowPlaying, *m_video);
     m_snapshot = std::make_unique<SnapshotModule>(s, w);
     m_audio->settingsWindow().binder().setApply(runonly::CreateSnapshotFolders, [this](const QVariant &on) {

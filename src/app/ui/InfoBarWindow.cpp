@@ -2,6 +2,7 @@
 
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "settings/ui/AppearanceControls.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -32,10 +33,9 @@ InfoBarWindow::InfoBarWindow(const Options &options, QWidget *parent)
     layout->setContentsMargins(8, 4, 8, 4);
     layout->addWidget(m_label);
 
-    setColours(QColor(0x00, 0x00, 0x80), Qt::white);
-    QFont font(QStringLiteral("Tahoma"), 16);
-    font.setBold(true);
-    setTextFont(font);
+    const InfoBarLook look;
+    setColours(look.background, look.text);
+    setTextFont(look.font);
 
     m_fade.setInterval(FadeStepMs);
     connect(&m_fade, &QTimer::timeout, this, &InfoBarWindow::fadeStep);

@@ -9,6 +9,7 @@
 #include "app/Transport.h"
 #include "app/ui/CompactWindow.h"
 #include "app/ui/InfoBarWindow.h"
+#include "settings/ui/SettingsWindow.h"
 #include "app/ui/NowPlayingViews.h"
 #include "app/ui/TrayIcon.h"
 #include "playback/Player.h"
@@ -22,7 +23,8 @@
 
 namespace tavlo {
 
-NowPlayingModule::NowPlayingModule(Services &services, MainWindow &window, std::function<bool()> fullscreenShown)
+NowPlayingModule::NowPlayingModule(Services &services, MainWindow &window, SettingsWindow &settings,
+                                   std::function<bool()> fullscreenShown)
     : FeatureModule(services, window), m_fullscreenShown(std::move(fullscreenShown))
 {
     Options &options = services.options();
@@ -33,6 +35,16 @@ NowPlayingModule::NowPlayingModule(Services &services, MainWindow &window, std::
     m_statusScroller->setFits(fitsLabel(window.statusLine()));
     m_statusScroller->setEnabled(options.flag(opt::InfoBar_Scroll));
     m_infoBar = std::make_unique<InfoBarWindow>(options);
+    connect(&settings, &SettingsWindow::infoBarLookChanged, m_infoBar.get(), [this](const InfoBarLook &look) {
+        m_infoBar->setColours(look.background, look.text);
+        m_infoBar->setTextFont(look.font);
+    });
+    // The preview shows the playing item as the format has it, or the format itself.
+    connect(&settings, &SettingsWindow::infoBarPreviewRequested, m_infoBar.get(), [this] {
+        const QString format = this->services().options().text(opt::InfoBar_Format);
+        const std::optional<NowPlayingTrack> track = this->services().playingTrack();
+        m_infoBar->showText(track ? expandFormat(format, *track) : format);
+    });
     m_compact = std::make_unique<CompactWindow>(
         CompactWindow::Actions{window.action(Command::Previous), window.action(Command::Pause), window.action(Command::Stop),
                                window.action(Command::Next), window.action(Command::Exit)});

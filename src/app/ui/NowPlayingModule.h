@@ -9,6 +9,7 @@ namespace tavlo {
 
 class CompactWindow;
 class InfoBarWindow;
+class SettingsWindow;
 class StatusLineScroller;
 class TrayIcon;
 
@@ -16,8 +17,10 @@ class TrayIcon;
 // and the compact window ("Small Panel"), with their own controls.
 class NowPlayingModule : public FeatureModule {
 public:
-    // `fullscreenShown` tells whether the announcement goes over a fullscreen video.
-    NowPlayingModule(Services &services, MainWindow &window, std::function<bool()> fullscreenShown);
+    // `fullscreenShown` tells whether the announcement goes over a fullscreen
+    // video; the settings window's "Track Info" page sets the info bar's look.
+    NowPlayingModule(Services &services, MainWindow &window, SettingsWindow &settings,
+                     std::function<bool()> fullscreenShown);
     ~NowPlayingModule() override;
 
     StatusLineScroller &statusScroller() { return *m_statusScroller; }

@@ -70,7 +70,8 @@ bool hasWords(const QString &text)
 
 void addCaption(Texts &texts, const QString &section, const QString &key, QWidget *w)
 {
-    if (auto *button = qobject_cast<QAbstractButton *>(w))
+    // A swatch, a "..." picker: a button without words has no caption.
+    if (auto *button = qobject_cast<QAbstractButton *>(w); button && hasWords(button->text()))
         texts.push_back({section, key, [button] { return button->text(); },
                          [button](const QString &t) { button->setText(t); }});
     else if (auto *label = qobject_cast<QLabel *>(w); label && hasWords(label->text()))

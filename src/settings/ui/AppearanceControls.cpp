@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace tavlo {
 
 namespace {
@@ -160,6 +162,77 @@ void fillFontGroup(QGroupBox *box, Options &options, const AppearancePickers &pi
     auto *reset = button(QStringLiteral("Reset"), "Button22", group);
     grid->addWidget(reset, row, 0, 1, 2, Qt::AlignRight);
     QObject::connect(reset, &QPushButton::clicked, group, [&options] { appearance::resetFonts(options); });
+}
+
+QFont InfoBarLook::defaultFont()
+{
+    FontSetting f;
+    f.family = QStringLiteral("Tahoma");
+    f.size = 16;
+    f.style = 1;
+    return fontFor(f);
+}
+
+std::function<void(const InfoBarLook &)> fillInfoBarLookGroup(QGroupBox *box, const AppearancePickers &pick,
+                                                               std::function<void(const InfoBarLook &)> changed,
+                                                               std::function<void()> preview)
+{
+    QWidget *group = hostIn(box);
+    auto *grid = new QGridLayout(group);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto *background = button(QString(), "Panel17", group);
+    auto *text = button(QString(), "Panel18", group);
+    for (QPushButton *swatch : {background, text})
+        swatch->setFixedSize(36, 18);
+    auto *backgroundLabel = new QLabel(QStringLiteral("Background"), group);
+    backgroundLabel->setObjectName(QStringLiteral("Label54"));
+    auto *textLabel = new QLabel(QStringLiteral("Text"), group);
+    textLabel->setObjectName(QStringLiteral("Label55"));
+    auto *fontButton = button(QStringLiteral("Font"), "Button25", group);
+    auto *previewButton = button(QStringLiteral("Preview"), "Button26", group);
+    grid->addWidget(background, 0, 0);
+    grid->addWidget(backgroundLabel, 0, 1);
+    grid->addWidget(text, 1, 0);
+    grid->addWidget(textLabel, 1, 1);
+    grid->addWidget(fontButton, 2, 0, 1, 2);
+    grid->addWidget(previewButton, 3, 0, 1, 2, Qt::AlignRight);
+    grid->setRowStretch(4, 1);
+
+    auto look = std::make_shared<InfoBarLook>();
+    auto show = [look, background, text, fontButton](const InfoBarLook &shown) {
+        *look = shown;
+        showColour(background, shown.background);
+        showColour(text, shown.text);
+        fontButton->setToolTip(QStringLiteral("%1, %2").arg(shown.font.family()).arg(shown.font.pointSize()));
+    };
+    show(*look);
+    auto take = [show, changed](const InfoBarLook &next) {
+        show(next);
+        if (changed)
+            changed(next);
+    };
+    auto pickColour = [look, take, pick](QPushButton *swatch, QColor InfoBarLook::*part) {
+        if (const auto c = pick.colour((*look).*part, swatch->window())) {
+            InfoBarLook next = *look;
+            next.*part = *c;
+            take(next);
+        }
+    };
+    QObject::connect(background, &QPushButton::clicked, group,
+                     [pickColour, background] { pickColour(background, &InfoBarLook::background); });
+    QObject::connect(text, &QPushButton::clicked, group, [pickColour, text] { pickColour(text, &InfoBarLook::text); });
+    QObject::connect(fontButton, &QPushButton::clicked, group, [look, take, pick, fontButton] {
+        if (const auto f = pick.font(look->font, fontButton->window())) {
+            InfoBarLook next = *look;
+            next.font = *f;
+            take(next);
+        }
+    });
+    QObject::connect(previewButton, &QPushButton::clicked, group, [preview] {
+        if (preview)
+            preview();
+    });
+    return show;
 }
 
 void fillSkinsPage(QWidget *box, Options &options, const QString &programFolder)

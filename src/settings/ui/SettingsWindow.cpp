@@ -109,6 +109,15 @@ void SettingsWindow::addAppearanceControls()
         m_languages->setObjectName(QStringLiteral("ComboBox1"));
         place->layout()->addWidget(m_languages);
     }
+    if (auto *look = findChild<QGroupBox *>(QStringLiteral("GroupBox13"))) {
+        auto show = fillInfoBarLookGroup(
+            look, pick, [this](const InfoBarLook &l) { emit infoBarLookChanged(l); },
+            [this] { emit infoBarPreviewRequested(); });
+        addResetHook(pages::TrackInfo, [this, show] {
+            show(InfoBarLook{});
+            emit infoBarLookChanged(InfoBarLook{});
+        });
+    }
     addResetHook(pages::Interface, [this] {
         appearance::resetColours(m_options);
         appearance::resetFonts(m_options);

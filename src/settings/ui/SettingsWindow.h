@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ui/AppearanceControls.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QFont>
@@ -65,6 +67,9 @@ signals:
     void subtitleOffsetChanged(int seconds);
     void subtitleFontChosen(const QFont &font);
     void subtitleColorChosen(const QColor &color);
+    // The "Track Info" page's look of the info bar, and its "Preview".
+    void infoBarLookChanged(const tavlo::InfoBarLook &look);
+    void infoBarPreviewRequested();
     // The association buttons of the "Associations" page.
     void programAssociationsRequested();
     void registerFormatsRequested();
