@@ -9,6 +9,7 @@
 #include "settings/SettingsPages.h"
 #include "settings/Appearance.h"
 #include "settings/ui/AppearanceControls.h"
+#include "settings/ui/MultiRowTabs.h"
 #include "settings/ui/PageScroll.h"
 #include "settings/ui/SettingsBinder.h"
 
@@ -59,10 +60,9 @@ SettingsWindow::SettingsWindow(Options &options, Player &player, PluginRack &plu
     m_binder->setApply(opt::Audio_UseBASS, [this](const QVariant &on) { applyAudioEngine(on.toBool()); });
     m_binder->setApply(opt::Audio_DSP, [this](const QVariant &on) { applyDsp(on.toBool()); });
 
-    m_pages = new QTabWidget(this);
+    // Sixteen tabs are wider than the window: they stand in rows.
+    m_pages = new MultiRowTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
-    // Sixteen tabs are wider than the window: the tab bar scrolls.
-    m_pages->setUsesScrollButtons(true);
     for (const SettingsPage &page : settingsPages()) {
         if (samePage(page, pages::Audio))
             addPage(page, &SettingsWindow::layOutAudioPage);
