@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QShortcut>
 #include <QSpacerItem>
 #include <QStyle>
@@ -22,6 +24,21 @@
 namespace tavlo {
 
 using C = Command;
+
+namespace {
+// Bars rising to the right: the level, not a step up or down.
+QIcon levelIcon(const QColor &colour)
+{
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    for (int i = 0; i < 5; ++i) {
+        const int height = 4 + i * 3;
+        painter.fillRect(QRect(2 + i * 4, 19 - height, 3, height), colour);
+    }
+    return QIcon(pixmap);
+}
+} // namespace
 
 ControlBar::ControlBar(const ActionLookup &action, Options &options, QMenu *pauseMenu, QWidget *window)
     : m_pauseMenu(pauseMenu)
@@ -96,7 +113,7 @@ ControlBar::ControlBar(const ActionLookup &action, Options &options, QMenu *paus
     tools->addWidget(m_elapsed);
     m_volumeLevel = new QToolButton(m_toolbar);
     m_volumeLevel->setObjectName(QStringLiteral("VolumeLevel"));
-    m_volumeLevel->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
+    m_volumeLevel->setIcon(levelIcon(palette().color(QPalette::ButtonText)));
     m_volumeLevel->setToolTip(QStringLiteral("Volume level"));
     m_volumeLevel->setAutoRaise(true);
     m_volumeLevel->setIconSize(QSize(22, 22));
