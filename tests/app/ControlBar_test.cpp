@@ -1,5 +1,6 @@
 #include "app/ui/ControlBar.h"
 #include "app/ui/VolumeButtons.h"
+#include "app/ui/WindowDragger.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "support/FreshOptions.h"
@@ -178,6 +179,32 @@ TEST(ControlBar, DraggingItsEmptyAreaMovesTheWindowAndSnapsItToTheWorkArea)
         EXPECT_TRUE(drag.to(area.topLeft() + QPoint(8, 5), area.topLeft() + QPoint(8, 5)));
         drag.release();
     }
+}
+
+TEST(ControlBar, AfterTheWindowManagersMoveTheWindowSettlesOntoTheEdges)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display (scripts/run-tests.sh starts Xvfb)";
+    // The display here has no window manager: its moves are played by ours.
+    Rig rig;
+    auto *dragger = rig.bar->findChild<WindowDragger *>();
+    ASSERT_NE(dragger, nullptr);
+    const QRect area = rig.window.screen()->availableGeometry();
+    ASSERT_TRUE(placed(rig.window, area.topLeft() + QPoint(300, 300)));
+
+    dragger->followWindowManager();
+    ASSERT_TRUE(placed(rig.window, area.topLeft() + QPoint(120, 200)));
+    rig.window.move(area.topLeft() + QPoint(7, 4)); // the settling may come before it is seen there
+    EXPECT_TRUE(test::waitFor([&] { return rig.window.mapToGlobal(QPoint(0, 0)) == area.topLeft(); }));
+    EXPECT_FALSE(dragger->isFollowingWindowManager());
+
+    // Unticked, the window stays where the window manager left it.
+    rig.options->setFlag(opt::Interface_Snap, false);
+    dragger->followWindowManager();
+    ASSERT_TRUE(placed(rig.window, area.topLeft() + QPoint(6, 9)));
+    ASSERT_TRUE(test::waitFor([&] { return !dragger->isFollowingWindowManager(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.window.mapToGlobal(QPoint(0, 0)), area.topLeft() + QPoint(6, 9));
 }
 
 TEST(ControlBar, DontCrossTheBorderHoldsTheWindowInsideWhileDragged)

@@ -83,13 +83,18 @@ bool WindowDragger::drag(const QPoint &global)
         if (!m_rules().keepInside && handle && handle->startSystemMove()) {
             m_pressed = false;
             m_moving = false;
-            m_systemMove = true;
-            m_settle.start();
+            followWindowManager();
             return true;
         }
     }
     follow(global);
     return true;
+}
+
+void WindowDragger::followWindowManager()
+{
+    m_systemMove = true;
+    m_settle.start();
 }
 
 void WindowDragger::follow(const QPoint &global)

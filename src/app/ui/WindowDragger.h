@@ -28,6 +28,10 @@ public:
 
     // True while our own moves follow the mouse.
     bool isDragging() const { return m_moving && m_pressed; }
+    // The window manager moves the window from here on: once the window has
+    // rested SettleMs, it is settled onto the nearby work-area edges.
+    void followWindowManager();
+    bool isFollowingWindowManager() const { return m_systemMove; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
