@@ -26,8 +26,6 @@ public:
 
     WindowDragger(QWidget *handle, QWidget *window, std::function<window_edges::Rules()> rules);
 
-    // True while our own moves follow the mouse.
-    bool isDragging() const { return m_moving && m_pressed; }
     // The window manager moves the window from here on: once the window has
     // rested SettleMs, it is settled onto the nearby work-area edges.
     void followWindowManager();
