@@ -26,7 +26,8 @@ class WindowDragger;
 class ControlBar : public QWidget {
     Q_OBJECT
 public:
-    // `window` is the main window: its keys, and where the volume hint and pop-up go.
+    // `window` is the main window: its keys, where the volume hint and pop-up
+    // go, and what dragging the bar moves.
     // `pauseMenu`: the pause button's drop-down (the play modes), made elsewhere.
     ControlBar(const ActionLookup &action, Options &options, QMenu *pauseMenu, QWidget *window);
 
