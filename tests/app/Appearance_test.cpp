@@ -2,9 +2,11 @@
 // effect as soon as it is stored, and a skin goes on and off in place.
 #include "app/Services.h"
 #include "app/ui/AppearanceModule.h"
+#include "app/ui/ControlBar.h"
 #include "app/ui/Application.h"
 #include "app/ui/InfoBarWindow.h"
 #include "app/ui/MainWindow.h"
+#include "playback/Player.h"
 #include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
 #include "settings/Appearance.h"
@@ -12,6 +14,8 @@
 #include "settings/Options.h"
 #include "settings/ui/SettingsWindow.h"
 #include "support/TestUtil.h"
+#include "video/Playercore.h"
+#include "video/ui/VideoPanel.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
@@ -19,6 +23,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QLabel>
+#include <QScreen>
+#include <QSet>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTest>
@@ -219,4 +226,141 @@ TEST(Appearance, TheTrackInfoPageSetsTheInfoBarsLookAndPreviewsIt)
     EXPECT_TRUE(test::waitFor([&] { return bar->isVisible(); }));
     EXPECT_EQ(bar->text(), "a% :: T%");
     bar->hide();
+}
+
+TEST(Appearance, VolumaticControlButtonsApplyAtOnceAndAtStartUp)
+{
+    {
+        RunningPlayer p;
+        auto *bar = p.part<ControlBar>("ControlBar");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(bar->isVolumatic());
+        EXPECT_TRUE(p.part("Duration")->isVisible());
+        EXPECT_TRUE(p.part("VolumeLevel")->isVisible());
+        EXPECT_FALSE(p.part("ControlToolBar")->autoFillBackground()) << "transparent over the bar's gradient";
+
+        p.options().setInteger(opt::Interface_CbS, stored(QColor(90, 120, 30)));
+        p.options().setFlag(opt::Interface_vCtrls, true);
+        EXPECT_FALSE(p.part("Duration")->isVisible());
+        EXPECT_FALSE(p.part("VolumeLevel")->isVisible());
+        QWidget *toolbar = p.part("ControlToolBar");
+        EXPECT_TRUE(toolbar->autoFillBackground()) << "flat and opaque";
+        EXPECT_EQ(toolbar->palette().color(QPalette::Window), QColor(90, 120, 30));
+        EXPECT_TRUE(test::waitFor([&] { return toolbar->x() == bar->toolbarIndent(); }));
+
+        p.options().setFlag(opt::Interface_vCtrls, false);
+        EXPECT_TRUE(p.part("Duration")->isVisible());
+        EXPECT_TRUE(p.part("VolumeLevel")->isVisible());
+        EXPECT_FALSE(toolbar->autoFillBackground());
+        EXPECT_TRUE(test::waitFor([&] { return toolbar->x() == bar->toolbarIndent(); }));
+        p.options().setFlag(opt::Interface_vCtrls, true); // kept for the next start
+    }
+    // The stored choice comes back at start-up (the rig keeps the options file this time).
+    SingleInstance instance{QStringLiteral("look2-%1").arg(QCoreApplication::applicationPid())};
+    ASSERT_TRUE(instance.acquire());
+    auto app = std::make_unique<Application>(instance, QStringList{});
+    app->start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+    auto *bar = app->mainWindow().findChild<ControlBar *>("ControlBar");
+    EXPECT_TRUE(bar->isVolumatic());
+    EXPECT_FALSE(bar->findChild<QLabel *>("Duration")->isVisible());
+    EXPECT_TRUE(test::waitFor([&] { return bar->toolbar()->x() == bar->toolbarIndent(); }));
+    app->services().options().setFlag(opt::Interface_vCtrls, false);
+    app->shutdown();
+}
+
+namespace {
+// Ten seconds of colour bars that slide sideways a little with every frame.
+const QString &slidingBars()
+{
+    static const QString path = [] {
+        const QString p = test::freshDir("tool-window-media") + "/bars.mkv";
+        EXPECT_TRUE(test::gstLaunch(
+            QStringLiteral("videotestsrc num-buffers=500 horizontal-speed=3 "
+                           "! video/x-raw,width=320,height=240,framerate=25/1 "
+                           "! videoconvert ! vp8enc deadline=1 ! matroskamux ! filesink location=%1")
+                .arg(p)));
+        return p;
+    }();
+    return path;
+}
+
+// The picture on the screen where the main window's video surface is.
+QImage surfaceOnScreen(MainWindow &window)
+{
+    QWidget *surface = window.videoPanel()->surface();
+    const QRect inWindow(surface->mapTo(&window, QPoint(0, 0)), surface->size());
+    return window.screen()->grabWindow(window.winId(), inWindow.x(), inWindow.y(), inWindow.width(),
+                                       inWindow.height()).toImage();
+}
+
+// Colour bars across the middle: at least five clearly different colours.
+bool showsBars(const QImage &image)
+{
+    if (image.isNull() || image.width() < 50)
+        return false;
+    QSet<QRgb> colours;
+    const int y = image.height() / 3;
+    for (int x = 0; x < image.width(); x += 4) {
+        const QColor c = image.pixelColor(x, y);
+        colours.insert(qRgb(c.red() / 64 * 64, c.green() / 64 * 64, c.blue() / 64 * 64));
+    }
+    return colours.size() >= 5;
+}
+
+// The video is on the screen in the main window, and still moving.
+bool videoKeepsShowing(MainWindow &window)
+{
+    QImage first;
+    if (!test::waitFor([&] {
+            window.raise();
+            first = surfaceOnScreen(window);
+            return showsBars(first);
+        }, 8000))
+        return false;
+    return test::waitFor([&] {
+        const QImage later = surfaceOnScreen(window);
+        return showsBars(later) && later != first;
+    }, 8000);
+}
+} // namespace
+
+TEST(Appearance, TheToolWindowSwitchKeepsAPlayingVideoOnScreen)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display (scripts/run-tests.sh starts Xvfb)";
+    // 0: the automatic choice (OpenGL here), 1: the X11 output.
+    for (const int renderer : {0, 1}) {
+        SCOPED_TRACE(renderer);
+        RunningPlayer p;
+        MainWindow &window = p.app->mainWindow();
+        p.options().setInteger(opt::Video_VideoRender, renderer);
+        p.app->services().player().setVideoSinkOverride(QString(), QStringLiteral("fakesink sync=true"));
+        window.setVideoMode(true);
+        window.setGeometry(QRect(window.screen()->availableGeometry().topLeft() + QPoint(40, 40), QSize(640, 520)));
+        ASSERT_TRUE(p.app->services().player().playFile(slidingBars()));
+        ASSERT_TRUE(videoKeepsShowing(window));
+        const WId surface = window.videoPanel()->surface()->winId();
+        p.options().setFlag(opt::Interface_ToolWin, true);
+        EXPECT_TRUE(window.windowFlags().testFlag(Qt::Tool));
+        // The sink draws into the surface it was given: a new one would need it handed over.
+        EXPECT_EQ(window.videoPanel()->surface()->winId(), surface);
+        EXPECT_TRUE(videoKeepsShowing(window));
+
+        // Paused, the picture must come back by itself after the window was
+        // taken off the screen and put back.
+        Playercore *video = p.app->services().player().video();
+        ASSERT_NE(video, nullptr);
+        video->pause();
+        ASSERT_TRUE(test::waitFor([&] { return video->state() == PlaybackEngine::State::Paused; }));
+        p.options().setFlag(opt::Interface_ToolWin, false);
+        EXPECT_FALSE(window.windowFlags().testFlag(Qt::Tool));
+        EXPECT_TRUE(test::waitFor([&] {
+            window.raise();
+            return showsBars(surfaceOnScreen(window));
+        }, 8000));
+        video->playOrResume();
+        EXPECT_TRUE(videoKeepsShowing(window));
+        p.app->services().player().stop();
+    }
 }

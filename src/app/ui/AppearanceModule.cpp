@@ -1,5 +1,6 @@
 #include "AppearanceModule.h"
 
+#include "ControlBar.h"
 #include "MainWindow.h"
 #include "PictureBox.h"
 #include "app/Services.h"
@@ -87,6 +88,7 @@ void AppearanceModule::applyAll()
     applyOpacity(window().isActiveWindow());
     applySplitters();
     applyGrid();
+    applyVolumatic();
     if (options().flag(opt::Interface_ToolWin))
         applyToolWindow();
     m_hints = options().flag(opt::Interface_Hint);
@@ -112,6 +114,8 @@ void AppearanceModule::apply(OptionKey key)
         applyGrid();
     else if (key == opt::Interface_ToolWin)
         applyToolWindow();
+    else if (key == opt::Interface_vCtrls)
+        applyVolumatic();
     else if (key == opt::Interface_Hint)
         m_hints = options().flag(opt::Interface_Hint);
     else if (key == opt::Interface_Skin)
@@ -146,6 +150,7 @@ void AppearanceModule::applyColours()
                 bar->setPalette(QPalette());
             }
     }
+    applyControlToolBar();
     paintRole(part("StatusBar1"), QPalette::Window, colour(opt::Interface_Vb), true);
     paintRole(part("SeekBar"), QPalette::Highlight, colour(opt::Interface_SeekBar));
     applySplitters();
@@ -224,13 +229,37 @@ void AppearanceModule::applyGrid()
     list->viewport()->update();
 }
 
+void AppearanceModule::applyVolumatic()
+{
+    if (auto *bar = part<ControlBar>("ControlBar"))
+        bar->setVolumatic(options().flag(opt::Interface_vCtrls));
+    applyControlToolBar();
+}
+
+void AppearanceModule::applyControlToolBar()
+{
+    QWidget *toolbar = part("ControlToolBar");
+    if (!toolbar)
+        return;
+    // Volumatic buttons sit on a flat, opaque toolbar; otherwise the bar's
+    // gradient shows through it. A skin draws it its own way.
+    if (m_skin.isEmpty() && options().flag(opt::Interface_vCtrls)) {
+        paintRole(toolbar, QPalette::Window, colourFromStored(options().integer(opt::Interface_CbS)), true);
+    } else {
+        toolbar->setAutoFillBackground(false);
+        toolbar->setPalette(QPalette());
+    }
+}
+
 void AppearanceModule::applyToolWindow()
 {
     MainWindow &w = window();
     const bool on = options().flag(opt::Interface_ToolWin);
     if (w.windowFlags().testFlag(Qt::Tool) == on)
         return;
-    // New window flags take effect on the next show; the place stays.
+    // New window flags take effect on the next show; the place stays. The
+    // native windows stay too (Qt changes the flags of the one it has), so a
+    // video keeps drawing into its surface.
     const QRect place = w.geometry();
     const bool visible = w.isVisible();
     w.setWindowFlag(Qt::Tool, on);

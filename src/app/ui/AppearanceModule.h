@@ -11,7 +11,8 @@ class QWidget;
 namespace tavlo {
 
 // How the main window looks: its colours, fonts, transparency, border and
-// splitters, the playlist's grid lines, hints and the skin. Everything is
+// splitters, the playlist's grid lines, hints, the control bar's toolbar and
+// the skin. Everything is
 // read from the options store at start and applied again as soon as a key
 // changes, so the settings window only stores values.
 class AppearanceModule : public FeatureModule {
@@ -33,6 +34,8 @@ private:
     void applyOpacity(bool active);
     void applySplitters();
     void applyGrid();
+    void applyVolumatic();
+    void applyControlToolBar();
     void applyToolWindow();
     void applySkin();
     template <typename T = QWidget>

@@ -7,21 +7,27 @@
 
 class QLabel;
 class QMenu;
+class QSpacerItem;
+class QToolButton;
 
 namespace tavlo {
 
 class Options;
 class SeekSlider;
 class VolumeButtons;
+class WindowDragger;
 
-// The transport row under the panes: rewind and fast-forward pictures at its
-// ends, the transport and volume buttons on their commands' actions, the
-// elapsed time and the item's length around the seek bar. It also holds the
-// window's own fixed keys (Ctrl+Q and the time jumps).
+// The transport controls under the panes: the seek bar between the rewind and
+// fast-forward pictures with the item's length, and under it the toolbar of
+// transport and volume buttons on their commands' actions, the time label and
+// the volume-level button that opens the volume pop-up. The toolbar sits at an
+// indent that follows the bar's width. Dragging the bar's empty area moves the
+// window. It also holds the window's own fixed keys (Ctrl+Q and the time jumps).
 class ControlBar : public QWidget {
     Q_OBJECT
 public:
-    // `window` is the main window: its keys, and where the volume hint and pop-up go.
+    // `window` is the main window: its keys, where the volume hint and pop-up
+    // go, and what dragging the bar moves.
     // `pauseMenu`: the pause button's drop-down (the play modes), made elsewhere.
     ControlBar(const ActionLookup &action, Options &options, QMenu *pauseMenu, QWidget *window);
 
@@ -38,6 +44,15 @@ public:
     QMenu *pauseMenu() const { return m_pauseMenu; }
     VolumeButtons *volumeButtons() const { return m_volumeButtons; }
 
+    // "Volumatic control buttons": the time label and the volume-level button
+    // hidden, the toolbar moved right by half the label's width.
+    void setVolumatic(bool on);
+    bool isVolumatic() const { return m_volumatic; }
+    // Where the toolbar starts: width / 2 - 167, or with volumatic buttons
+    // width / 2 + time-label width / 2 - 165; never left of the bar.
+    int toolbarIndent() const;
+    QWidget *toolbar() const { return m_toolbar; }
+
 signals:
     void seekRequested(double fraction);
     void seekDragging(bool dragging);
@@ -51,15 +66,23 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void addKeys(QWidget *window);
+    void placeToolbar();
 
     SeekSlider *m_seek = nullptr;
     QLabel *m_elapsed = nullptr;
     QLabel *m_remaining = nullptr;
     QMenu *m_pauseMenu = nullptr;
     VolumeButtons *m_volumeButtons = nullptr;
+    QWidget *m_toolbar = nullptr;       // placed by hand at its indent
+    QSpacerItem *m_toolbarRow = nullptr; // keeps the toolbar's row in the layout
+    QToolButton *m_volumeLevel = nullptr;
+    WindowDragger *m_dragger = nullptr;
+    bool m_volumatic = false;
 };
 
 } // namespace tavlo
