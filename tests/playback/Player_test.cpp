@@ -279,3 +279,24 @@ TEST(Player, StopKeepsACueTracksPlaceFromItsIndex)
     ASSERT_TRUE(rig.player.playFile(folder() + "/album.cue", &first));
     EXPECT_LT(rig.player.filePosition(), 500);
 }
+
+// "Normalize Cue Sheet" reaches the sheet's reading when a track plays: the
+// sheet names take.flac, the folder holds take.wav.
+TEST(Player, ACueTrackPlaysTheNormalisedFileWhenTicked)
+{
+    const QString dir = test::freshDir("player-normalised-cue");
+    ASSERT_TRUE(test::makeTone(dir + "/take.wav", 3.0, 440));
+    const QString sheet = dir + "/take.cue";
+    test::writeAll(sheet, "FILE \"take.flac\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");
+    const Player::CueEntry track{"1", "00:03"};
+    for (const bool normalise : {false, true}) {
+        SCOPED_TRACE(normalise);
+        Rig rig;
+        rig.options.setFlag(opt::System_NormCue, normalise);
+        ASSERT_TRUE(rig.player.setAudioEngineEnabled(true));
+        EXPECT_EQ(rig.player.playFile(sheet, &track), normalise);
+        EXPECT_EQ(rig.player.isActive(), normalise);
+        if (normalise)
+            EXPECT_EQ(rig.player.playingFile(), dir + "/take.wav");
+    }
+}
