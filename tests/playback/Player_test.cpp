@@ -300,3 +300,30 @@ TEST(Player, ACueTrackPlaysTheNormalisedFileWhenTicked)
             EXPECT_EQ(rig.player.playingFile(), dir + "/take.wav");
     }
 }
+
+// The deinterlacing choice reaches the video engine at each open, with the
+// third renderer only.
+TEST(Player, TheDeinterlacingChoiceReachesTheNextVideo)
+{
+    const QString clip = test::freshDir("player-deinterlacing") + "/clip.mkv";
+    ASSERT_TRUE(test::runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2",
+                                         "-flags", "+ilme+ildct", "-top", "1", "-c:v", "mpeg2video", clip}));
+    Rig rig;
+    auto deinterlacerMode = [&] {
+        for (const auto &[name, value] : rig.player.video()->elementProperties("deinterlacing"))
+            if (name == "mode")
+                return value.toString();
+        return QString();
+    };
+    rig.options.setInteger(opt::Video_VideoRender, 2);
+    rig.options.setInteger(opt::Video_Deinterlacing, 4);
+    ASSERT_TRUE(rig.player.playFile(clip));
+    EXPECT_EQ(deinterlacerMode(), "interlaced");
+    rig.options.setInteger(opt::Video_Deinterlacing, 0);
+    EXPECT_EQ(deinterlacerMode(), "interlaced") << "the playing video keeps its own";
+    ASSERT_TRUE(rig.player.playFile(clip));
+    EXPECT_EQ(deinterlacerMode(), "auto");
+    rig.options.setInteger(opt::Video_VideoRender, 1);
+    ASSERT_TRUE(rig.player.playFile(clip));
+    EXPECT_EQ(deinterlacerMode(), QString());
+}
