@@ -85,7 +85,7 @@ void PlaybackCommands::registerTransport()
     d.setHandler(C::Previous, [this] { step([this] { m_.sequencer.previous(); }); });
     d.setHandler(C::Stop, [this] {
         m_.sequencer.cancelWaiting(); // a Play still waiting for its playlist is off too
-        m_.player.stop();
+        m_.player.stopKeepingPlace();
     });
     d.setHandler(C::Pause, [this] {
         if (m_.player.isActive())

@@ -158,7 +158,7 @@ int FileAdder::addListed(int playlist, const QStringList &paths, bool onlyExisti
 
 int FileAdder::addCueSheet(int playlist, const QString &path)
 {
-    const std::optional<CueSheet> sheet = readCueSheet(path);
+    const std::optional<CueSheet> sheet = readCueSheet(path, {m_options.flag(opt::System_NormCue)});
     if (!sheet)
         return 0;
     if (sheet->fileCount >= 2) {

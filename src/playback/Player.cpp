@@ -122,7 +122,7 @@ void Player::engineFailed(const QString &reason)
         endItem();
 }
 
-bool Player::openAudio(const QString &path, qint64 cueLengthMs)
+bool Player::openAudio(const QString &path, qint64 startMs, qint64 cueLengthMs)
 {
     m_playingFile = path;
     AudioStream::Options streamOptions;
@@ -130,7 +130,7 @@ bool Player::openAudio(const QString &path, qint64 cueLengthMs)
     streamOptions.depth = m_options.flag(opt::Audio_32Bit) ? SampleDepth::Float32 : SampleDepth::Int16;
     streamOptions.softwareMixing = m_options.flag(opt::Audio_SWM);
     auto engine = std::make_unique<AudioEngine>(streamOptions, m_chainBuilder);
-    if (!engine->open(OpenRequest{path, m_cue ? m_cueStart : 0, volumeFor(EngineKind::Audio), m_balance})) {
+    if (!engine->open(OpenRequest{path, startMs, volumeFor(EngineKind::Audio), m_balance})) {
         emit message(QString::number(audioErrorCode(engine->openError())), QString());
         return false;
     }
@@ -141,10 +141,11 @@ bool Player::openAudio(const QString &path, qint64 cueLengthMs)
     return true;
 }
 
-bool Player::openVideo(const QString &path, qint64 cueLengthMs)
+bool Player::openVideo(const QString &path, qint64 startMs, qint64 cueLengthMs)
 {
     PlayercoreSettings settings;
     settings.videoRenderer = m_options.integer(opt::Video_VideoRender);
+    settings.deinterlacing = m_options.integer(opt::Video_Deinterlacing);
     settings.videoExtensions = m_options.text(opt::Associations_vExt);
     settings.equalizer = m_options.flag(opt::Video_Eq);
     if (m_equalizer) {
@@ -166,7 +167,7 @@ bool Player::openVideo(const QString &path, qint64 cueLengthMs)
     // and another item started meanwhile replaces it.
     adopt(std::move(engine));
     const quint64 request = m_requests;
-    const bool opened = video->open(OpenRequest{path, m_cue ? m_cueStart : 0, volumeFor(EngineKind::Video), m_balance});
+    const bool opened = video->open(OpenRequest{path, startMs, volumeFor(EngineKind::Video), m_balance});
     if (request != m_requests) {
         // What the later request started or stopped is none of this open's business.
         m_overtaken = true;
@@ -207,6 +208,12 @@ bool Player::playFile(const QString &requested, const CueEntry *cue)
     m_paused = false;
     emit pausedChanged(false);
 
+    // A place Stop kept is the same item's only.
+    m_requested = {requested, cue ? cue->trackField : QString(), 0};
+    const std::optional<Place> kept = std::exchange(m_keptPlace, std::nullopt);
+    const qint64 resumeMs =
+        kept && kept->path == m_requested.path && kept->cueTrack == m_requested.cueTrack ? kept->ms : 0;
+
     QString path = requested;
     const int previousTrack = m_cue ? m_cueTrack : 0;
     m_cue = false;
@@ -214,7 +221,7 @@ bool Player::playFile(const QString &requested, const CueEntry *cue)
     qint64 cueLengthMs = 0;
     if (extensionText(path) == QLatin1String("cue")) {
         // A track of a cue sheet: it plays the sheet's audio file from the track's start.
-        const auto sheet = readCueSheet(path);
+        const auto sheet = readCueSheet(path, {m_options.flag(opt::System_NormCue)});
         const int number = cue ? cue->trackField.toInt() : 0;
         const CueTrack *track = sheet ? sheet->track(number) : nullptr;
         m_cueStart = track ? track->startSeconds * 1000 : 0;
@@ -233,9 +240,10 @@ bool Player::playFile(const QString &requested, const CueEntry *cue)
 
     releaseEngine();
     // Cue tracks play on the audio engine whenever it is on.
+    const qint64 startMs = (m_cue ? m_cueStart : 0) + resumeMs;
     if (m_enabled && (m_cue || engineFor(path, true) == EngineKind::Audio))
-        return openAudio(path, cueLengthMs);
-    return openVideo(path, cueLengthMs);
+        return openAudio(path, startMs, cueLengthMs);
+    return openVideo(path, startMs, cueLengthMs);
 }
 
 bool Player::continuesPlayingTrack(const QString &path) const
@@ -253,6 +261,21 @@ void Player::stop()
 {
     ++m_requests;
     endItem();
+}
+
+void Player::stopKeepingPlace()
+{
+    // An item still opening has no place yet.
+    if (m_resumeAfterStop && m_engine && m_engine->state() != PlaybackEngine::State::Opening)
+        m_keptPlace = Place{m_requested.path, m_requested.cueTrack, position()};
+    stop();
+}
+
+void Player::setResumeAfterStop(bool on)
+{
+    m_resumeAfterStop = on;
+    if (!on)
+        m_keptPlace.reset();
 }
 
 void Player::endItem()

@@ -88,6 +88,13 @@ public:
     quint64 requests() const { return m_requests; }
     // Ends the item and reports stopped; the playlists are not touched.
     void stop();
+    // The Stop command: stop(), and with "Resume playback from last position
+    // after stop" on, the item's place is kept. Playing the same item again
+    // starts there; playing any other forgets it.
+    void stopKeepingPlace();
+    // That setting, for the run only; switching it off forgets a kept place.
+    void setResumeAfterStop(bool on);
+    bool resumesAfterStop() const { return m_resumeAfterStop; }
     void pause();
     // Pauses or resumes; nothing when it already is so.
     void setPaused(bool paused);
@@ -159,8 +166,9 @@ private:
     // just reached takes that stream over: seeking back to the index would play
     // the boundary twice, and opening the file again would put a gap in it.
     bool continuesPlayingTrack(const QString &path) const;
-    bool openAudio(const QString &path, qint64 cueLengthMs);
-    bool openVideo(const QString &path, qint64 cueLengthMs);
+    // `startMs` counts in the file, a cue track's start included.
+    bool openAudio(const QString &path, qint64 startMs, qint64 cueLengthMs);
+    bool openVideo(const QString &path, qint64 startMs, qint64 cueLengthMs);
     void adopt(std::unique_ptr<PlaybackEngine> engine);
     void releaseEngine();
     void endItem();
@@ -196,6 +204,17 @@ private:
     int m_sensitivity = 1;
     bool m_muted = false;
     int m_balance = 0;
+
+    // What playFile was asked for last (a cue sheet and its track field), and
+    // where Stop left it.
+    struct Place {
+        QString path;
+        QString cueTrack;
+        qint64 ms = 0; // from a cue track's start
+    };
+    Place m_requested;
+    bool m_resumeAfterStop = false;
+    std::optional<Place> m_keptPlace;
 };
 
 } // namespace tavlo

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QtNumeric>
 
+#include <algorithm>
+
 namespace tavlo {
 
 const CueTrack *CueSheet::track(int number) const
@@ -59,7 +61,57 @@ qint64 cueTimeSeconds(const QString &text)
     return seconds;
 }
 
-std::optional<CueSheet> readCueSheet(const QString &path)
+namespace {
+
+// The file the first line starting with "FILE" names between its first two
+// quotes, beside the sheet; empty when there is no such line.
+QString firstQuotedFile(const QStringList &lines, const QDir &folder)
+{
+    for (const QString &line : lines) {
+        if (!line.startsWith(QLatin1String("FILE")))
+            continue;
+        const qsizetype open = line.indexOf(u'"');
+        const qsizetype close = open < 0 ? -1 : line.indexOf(u'"', open + 1);
+        if (close < 0)
+            return {};
+        const QString name = line.mid(open + 1, close - open - 1);
+        if (name.isEmpty())
+            return {};
+        return QDir::cleanPath(name.startsWith(u'/') ? name : folder.path() + u'/' + name);
+    }
+    return {};
+}
+
+} // namespace
+
+QString cueStandInFile(const QString &named, const QString &sheetPath)
+{
+    const QFileInfo missing(named);
+    const QString base = missing.completeBaseName();
+    if (base.isEmpty())
+        return {};
+    const QString prefix = base + u'.';
+    QStringList candidates;
+    const QDir folder = missing.absoluteDir();
+    const QString sheetName = QFileInfo(sheetPath).absoluteFilePath();
+    for (const QFileInfo &file : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort)) {
+        // A sheet is never the audio, least of all this one.
+        if (!file.fileName().startsWith(prefix, Qt::CaseInsensitive)
+            || file.suffix().compare(QLatin1String("cue"), Qt::CaseInsensitive) == 0
+            || file.absoluteFilePath() == sheetName)
+            continue;
+        candidates << file.fileName();
+    }
+    if (candidates.isEmpty())
+        return {};
+    // By code point, so the choice does not depend on the locale.
+    const QString first = *std::min_element(candidates.cbegin(), candidates.cend());
+    if (QFileInfo(first).completeBaseName() != base)
+        return {};
+    return QDir::cleanPath(folder.path() + u'/' + first);
+}
+
+std::optional<CueSheet> readCueSheet(const QString &path, CueReadOptions options)
 {
     const auto doc = readTextFile(path);
     if (!doc)
@@ -105,6 +157,18 @@ std::optional<CueSheet> readCueSheet(const QString &path)
                 sheet.genre = rest;
             else if (what == QLatin1String("DATE"))
                 sheet.date = rest.left(4);
+        }
+    }
+    if (options.normaliseFile) {
+        const QString named = firstQuotedFile(doc->lines, folder);
+        if (!named.isEmpty() && !QFileInfo::exists(named)) {
+            if (const QString standIn = cueStandInFile(named, path); !standIn.isEmpty()) {
+                if (sheet.firstFile == named)
+                    sheet.firstFile = standIn;
+                for (CueTrack &track : sheet.tracks)
+                    if (track.file == named)
+                        track.file = standIn;
+            }
         }
     }
     return sheet;

@@ -29,9 +29,22 @@ struct CueSheet {
     QString firstFile;
 };
 
+struct CueReadOptions {
+    // "Normalize Cue Sheet if FILE != actual extension": when the sheet's
+    // first FILE does not exist, the file beside it with the same base name
+    // and another extension stands in for it (album.wav -> album.flac).
+    bool normaliseFile = false;
+};
+
 // Reads a cue sheet by tokens, so spacing, quoting and three-digit minutes do
 // not matter. Relative FILE names resolve against the sheet's folder.
-std::optional<CueSheet> readCueSheet(const QString &path);
+std::optional<CueSheet> readCueSheet(const QString &path, CueReadOptions options = {});
+
+// The file standing in for a missing `named` audio file of the sheet at
+// `sheetPath`: of the files in its folder whose names start with its base
+// name and a dot (in any case), the first by name, when its own base name is
+// exactly the same. Empty when there is none.
+QString cueStandInFile(const QString &named, const QString &sheetPath);
 
 // The playlist entries of a sheet's tracks: each titled and credited as the
 // sheet says (a track without its own TITLE or PERFORMER keeps the previous

@@ -33,8 +33,6 @@ constexpr const char *kThrottling[] = {"Disabled", "Allow output throttling"};
 constexpr const char *kSnapshotNames[] = {"Date + Time + Index", "File name + Index", "Date + Time + Position"};
 constexpr const char *kSnapshotTypes[] = {"jpg", "png", "bmp", "Ask user"};
 
-constexpr const char *kNoWindows7Renderer = "The video output here deinterlaces on its own.";
-
 constexpr PageGroup kVideoGroups[] = {
     {"GroupBox14", "Fullscreen", 2},
     {"GroupBox15", "Video output", 2},
@@ -52,8 +50,9 @@ constexpr SettingRow kVideoRows[] = {
     flagRow("CheckBox30", "Exit fullscreen after playback is stopped", runonly::ExitFullscreenAfterStop)
         .forTheRunOnly("0").in("GroupBox14"),
     radioRow("RadioGroup4", "Video Rendering", opt::Video_VideoRender, kRenderers).in("GroupBox15"),
+    // Used by the third renderer only: the settings window enables it with that one.
     radioRow("RadioGroup7", "Deinterlacing (only for Windows 7)", opt::Video_Deinterlacing, kDeinterlacing)
-        .unavailableBecause(kNoWindows7Renderer).in("GroupBox34"),
+        .withHint("Applies to the next video opened").in("GroupBox34"),
     flagRow("CheckBox31", "DirectX Video Acceleration (DXVA)", opt::Video_DXVA)
         .unavailableBecause("GStreamer picks hardware decoding by itself.").in("GroupBox15"),
     radioRow("RadioGroup2", "Output Throttling", runonly::OutputThrottling, kThrottling)

@@ -44,6 +44,10 @@ struct PlayercoreSettings {
     // 0 automatic (glimagesink when it works, else ximagesink), 1 X11
     // (xvimagesink, else ximagesink), 2 OpenGL (glimagesink).
     int videoRenderer = 0;
+    // "Deinterlacing", used with renderer 2 only: 0 Bob on interlaced
+    // content, 1 Bob always, 2 none, 3 Half Interlace on interlaced content,
+    // 4 Half Interlace always (see PlayercoreDeinterlace.h).
+    int deinterlacing = 0;
     // Which files count as video, by whole extension.
     QString videoExtensions = QStringLiteral("*.avi; *.mkv");
     // Our equalizer in the audio path; its sliders and "On", in dB as the

@@ -2,6 +2,7 @@
 
 #include "GstElements.h"
 #include "Playercore.h"
+#include "PlayercoreDeinterlace.h"
 #include "PlayercoreOutputs.h"
 
 #include <gst/video/videooverlay.h>
@@ -10,17 +11,42 @@
 
 namespace tavlo::playercore {
 
+using gsthandle::Owned;
+
 namespace {
 
 // playsink queues a second of sound after the audio filter; every effect
 // change would take that long to be heard.
 constexpr guint64 kAudioQueueNs = 150 * GST_MSECOND;
 
+// GST_PLAY_FLAG_DEINTERLACE, which no public header declares.
+constexpr guint kPlayFlagDeinterlace = 1u << 9;
+
 void onElementSetup(GstElement *, GstElement *element, gpointer)
 {
     GstElementFactory *factory = gst_element_get_factory(element);
     if (factory && qstrcmp(GST_OBJECT_NAME(factory), "queue") == 0 && qstrcmp(GST_OBJECT_NAME(element), "aqueue") == 0)
         g_object_set(element, "max-size-time", kAudioQueueNs, nullptr);
+}
+
+// The filters in a row, in a bin of their own when there are two; null when
+// there is none.
+Owned<GstElement> videoFilter(GstElement *first, GstElement *second)
+{
+    if (!first || !second)
+        return gst::share(first ? first : second);
+    Owned<GstElement> bin = gst::adoptFloating(gst_bin_new("videofilters"));
+    // The bin takes references of its own.
+    gst_bin_add_many(GST_BIN(bin.get()), first, second, nullptr);
+    if (!gst_element_link(first, second)) {
+        gst_bin_remove_many(GST_BIN(bin.get()), first, second, nullptr);
+        return gst::share(second);
+    }
+    Owned<GstPad> sink(gst_element_get_static_pad(first, "sink"));
+    Owned<GstPad> src(gst_element_get_static_pad(second, "src"));
+    gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", sink.get()));
+    gst_element_add_pad(bin.get(), gst_ghost_pad_new("src", src.get()));
+    return bin;
 }
 
 } // namespace
@@ -69,11 +95,24 @@ std::unique_ptr<Pipeline> Pipeline::build(const QString &uri, const PlayercoreSe
     // playbin leaves the filter out when it has none.
     if (settings.videoRenderer == 1 || settings.videoRenderer == 2) {
         p->m_imageBalance = gst::makeElement("videobalance", "imageadjustment");
-        if (p->m_imageBalance)
-            g_object_set(playbin, "video-filter", p->m_imageBalance.get(), nullptr);
-        else
+        if (!p->m_imageBalance)
             notes << QObject::tr("Image adjustment is not available (videobalance is missing).");
     }
+    // The third renderer deinterlaces as the settings choose, in place of
+    // playbin's own deinterlacing of whatever says it is interlaced.
+    Owned<GstElement> deinterlacer;
+    if (settings.videoRenderer == 2) {
+        guint flags = 0;
+        g_object_get(playbin, "flags", &flags, nullptr);
+        g_object_set(playbin, "flags", flags & ~kPlayFlagDeinterlace, nullptr);
+        if (deinterlaceSetup(settings.deinterlacing)) {
+            deinterlacer = makeDeinterlacer(settings.deinterlacing);
+            if (!deinterlacer)
+                notes << QObject::tr("Deinterlacing is not available (deinterlace is missing).");
+        }
+    }
+    if (Owned<GstElement> filter = videoFilter(deinterlacer.get(), p->m_imageBalance.get()))
+        g_object_set(playbin, "video-filter", filter.get(), nullptr);
 
     p->m_bus = std::make_unique<BusWatch>(playbin, listener);
     // Given before the sink starts, so it never opens a window of its own.

@@ -200,6 +200,12 @@ TEST(Application, RunOnlySettingsReachTheirOwners)
     EXPECT_TRUE(s.app->snapshot().createsFoldersFromFileNames());
     rewind->setValue(12);
     EXPECT_EQ(s.app->services().transport().rewindAfterPause(), 12);
+    auto *resume = settings->findChild<QCheckBox *>(QStringLiteral("CheckBox76"));
+    ASSERT_TRUE(resume);
+    EXPECT_FALSE(resume->isChecked());
+    EXPECT_FALSE(s.app->services().player().resumesAfterStop());
+    resume->click();
+    EXPECT_TRUE(s.app->services().player().resumesAfterStop());
     addToStart->click();
     EXPECT_FALSE(s.app->services().playlists().addToStart());
 }

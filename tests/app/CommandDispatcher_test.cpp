@@ -425,3 +425,45 @@ TEST(HeadlessCommands, TheNextTrackShowsItsPlaylistWhenSet)
         s.commands().perform(Command::Stop);
     }
 }
+
+// "Resume playback from last position after stop": Play after Stop starts the
+// stopped entry where Stop left it; once another entry played, each starts
+// from its beginning.
+TEST(HeadlessCommands, PlayAfterStopResumesTheStoppedEntry)
+{
+    QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
+    Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
+    s.player().setOutputOverride(0);
+    s.options().setFlag(opt::Audio_UseBASS, true);
+    ASSERT_TRUE(s.player().setAudioEngineEnabled(true));
+    s.player().setResumeAfterStop(true);
+    s.playlists().createPlaylist();
+    for (const QString &path : tones())
+        s.adder().addFile(path);
+    CommandDispatcher &d = s.commands();
+    auto stopAt = [&](qint64 ms) {
+        s.player().seek(ms);
+        ASSERT_TRUE(test::waitFor([&] { return s.player().position() >= ms; }, 5000));
+        d.perform(Command::Stop);
+        ASSERT_FALSE(s.player().isActive());
+    };
+
+    d.perform(Command::Play);
+    ASSERT_EQ(playing(s), "a.wav");
+    stopAt(3000);
+    d.perform(Command::Play);
+    ASSERT_EQ(playing(s), "a.wav");
+    EXPECT_GE(s.player().position(), 3000);
+
+    d.perform(Command::Next);
+    ASSERT_EQ(playing(s), "b.wav");
+    EXPECT_LT(s.player().position(), 2000);
+    stopAt(3000);
+    d.perform(Command::Play); // the selected row: the first entry
+    ASSERT_EQ(playing(s), "a.wav");
+    EXPECT_LT(s.player().position(), 2000);
+    d.perform(Command::Next);
+    ASSERT_EQ(playing(s), "b.wav");
+    EXPECT_LT(s.player().position(), 2000) << "its place went when another entry played";
+    d.perform(Command::Stop);
+}

@@ -6,8 +6,10 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/Shell.h"
 #include "app/ui/VideoModule.h"
+#include "metadata/FileAdder.h"
 #include "playback/Player.h"
 #include "platform/AppPaths.h"
+#include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "settings/ui/SettingsWindow.h"
@@ -223,4 +225,44 @@ TEST(VideoModule, TheSettingsCheckBoxesDriveTheFullscreenSwitches)
     EXPECT_FALSE(switches.autoHide());
     keepOnTop->click();
     EXPECT_TRUE(switches.keepOnTop());
+}
+
+// "Exit fullscreen after playback is stopped", unticked at every start:
+// ticked, Stop and a playlist running past its end both leave fullscreen
+// ("Exit fullscreen at the end of playback" stays off throughout).
+TEST(VideoModule, StoppingLeavesFullscreenOnlyWhenTicked)
+{
+    Rig r;
+    ASSERT_FALSE(r.options().flag(opt::Video_ExitEnd));
+    auto *exitAfterStop = r.audio.settingsWindow().findChild<QCheckBox *>(QStringLiteral("CheckBox30"));
+    ASSERT_TRUE(exitAfterStop);
+    EXPECT_FALSE(exitAfterStop->isChecked());
+    auto goFullscreen = [&] {
+        r.window().perform(Command::Fullscreen);
+        ASSERT_TRUE(test::waitFor([&] { return r.video.isFullscreen(); }, 3000));
+    };
+
+    ASSERT_TRUE(r.play());
+    goFullscreen();
+    r.window().perform(Command::Stop);
+    ASSERT_FALSE(r.player().isActive());
+    EXPECT_TRUE(r.video.isFullscreen()) << "unticked";
+    r.video.leaveFullscreen();
+
+    exitAfterStop->click();
+    EXPECT_TRUE(r.video.fullscreenPreferences().exitAfterStop());
+    ASSERT_TRUE(r.play());
+    goFullscreen();
+    r.window().perform(Command::Stop);
+    EXPECT_TRUE(test::waitFor([&] { return !r.video.isFullscreen(); }, 3000)) << "Stop";
+    EXPECT_TRUE(r.window().isVisible());
+
+    r.services.playlists().createPlaylist();
+    r.services.adder().addFile(clip());
+    r.window().perform(Command::Play);
+    ASSERT_TRUE(test::waitFor([&] { return r.player().video() && r.player().length() > 0; }, 5000));
+    goFullscreen();
+    r.player().seek(r.player().length() - 800);
+    EXPECT_TRUE(test::waitFor([&] { return !r.player().isActive(); }, 10000));
+    EXPECT_TRUE(test::waitFor([&] { return !r.video.isFullscreen(); }, 3000)) << "the end of the playlist";
 }

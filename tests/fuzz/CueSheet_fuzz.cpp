@@ -25,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         writable = writable && !t.title.contains(u'"') && !t.performer.contains(u'"') && !t.numberText.contains(u'"');
     }
     expect(sheet->firstFile.isEmpty() || sheet->fileCount > 0, "a first file comes from a FILE line");
+    // Normalising may put another file in place of the first, nothing more.
+    const std::optional<CueSheet> normalised = readCueSheet(path, {true});
+    expect(normalised && normalised->tracks.size() == sheet->tracks.size() && normalised->title == sheet->title
+               && normalised->fileCount == sheet->fileCount,
+           "normalising keeps the sheet");
 
     constexpr qint64 audioLength = 4000;
     const std::vector<TrackInfo> entries = cueEntries(*sheet, path, audioLength);

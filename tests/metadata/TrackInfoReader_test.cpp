@@ -907,6 +907,26 @@ TEST(FileAdder, CueSheetAddsItsTracks)
     EXPECT_EQ(texts(a.column(Field::FileName)), texts(QStringList({"album.wav", "album.wav", "album.wav"})));
 }
 
+// "Normalize Cue Sheet" reaches the sheet's reading: the tracks of a sheet
+// naming album.wav beside album.flac are timed by the flac.
+TEST(FileAdder, CueSheetNamingAnotherExtensionIsNormalisedWhenTicked)
+{
+    for (const bool normalise : {false, true}) {
+        SCOPED_TRACE(normalise);
+        Adder a;
+        a.options.setFlag(opt::System_NormCue, normalise);
+        ASSERT_TRUE(test::runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=20",
+                                             a.dir + "/album.flac"}));
+        const QString sheet = a.dir + "/album.cue";
+        test::writeAll(sheet, "FILE \"album.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                              "  TRACK 02 AUDIO\n    INDEX 01 00:12:00\n");
+        EXPECT_EQ(a.adder.addFile(sheet), 2);
+        const char *file = normalise ? "album.flac" : "album.wav";
+        EXPECT_EQ(texts(a.column(Field::FileName)), texts(QStringList({file, file})));
+        EXPECT_EQ(a.column(Field::Duration).value(1), normalise ? "00:08" : "-"); // no length without the file
+    }
+}
+
 TEST(FileAdder, CueSheetWithoutAFileAddsNothing)
 {
     Adder a;

@@ -190,3 +190,140 @@ TEST(Player, CommonFormatsPlayOnTheirEngineWithTheDefaultLists)
         rig.player.stop();
     }
 }
+
+// "Resume playback from last position after stop", on either engine: the
+// Stop command keeps the item's place and the same item starts there again,
+// while another item, a stop of another kind, or the setting off start
+// from the beginning.
+TEST(Player, StopKeepsThePlaceForTheSameItemOnEitherEngine)
+{
+    const QString dir = test::freshDir("player-resume");
+    const QString song = dir + "/song.wav", other = dir + "/other.wav", clip = dir + "/clip.mkv";
+    ASSERT_TRUE(test::makeTone(song, 8.0, 440));
+    ASSERT_TRUE(test::makeTone(other, 8.0, 660));
+    ASSERT_TRUE(test::runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=8",
+                                         "-c:v", "mpeg2video", "-g", "5", clip}));
+    const struct {
+        const char *name;
+        bool audioEngine;
+        QString item;
+    } cases[] = {{"audio engine", true, song}, {"video engine", false, clip}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.player.setOutputOverride(0); // "No sound", in real time
+        if (c.audioEngine)
+            ASSERT_TRUE(rig.player.setAudioEngineEnabled(true));
+        rig.player.setResumeAfterStop(true);
+        auto playAndStopAt = [&](const QString &path, qint64 ms) {
+            ASSERT_TRUE(rig.player.playFile(path));
+            ASSERT_EQ(rig.player.video() == nullptr, c.audioEngine && path == song);
+            rig.player.seek(ms);
+            ASSERT_TRUE(test::waitFor([&] { return rig.player.position() >= ms + 200; }, 5000));
+            rig.player.stopKeepingPlace();
+            ASSERT_FALSE(rig.player.isActive());
+        };
+        auto startsAt = [&](const QString &path) {
+            EXPECT_TRUE(rig.player.playFile(path));
+            // The engine may need a moment to report where it landed.
+            qint64 at = -1;
+            test::waitFor([&] { return (at = rig.player.position()) > 0; }, 3000);
+            return at;
+        };
+
+        playAndStopAt(c.item, 4000);
+        const qint64 resumed = startsAt(c.item);
+        EXPECT_GE(resumed, 4200);
+        EXPECT_LT(resumed, 6000);
+        EXPECT_TRUE(test::waitFor([&] { return rig.player.position() > resumed + 300; }, 5000)) << "plays on";
+
+        // Another item forgets the place.
+        rig.player.stopKeepingPlace();
+        EXPECT_LT(startsAt(other), 2000);
+        rig.player.stop();
+        EXPECT_LT(startsAt(c.item), 2000);
+
+        // Only the Stop command keeps a place.
+        rig.player.seek(4000);
+        ASSERT_TRUE(test::waitFor([&] { return rig.player.position() >= 4000; }, 5000));
+        rig.player.stop();
+        EXPECT_LT(startsAt(c.item), 2000);
+
+        // Switching the setting off forgets, and stops keep nothing while it is off.
+        playAndStopAt(c.item, 4000);
+        rig.player.setResumeAfterStop(false);
+        EXPECT_LT(startsAt(c.item), 2000);
+        playAndStopAt(c.item, 4000);
+        EXPECT_LT(startsAt(c.item), 2000);
+        rig.player.stop();
+    }
+}
+
+// A cue track is the same item only as the same track of the same sheet.
+TEST(Player, StopKeepsACueTracksPlaceFromItsIndex)
+{
+    Rig rig;
+    rig.player.setOutputOverride(0);
+    ASSERT_TRUE(rig.player.setAudioEngineEnabled(true));
+    rig.player.setResumeAfterStop(true);
+    const Player::CueEntry first{"1", "00:01"}, second{"2", "00:02"};
+    ASSERT_TRUE(rig.player.playFile(folder() + "/album.cue", &second));
+    rig.player.seek(1000);
+    ASSERT_TRUE(test::waitFor([&] { return rig.player.position() >= 1100; }, 5000));
+    rig.player.stopKeepingPlace();
+
+    ASSERT_TRUE(rig.player.playFile(folder() + "/album.cue", &second));
+    EXPECT_GE(rig.player.position(), 1100);
+    EXPECT_GE(rig.player.filePosition(), 2100);
+    rig.player.stopKeepingPlace();
+    ASSERT_TRUE(rig.player.playFile(folder() + "/album.cue", &first));
+    EXPECT_LT(rig.player.filePosition(), 500);
+}
+
+// "Normalize Cue Sheet" reaches the sheet's reading when a track plays: the
+// sheet names take.flac, the folder holds take.wav.
+TEST(Player, ACueTrackPlaysTheNormalisedFileWhenTicked)
+{
+    const QString dir = test::freshDir("player-normalised-cue");
+    ASSERT_TRUE(test::makeTone(dir + "/take.wav", 3.0, 440));
+    const QString sheet = dir + "/take.cue";
+    test::writeAll(sheet, "FILE \"take.flac\" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n");
+    const Player::CueEntry track{"1", "00:03"};
+    for (const bool normalise : {false, true}) {
+        SCOPED_TRACE(normalise);
+        Rig rig;
+        rig.options.setFlag(opt::System_NormCue, normalise);
+        ASSERT_TRUE(rig.player.setAudioEngineEnabled(true));
+        EXPECT_EQ(rig.player.playFile(sheet, &track), normalise);
+        EXPECT_EQ(rig.player.isActive(), normalise);
+        if (normalise)
+            EXPECT_EQ(rig.player.playingFile(), dir + "/take.wav");
+    }
+}
+
+// The deinterlacing choice reaches the video engine at each open, with the
+// third renderer only.
+TEST(Player, TheDeinterlacingChoiceReachesTheNextVideo)
+{
+    const QString clip = test::freshDir("player-deinterlacing") + "/clip.mkv";
+    ASSERT_TRUE(test::runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2",
+                                         "-flags", "+ilme+ildct", "-top", "1", "-c:v", "mpeg2video", clip}));
+    Rig rig;
+    auto deinterlacerMode = [&] {
+        for (const auto &[name, value] : rig.player.video()->elementProperties("deinterlacing"))
+            if (name == "mode")
+                return value.toString();
+        return QString();
+    };
+    rig.options.setInteger(opt::Video_VideoRender, 2);
+    rig.options.setInteger(opt::Video_Deinterlacing, 4);
+    ASSERT_TRUE(rig.player.playFile(clip));
+    EXPECT_EQ(deinterlacerMode(), "interlaced");
+    rig.options.setInteger(opt::Video_Deinterlacing, 0);
+    EXPECT_EQ(deinterlacerMode(), "interlaced") << "the playing video keeps its own";
+    ASSERT_TRUE(rig.player.playFile(clip));
+    EXPECT_EQ(deinterlacerMode(), "auto");
+    rig.options.setInteger(opt::Video_VideoRender, 1);
+    ASSERT_TRUE(rig.player.playFile(clip));
+    EXPECT_EQ(deinterlacerMode(), QString());
+}

@@ -1,6 +1,8 @@
 #include "playlists/CueSheet.h"
 #include "support/TestUtil.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -73,4 +75,59 @@ TEST(CueSheet, Times)
     EXPECT_EQ(cueTimeSeconds("153722867280912930:08:00"), -1);
     EXPECT_EQ(cueTimeSeconds("153722867280912930:07:00"), std::numeric_limits<qint64>::max());
     EXPECT_EQ(cueTokens(R"(  FILE "a b.wav"  WAVE)"), (std::vector<QString>{"FILE", "a b.wav", "WAVE"}));
+}
+
+// "Normalize Cue Sheet": a sheet naming album.wav beside album.flac plays the
+// flac; what stands in is the first file by name that starts with the base
+// name and a dot, and only when its own base name is exactly the same.
+TEST(CueSheet, NormalisingFindsTheFileWithTheSameBaseName)
+{
+    const struct {
+        const char *name;
+        QStringList files; // beside the sheet album.cue
+        bool normalise;
+        const char *expected; // the file the tracks play
+    } cases[] = {
+        {"another extension", {"album.flac"}, true, "album.flac"},
+        {"option off", {"album.flac"}, false, "album.wav"},
+        {"the named file exists", {"album.wav", "album.flac"}, true, "album.wav"},
+        {"first by name wins", {"album.ogg", "album.aiff", "album.flac"}, true, "album.aiff"},
+        {"a case difference does not match", {"ALBUM.flac"}, true, "album.wav"},
+        {"the first by name differs in case", {"ALBUM.flac", "album.flac"}, true, "album.wav"},
+        {"the first by name has a longer base", {"album.1.flac", "album.flac"}, true, "album.wav"},
+        {"another sheet is no audio", {"album.CUE", "album.mp3"}, true, "album.mp3"},
+        {"nothing beside it", {"other.flac", "albums.flac"}, true, "album.wav"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = test::freshDir(QStringLiteral("cue-normalise"));
+        for (const QString &f : c.files)
+            test::writeAll(dir + u'/' + f, "audio");
+        test::writeAll(dir + "/album.cue", "REM COMMENT \"x\"\r\n"
+                                           "FILE \"album.wav\" WAVE\r\n"
+                                           "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                                           "  TRACK 02 AUDIO\r\n    INDEX 01 01:00:00\r\n");
+        const auto sheet = readCueSheet(dir + "/album.cue", {c.normalise});
+        ASSERT_TRUE(sheet);
+        const QString expected = dir + u'/' + QLatin1String(c.expected);
+        EXPECT_EQ(sheet->firstFile, expected);
+        ASSERT_EQ(sheet->tracks.size(), 2u);
+        EXPECT_EQ(sheet->tracks[0].file, expected);
+        EXPECT_EQ(sheet->tracks[1].file, expected);
+    }
+}
+
+// The name comes from the first line that starts with FILE, between its
+// quotes; a missing file in a folder of its own is looked for there.
+TEST(CueSheet, NormalisingLooksBesideTheNamedFile)
+{
+    const QString dir = test::freshDir(QStringLiteral("cue-normalise-folder"));
+    QDir(dir).mkdir("disc");
+    test::writeAll(dir + "/disc/take two.ape", "audio");
+    test::writeAll(dir + "/take two.flac", "audio");
+    test::writeAll(dir + "/album.cue", "FILE \"disc/take two.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    const auto sheet = readCueSheet(dir + "/album.cue", {true});
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->firstFile, dir + "/disc/take two.ape");
+    EXPECT_EQ(cueStandInFile(dir + "/none.wav", dir + "/album.cue"), QString());
 }

@@ -209,7 +209,8 @@ TEST(SettingsWindow, EveryRowRoundTripsThroughTheFile)
                 ASSERT_TRUE(test::controlFitsKind(control, row.kind));
                 const QVariant before = test::shown(control, row);
                 EXPECT_EQ(before, defaultValue(rig.options, row));
-                if (row.runOnly() || row.unavailable)
+                // Deinterlacing waits for the third renderer (see DeinterlacingFollowsTheThirdRenderer).
+                if (row.runOnly() || row.unavailable || !control->isEnabled())
                     continue;
                 const QVariant value = test::another(row, before);
                 test::enter(control, row, value);
@@ -469,14 +470,33 @@ TEST(SettingsWindow, TwoKeysFeedOneControl)
 TEST(SettingsWindow, ControlsWithoutMeaningHereAreDisabledAndSayWhy)
 {
     Rig rig;
-    for (const char *name : {"CheckBox31", "RadioGroup7", "RadioGroup2", "CheckBox84", "CheckBox69", "CheckBox70",
-                             "Button4"}) {
+    for (const char *name : {"CheckBox31", "RadioGroup2", "CheckBox84", "CheckBox69", "CheckBox70", "Button4"}) {
         SCOPED_TRACE(name);
         auto *w = rig.window->findChild<QWidget *>(QLatin1String(name));
         ASSERT_TRUE(w);
         EXPECT_FALSE(w->isEnabled());
         EXPECT_FALSE(w->toolTip().isEmpty());
     }
+}
+
+// Deinterlacing is the third renderer's: its group can be used while that
+// renderer is chosen, by a click or from the store.
+TEST(SettingsWindow, DeinterlacingFollowsTheThirdRenderer)
+{
+    Rig rig;
+    auto *renderers = rig.window->findChild<QGroupBox *>(QStringLiteral("RadioGroup4"));
+    auto *deinterlacing = rig.window->findChild<QGroupBox *>(QStringLiteral("RadioGroup7"));
+    ASSERT_TRUE(renderers && deinterlacing);
+    EXPECT_FALSE(deinterlacing->isEnabled());
+    EXPECT_EQ(deinterlacing->title(), "Deinterlacing (only for Windows 7)");
+    renderers->findChild<QButtonGroup *>()->button(2)->click();
+    EXPECT_EQ(rig.options.integer(opt::Video_VideoRender), 2);
+    EXPECT_TRUE(deinterlacing->isEnabled());
+    deinterlacing->findChild<QButtonGroup *>()->button(4)->click();
+    EXPECT_EQ(rig.options.integer(opt::Video_Deinterlacing), 4);
+    rig.options.setInteger(opt::Video_VideoRender, 1);
+    EXPECT_FALSE(deinterlacing->isEnabled());
+    EXPECT_EQ(rig.options.integer(opt::Video_Deinterlacing), 4);
 }
 
 // Extensions typed on the "Associations" page join the video or audio list;

@@ -35,6 +35,8 @@ AudioModule::AudioModule(Services &services, MainWindow &window) : FeatureModule
                     [&services](const QVariant &on) { services.playlists().setAddToStart(on.toBool()); });
     binder.setApply(runonly::RewindAfterPause,
                     [&services](const QVariant &seconds) { services.transport().setRewindAfterPause(seconds.toInt()); });
+    binder.setApply(runonly::ResumeAfterStop,
+                    [&services](const QVariant &on) { services.player().setResumeAfterStop(on.toBool()); });
     connect(m_settingsWindow.get(), &SettingsWindow::configureDspRequested, this, &AudioModule::configureDsp);
     connect(m_settingsWindow.get(), &SettingsWindow::emulateWinampChanged, &window, [&window](bool on) {
         window.setWindowTitle(on ? QStringLiteral("Winamp v1.x") : QStringLiteral("Tavlo Media Player"));

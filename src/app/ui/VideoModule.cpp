@@ -60,6 +60,8 @@ VideoModule::VideoModule(Services &services, MainWindow &window, SettingsWindow 
                                [this](const QVariant &on) { m_fullscreenPreferences->setKeepOnTop(on.toBool()); });
     settings.binder().setApply(runonly::AutoHideControls,
                                [this](const QVariant &on) { m_fullscreenPreferences->setAutoHide(on.toBool()); });
+    settings.binder().setApply(runonly::ExitFullscreenAfterStop,
+                               [this](const QVariant &on) { m_fullscreenPreferences->setExitAfterStop(on.toBool()); });
 }
 
 VideoModule::~VideoModule()
@@ -91,6 +93,9 @@ void VideoModule::bindPlayer()
         m_fullscreen->setTitle(QFileInfo(player().playingFile()).fileName());
     });
     connect(&player(), &Player::stopped, this, [this] {
+        // By Stop or at the end of the list alike; leaving shows the main window's panel.
+        if (m_fullscreenPreferences->exitAfterStop() && isFullscreen())
+            leaveFullscreen();
         currentPanel()->reset();
         fillFiltersMenu();
     });

@@ -139,6 +139,8 @@ void SettingsWindow::addPage(const SettingsPage &page, void (SettingsWindow::*la
         addPlayedTime(sheet);
     else if (samePage(page, pages::Dvd))
         followDvdDrive();
+    else if (samePage(page, pages::Video))
+        followVideoRenderer();
     m_pages->addTab(sheet, QString::fromUtf8(page.caption));
 }
 
@@ -294,6 +296,19 @@ void SettingsWindow::followDvdDrive()
     follow();
     auto *buttons = m_binder->control(runonly::DvdDrive)->findChild<QButtonGroup *>();
     connect(buttons, &QButtonGroup::idToggled, this, follow);
+}
+
+void SettingsWindow::followVideoRenderer()
+{
+    // Deinterlacing belongs to the third renderer.
+    auto follow = [this] {
+        m_binder->control(opt::Video_Deinterlacing)->setEnabled(m_options.integer(opt::Video_VideoRender) == 2);
+    };
+    follow();
+    connect(&m_options, &Options::changed, this, [follow](OptionKey key) {
+        if (key == opt::Video_VideoRender)
+            follow();
+    });
 }
 
 void SettingsWindow::addResetHook(const SettingsPage &page, std::function<void()> hook)

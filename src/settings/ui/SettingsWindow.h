@@ -85,6 +85,7 @@ private:
     void addAssociationButtons(QWidget *sheet);
     void addPlayedTime(QWidget *sheet);
     void followDvdDrive();
+    void followVideoRenderer();
     void applyAudioEngine(bool on);
     void applyDsp(bool on);
     void syncAudio();
