@@ -65,7 +65,7 @@ constexpr SettingRow kSystemRows[] = {
     flagRow("CheckBox63", "Seekbar video Thumbnail", opt::System_VThumb).in("GroupBox24"),
     flagRow("CheckBox64", "Hide mouse cursor", opt::System_mCursor).in("GroupBox24"),
     flagRow("CheckBox65", "Open a file using thread to fix a screen freezing", opt::System_fixFreezing)
-        .in("GroupBox24"),
+        .unavailableBecause("Files always open away from the window here, so it never freezes.").in("GroupBox24"),
     // The first letter is the Cyrillic capital Es, as the caption has always had it.
     flagRow("CheckBox66", "\u0421reate a history playback file ", opt::System_pLog).in("GroupBox24"),
     flagRow("CheckBox67", "Normalize Cue Sheet if FILE != actual extension", opt::System_NormCue).in("GroupBox24"),

@@ -29,7 +29,7 @@ constexpr const char *kDeinterlacing[] = {
     "Allow drop to Bob", "Force the EVR to use Bob deinterlacing", "Disabled", "Allow drop to Half Interlace",
     "Force the EVR to use Half Interlace",
 };
-constexpr const char *kThrottling[] = {"Disabled", "Allow output throttling"};
+constexpr const char *kThrottling[] = {"Disabled", "Allow output throttling", "Force output throttling"};
 constexpr const char *kSnapshotNames[] = {"Date + Time + Index", "File name + Index", "Date + Time + Position"};
 constexpr const char *kSnapshotTypes[] = {"jpg", "png", "bmp", "Ask user"};
 

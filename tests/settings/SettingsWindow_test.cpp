@@ -470,7 +470,7 @@ TEST(SettingsWindow, TwoKeysFeedOneControl)
 TEST(SettingsWindow, ControlsWithoutMeaningHereAreDisabledAndSayWhy)
 {
     Rig rig;
-    for (const char *name : {"CheckBox31", "RadioGroup2", "CheckBox84", "CheckBox69", "CheckBox70", "Button4"}) {
+    for (const char *name : {"CheckBox31", "RadioGroup2", "CheckBox84", "CheckBox69", "CheckBox70", "CheckBox65", "Button4"}) {
         SCOPED_TRACE(name);
         auto *w = rig.window->findChild<QWidget *>(QLatin1String(name));
         ASSERT_TRUE(w);
