@@ -42,6 +42,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSplashScreen>
+#include <QSystemTrayIcon>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QTabBar>
@@ -717,6 +718,57 @@ TEST(Application, TheTrayIconStandsInForTheMinimizedWindowWhenSet)
         w.showNormal();
         ASSERT_TRUE(test::waitFor([&] { return !w.isMinimized(); }, 3000));
         EXPECT_FALSE(tray.isVisible()) << "back with the window";
+    }
+}
+
+// Under a desktop without a tray (as under Xvfb) a hidden window could not be
+// brought back: "Autohide window" then leaves it minimized in the task bar.
+TEST(Application, AutohideTakesTheMinimizedPlayerToTheTrayOrLeavesItInTheTaskBar)
+{
+    Session s(true, [](Options &o) { o.setFlag(opt::Tray_Autohide, true); });
+    const bool trayExists = QSystemTrayIcon::isSystemTrayAvailable();
+    TrayIcon &tray = s.app->nowPlaying().tray();
+    MainWindow &w = s.app->mainWindow();
+    ASSERT_TRUE(w.isVisible());
+    ASSERT_FALSE(tray.isVisible());
+    w.showMinimized();
+    EXPECT_EQ(w.isVisible(), !trayExists);
+    EXPECT_EQ(tray.isVisible(), trayExists);
+    tray.perform(TrayAction::Restore, false);
+    ASSERT_TRUE(test::waitFor([&] { return w.isVisible() && !w.isMinimized(); }, 3000));
+    EXPECT_FALSE(tray.isVisible()) << "it goes with the window back";
+}
+
+// "Minimize to tray at startup": the player starts with only its icon (or,
+// with no tray, minimized), the splash window still comes and goes, and the
+// tray's "Restore" brings the window.
+TEST(Application, MinimizeToTrayAtStartupKeepsTheWindowAwayUntilRestored)
+{
+    for (const bool splash : {false, true}) {
+        SCOPED_TRACE(splash ? "with the splash window" : "without it");
+        SplashWatch watch;
+        qApp->installEventFilter(&watch);
+        Session s(true, [splash](Options &o) {
+            o.setFlag(opt::Tray_ToTray, true);
+            o.setFlag(opt::Interface_Spscreen, splash);
+        });
+        qApp->removeEventFilter(&watch);
+        const bool trayExists = QSystemTrayIcon::isSystemTrayAvailable();
+        TrayIcon &tray = s.app->nowPlaying().tray();
+        MainWindow &w = s.app->mainWindow();
+        EXPECT_TRUE(w.isMinimized());
+        EXPECT_EQ(w.isVisible(), !trayExists);
+        EXPECT_EQ(tray.isVisible(), trayExists);
+        EXPECT_EQ(watch.shown, splash);
+        EXPECT_EQ(watch.hidden, splash);
+        if (splash) {
+            EXPECT_TRUE(test::waitFor([&] { return watch.splash.isNull(); }, 5000)) << "gone for good";
+        }
+
+        tray.perform(TrayAction::Restore, false);
+        ASSERT_TRUE(test::waitFor([&] { return w.isVisible() && !w.isMinimized(); }, 3000));
+        EXPECT_FALSE(tray.isVisible());
+        EXPECT_EQ(s.app->services().playlists().entryCount(0), 3);
     }
 }
 

@@ -73,15 +73,8 @@ void NowPlayingModule::bindTray()
     connect(m_tray.get(), &TrayIcon::nextRequested, this, [&d] { d.perform(Command::Next); });
     connect(m_tray.get(), &TrayIcon::smallPanelRequested, this, [&d] { d.perform(Command::SmallPanel); });
     connect(m_tray.get(), &TrayIcon::playlistChosen, &services().playlists(), &PlaylistSet::selectPlaylist);
-    // "Show when minimized": the icon stands in for the window while it is minimized.
-    connect(&window(), &MainWindow::minimizedChanged, this, [this](bool minimized) {
-        if (minimized && options().flag(opt::Tray_ShowWM) && !m_tray->isVisible()) {
-            m_tray->setVisible(true);
-            m_trayForMinimized = true;
-        } else if (!minimized && std::exchange(m_trayForMinimized, false)) {
-            m_tray->hideUnlessAlwaysShown();
-        }
-    });
+    m_tray->setMainWindow(&window());
+    connect(&window(), &MainWindow::minimizedChanged, m_tray.get(), &TrayIcon::mainWindowMinimized);
     connect(m_tray.get(), &TrayIcon::restoreRequested, this, [this] {
         m_compact->hide();
         window().showNormal();

@@ -9,6 +9,7 @@
 #include "settings/Appearance.h"
 #include "settings/ui/AppearanceControls.h"
 #include "settings/ui/SettingsBinder.h"
+#include "settings/ui/TrayIconImages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -70,6 +71,7 @@ SettingsWindow::SettingsWindow(Options &options, Player &player, PluginRack &plu
         else
             addPage(page);
     }
+    addTrayIconPreview(*m_binder, m_options);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("Button1"));
