@@ -84,8 +84,8 @@ ICONS = {
     # Equalizer bars.
     4: [tile(BLUE)] + [(rounded_rect(x, top, x + 7, 50, 2), WHITE)
                        for x, top in ((12, 30), (23, 17), (34, 25), (45, 36))],
-    # The play sign in blue on a dark tile, for light panels.
-    5: [tile(DARK), play(BLUE)],
+    # The play sign in blue on a dark tile rimmed in blue, for light and dark panels.
+    5: [tile(BLUE), (rounded_rect(7.5, 7.5, 56.5, 56.5, 9), DARK), play(BLUE)],
 }
 
 
