@@ -8,6 +8,7 @@
 #include "app/ui/Application.h"
 #include "app/ui/SnapshotModule.h"
 #include "app/ui/NowPlayingModule.h"
+#include "app/ui/CompactWindow.h"
 #include "app/ui/InfoBarWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TrayIcon.h"
@@ -854,6 +855,24 @@ TEST(Application, MinimizeToTrayAtStartupKeepsTheWindowAwayUntilRestored)
             EXPECT_FALSE(tray.isVisible());
             EXPECT_EQ(s.app->services().playlists().entryCount(0), 3);
         }
+}
+
+// From the tray to the small panel and on to the main window: the window
+// that started in the tray comes back normal, not minimized.
+TEST(Application, ThePlayerStartedInTheTrayReachesItsWindowThroughTheSmallPanel)
+{
+    TrayHost host;
+    ASSERT_TRUE(test::waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 3000));
+    Session s(true, [](Options &o) { o.setFlag(opt::Tray_ToTray, true); });
+    TrayIcon &tray = s.app->nowPlaying().tray();
+    MainWindow &w = s.app->mainWindow();
+    CompactWindow &compact = s.app->nowPlaying().compact();
+    ASSERT_FALSE(w.isVisible());
+    tray.smallPanelAction()->trigger();
+    ASSERT_TRUE(compact.isVisible());
+    emit compact.mainWindowRequested();
+    ASSERT_TRUE(test::waitFor([&] { return w.isVisible() && !w.isMinimized(); }, 3000));
+    EXPECT_FALSE(tray.isVisible());
 }
 
 // Closed while it was still in the tray, the player keeps the window's place

@@ -93,7 +93,11 @@ void NowPlayingModule::bindCompact()
     });
     connect(m_compact.get(), &CompactWindow::shownChanged, m_tray.get(), &TrayIcon::setSmallPanelChecked);
     connect(m_compact.get(), &CompactWindow::mainWindowRequested, this, [this] {
-        window().show();
+        // Hidden to the tray, the window is still minimized: it comes back normal.
+        if (window().isMinimized())
+            window().showNormal();
+        else
+            window().show();
         m_tray->hideUnlessAlwaysShown();
     });
     connect(m_compact.get(), &CompactWindow::trayRequested, this, [this] { m_tray->setVisible(true); });
