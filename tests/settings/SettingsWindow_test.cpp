@@ -652,6 +652,7 @@ TEST(SettingsWindow, TheTrayIconSliderPreviewsItsIconAndReachesAPickedImage)
     path->setText(broken);
     EXPECT_EQ(slider->maximum(), 5);
     EXPECT_EQ(slider->value(), 5);
+    EXPECT_EQ(rig.window->binder().valueLabel(opt::Tray_Icon)->text(), "5");
     EXPECT_EQ(shown(), builtIn(5)) << "the built-in icon where the slider stands";
 
     path->setText(good);

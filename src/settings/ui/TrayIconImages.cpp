@@ -100,10 +100,11 @@ void addTrayIconPreview(SettingsBinder &binder, Options &options)
     };
     // The range changes under the binder: the slider must not store the value
     // it is pushed to, and shows the stored one again once it fits.
-    auto fitRange = [&options, slider](bool customLoads) {
+    auto fitRange = [&options, slider, value](bool customLoads) {
         const QSignalBlocker quiet(slider);
         slider->setMaximum(trayIconSliderMaximum(customLoads));
         slider->setValue(options.integer(opt::Tray_Icon));
+        value->setText(QString::number(slider->value()));
     };
     const QString path = customTrayIconPath(options);
     const bool loads = trayImageLoads(path);
