@@ -77,8 +77,10 @@ constexpr SettingRow kTrayRows[] = {
         .withHint("a% artist, T% title, A% album"),
     sliderRow("TrackBar2", "Icon:", opt::Tray_Icon, 0, 5).labelled("Label9").valueLabelled("Label10").in("GroupBox8"),
     flagRow("CheckBox17", "Use a custom icon", opt::Tray_cstIcon).in("GroupBox8"),
+    // Only formats Qt reads without extra plug-ins: an image that cannot be
+    // read leaves the tray on a built-in icon.
     textRow("Edit6", "Custom icon:", opt::Tray_cstIconPath)
-        .labelled("Label11").picking("Button8", "Icons (*.ico *.png *.svg *.xpm)").in("GroupBox8"),
+        .labelled("Label11").picking("Button8", "Icons (*.ico *.png *.xpm *.bmp *.gif *.jpg)").in("GroupBox8"),
     flagRow("CheckBox18", "Autohide window", opt::Tray_Autohide).in("GroupBox8"),
     flagRow("CheckBox19", "Minimize to tray at startup", opt::Tray_ToTray).in("GroupBox8"),
     flagRow("CheckBox20", "Show when minimized", opt::Tray_ShowWM).in("GroupBox8"),

@@ -8,6 +8,7 @@
 #include "app/ui/Application.h"
 #include "app/ui/SnapshotModule.h"
 #include "app/ui/NowPlayingModule.h"
+#include "app/ui/CompactWindow.h"
 #include "app/ui/InfoBarWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/TrayIcon.h"
@@ -42,6 +43,8 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSplashScreen>
+#include <QSystemTrayIcon>
+#include <QGuiApplication>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QTabBar>
@@ -49,7 +52,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
+
+#include <xcb/xcb.h>
 
 using namespace tavlo;
 
@@ -724,6 +731,179 @@ TEST(Application, TheTrayIconStandsInForTheMinimizedWindowWhenSet)
         ASSERT_TRUE(test::waitFor([&] { return !w.isMinimized(); }, 3000));
         EXPECT_FALSE(tray.isVisible()) << "back with the window";
     }
+}
+
+namespace {
+// A desktop's tray as far as the player can tell: a window of our own owns
+// the tray's X selection. Nothing is docked into it, but the icon counts as
+// shown. The window is made outside Qt, so that Qt's tray watch alone hears
+// of its end.
+class TrayHost {
+public:
+    TrayHost()
+    {
+        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11)
+            return;
+        m_connection = x11->connection();
+        const QByteArray name = "_NET_SYSTEM_TRAY_S0";
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+        if (!atom)
+            return;
+        m_selection = atom->atom;
+        std::free(atom);
+        // A desktop's own tray is left alone: it serves as well.
+        xcb_get_selection_owner_reply_t *owner =
+            xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, m_selection), nullptr);
+        const bool owned = owner && owner->owner != XCB_NONE;
+        std::free(owner);
+        if (owned)
+            return;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(m_connection, m_window, m_selection, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+    ~TrayHost()
+    {
+        if (!m_window)
+            return;
+        xcb_destroy_window(m_connection, m_window);
+        xcb_flush(m_connection);
+        test::waitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 3000);
+    }
+    TrayHost(const TrayHost &) = delete;
+    TrayHost &operator=(const TrayHost &) = delete;
+
+private:
+    xcb_connection_t *m_connection = nullptr;
+    xcb_atom_t m_selection = XCB_NONE;
+    xcb_window_t m_window = XCB_NONE;
+};
+} // namespace
+
+// "Autohide window" on a running player, with a tray and without one. With
+// none a hidden window could not be brought back: it stays minimized in the
+// task bar.
+TEST(Application, AutohideTakesTheMinimizedPlayerToTheTrayOrLeavesItInTheTaskBar)
+{
+    // On a desktop with a tray of its own the case without one cannot be made.
+    const bool desktopTray = QSystemTrayIcon::isSystemTrayAvailable();
+    for (const bool trayExists : {false, true}) {
+        if (!trayExists && desktopTray)
+            continue;
+        SCOPED_TRACE(trayExists ? "with a tray" : "without a tray");
+        std::optional<TrayHost> host;
+        if (trayExists)
+            host.emplace();
+        ASSERT_TRUE(test::waitFor([&] { return QSystemTrayIcon::isSystemTrayAvailable() == trayExists; }, 3000));
+        Session s(true, [](Options &o) { o.setFlag(opt::Tray_Autohide, true); });
+        TrayIcon &tray = s.app->nowPlaying().tray();
+        MainWindow &w = s.app->mainWindow();
+        ASSERT_TRUE(w.isVisible());
+        ASSERT_FALSE(tray.isVisible());
+        w.showMinimized();
+        EXPECT_EQ(tray.isVisible(), trayExists);
+        if (trayExists) {
+            EXPECT_TRUE(test::waitFor([&] { return !w.isVisible(); }, 3000));
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(w.isVisible());
+        }
+        tray.perform(TrayAction::Restore, false);
+        ASSERT_TRUE(test::waitFor([&] { return w.isVisible() && !w.isMinimized(); }, 3000));
+        EXPECT_FALSE(tray.isVisible()) << "it goes with the window back";
+    }
+}
+
+// "Minimize to tray at startup": the player starts with only its icon (or,
+// with no tray, minimized), the splash window still comes and goes, and the
+// tray's "Restore" brings the window.
+TEST(Application, MinimizeToTrayAtStartupKeepsTheWindowAwayUntilRestored)
+{
+    const bool desktopTray = QSystemTrayIcon::isSystemTrayAvailable();
+    for (const bool trayExists : {false, true})
+        for (const bool splash : {false, true}) {
+            if (!trayExists && desktopTray)
+                continue;
+            SCOPED_TRACE(trayExists ? "with a tray" : "without a tray");
+            SCOPED_TRACE(splash ? "with the splash window" : "without it");
+            std::optional<TrayHost> host;
+            if (trayExists)
+                host.emplace();
+            ASSERT_TRUE(test::waitFor([&] { return QSystemTrayIcon::isSystemTrayAvailable() == trayExists; }, 3000));
+            SplashWatch watch;
+            qApp->installEventFilter(&watch);
+            Session s(true, [splash](Options &o) {
+                o.setFlag(opt::Tray_ToTray, true);
+                o.setFlag(opt::Interface_Spscreen, splash);
+            });
+            qApp->removeEventFilter(&watch);
+            TrayIcon &tray = s.app->nowPlaying().tray();
+            MainWindow &w = s.app->mainWindow();
+            EXPECT_TRUE(w.isMinimized());
+            EXPECT_EQ(w.isVisible(), !trayExists);
+            EXPECT_EQ(tray.isVisible(), trayExists);
+            EXPECT_EQ(watch.shown, splash);
+            EXPECT_EQ(watch.hidden, splash);
+            if (splash) {
+                EXPECT_TRUE(test::waitFor([&] { return watch.splash.isNull(); }, 5000)) << "gone for good";
+            }
+            if (!trayExists) {
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            }
+
+            tray.perform(TrayAction::Restore, false);
+            ASSERT_TRUE(test::waitFor([&] { return w.isVisible() && !w.isMinimized(); }, 3000));
+            EXPECT_FALSE(tray.isVisible());
+            EXPECT_EQ(s.app->services().playlists().entryCount(0), 3);
+        }
+}
+
+// From the tray to the small panel and on to the main window: the window
+// that started in the tray comes back normal, not minimized.
+TEST(Application, ThePlayerStartedInTheTrayReachesItsWindowThroughTheSmallPanel)
+{
+    TrayHost host;
+    ASSERT_TRUE(test::waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 3000));
+    Session s(true, [](Options &o) { o.setFlag(opt::Tray_ToTray, true); });
+    TrayIcon &tray = s.app->nowPlaying().tray();
+    MainWindow &w = s.app->mainWindow();
+    CompactWindow &compact = s.app->nowPlaying().compact();
+    ASSERT_FALSE(w.isVisible());
+    tray.smallPanelAction()->trigger();
+    ASSERT_TRUE(compact.isVisible());
+    emit compact.mainWindowRequested();
+    ASSERT_TRUE(test::waitFor([&] { return w.isVisible() && !w.isMinimized(); }, 3000));
+    EXPECT_FALSE(tray.isVisible());
+}
+
+// Closed while it was still in the tray, the player keeps the window's place
+// and its panes as they were: a window never shown has no sizes of its own.
+TEST(Application, APlayerClosedFromTheTrayKeepsItsWindowsPlace)
+{
+    TrayHost host;
+    ASSERT_TRUE(test::waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 3000));
+    const OptionKey keys[] = {opt::Positions_Top, opt::Positions_Left, opt::Positions_Width, opt::Positions_Height,
+                              opt::Positions_P1,  opt::Positions_P2,   opt::View_PanelH,    opt::View_PanelW};
+    Session s(true, [](Options &o) {
+        o.setFlag(opt::Tray_ToTray, true);
+        o.setInteger(opt::Positions_Width, 900);
+        o.setInteger(opt::Positions_Height, 640);
+        o.setInteger(opt::Positions_P1, 230);
+        o.setInteger(opt::Positions_P2, 150);
+    });
+    ASSERT_FALSE(s.app->mainWindow().isVisible());
+    Options &options = s.app->services().options();
+    std::vector<int> before;
+    for (OptionKey k : keys)
+        before.push_back(options.integer(k));
+    ASSERT_TRUE(s.app->shutdown());
+    for (size_t i = 0; i < std::size(keys); ++i)
+        EXPECT_EQ(options.integer(keys[i]), before[i]) << keys[i].key;
 }
 
 TEST(Application, TheMainWindowsTransparencyFollowsItsSettingsAndActivation)

@@ -6,7 +6,10 @@
 #include "settings/Options.h"
 #include "support/TestUtil.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QStyle>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -31,6 +34,8 @@ struct FakeSurface : TraySurface {
     QList<Balloon> balloons;
     int removals = 0;
     bool visible = true;
+    bool available = true;
+    QIcon icon;
 
     void setHint(const QString &plainText) override { hint = plainText; }
     void showBalloon(const QString &title, const QString &plainText, int msecs) override
@@ -40,7 +45,8 @@ struct FakeSurface : TraySurface {
     void removeBalloon() override { ++removals; }
     void setVisible(bool on) override { visible = on; }
     bool isVisible() const override { return visible; }
-    void setIcon(const QIcon &) override {}
+    void setIcon(const QIcon &shown) override { icon = shown; }
+    bool isAvailable() const override { return available; }
 };
 
 struct Rig {
@@ -98,7 +104,200 @@ struct Requests {
     QSignalSpy playPause, properties, restore, volume, next;
 };
 
+QImage picture(const QIcon &icon, int size = 64)
+{
+    return icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// What a built-in position must show: its picture in the resources, or the
+// style's play icon the tray has always had.
+QImage builtInPicture(int position)
+{
+    if (position == 2)
+        return picture(QApplication::style()->standardIcon(QStyle::SP_MediaPlay));
+    return QImage(QStringLiteral(":/tavlo/tray/tray%1.png").arg(position))
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Tells the tray when the window is minimized and back, as the main window does.
+struct MinimizeWatch : QObject {
+    TrayIcon *tray = nullptr;
+    bool minimized = false;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowStateChange) {
+            const bool now = static_cast<QWidget *>(watched)->isMinimized();
+            if (now != minimized) {
+                minimized = now;
+                tray->mainWindowMinimized(now);
+            }
+        }
+        return false;
+    }
+};
+
+// A main window for the tray to stand in for.
+struct Window {
+    QWidget widget;
+    MinimizeWatch watch;
+    explicit Window(TrayIcon *tray)
+    {
+        widget.resize(300, 200);
+        watch.tray = tray;
+        widget.installEventFilter(&watch);
+        tray->setMainWindow(&widget);
+    }
+};
+
 } // namespace
+
+TEST(TrayIcon, TheIconIsTheOneAtTheSlidersPositionAndFollowsItAtOnce)
+{
+    Rig r;
+    makeRig(r, QStringLiteral("tray-icons"));
+    EXPECT_EQ(picture(r.surface->icon), builtInPicture(2)) << "the default";
+    std::vector<QImage> shown;
+    for (int position = 0; position < 6; ++position) {
+        SCOPED_TRACE(position);
+        r.options->setInteger(opt::Tray_Icon, position);
+        const QImage expected = builtInPicture(position);
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(picture(r.surface->icon), expected);
+        EXPECT_EQ(picture(r.tray->icon()), expected);
+        shown.push_back(picture(r.surface->icon));
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_NE(shown[i], shown[j]) << i << " and " << j << " look alike";
+}
+
+TEST(TrayIcon, TheUsersImageShowsAtItsPositionAndOneThatDoesNotLoadLeavesABuiltInIcon)
+{
+    const QString dir = test::freshDir(QStringLiteral("tray-custom"));
+    QImage mine(40, 40, QImage::Format_ARGB32_Premultiplied);
+    mine.fill(Qt::transparent);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            if ((x / 8 + y / 8) % 2)
+                mine.setPixel(x, y, qRgba(200, 40, 30, 255));
+    const QString good = dir + "/mine.png";
+    ASSERT_TRUE(mine.save(good));
+    const QString broken = dir + "/broken.png";
+    test::writeAll(broken, "not a picture at all, only words");
+
+    struct Case {
+        const char *name;
+        QString path;
+        bool useCustom;
+        int position;
+        int builtIn; // -1: the user's image
+    };
+    const Case cases[] = {
+        {"the image at position 6", good, true, 6, -1},
+        {"a built-in position still shows its icon", good, true, 3, 3},
+        {"unticked, the image is not offered", good, false, 6, 5},
+        {"an image that does not load", broken, true, 6, 5},
+        {"a file that is gone", dir + "/gone.png", true, 6, 5},
+        {"a broken image leaves other positions alone", broken, true, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        makeRig(r, QStringLiteral("tray-custom-rig"));
+        r.options->setFlag(opt::Tray_cstIcon, c.useCustom);
+        r.options->setText(opt::Tray_cstIconPath, c.path);
+        r.options->setInteger(opt::Tray_Icon, c.position);
+        ASSERT_FALSE(r.surface->icon.isNull());
+        if (c.builtIn < 0)
+            EXPECT_EQ(picture(r.surface->icon, 40), mine);
+        else
+            EXPECT_EQ(picture(r.surface->icon), builtInPicture(c.builtIn));
+    }
+}
+
+TEST(TrayIcon, AutohideTakesTheMinimizedWindowToTheTrayWhenThereIsOne)
+{
+    struct Case {
+        const char *name;
+        bool autohide, showWhenMinimized, alwaysShow, trayExists;
+        bool windowHidden, iconWhileAway, iconWhenBack;
+    };
+    const Case cases[] = {
+        {"autohide", true, false, false, true, true, true, false},
+        {"autohide, always shown", true, false, true, true, true, true, true},
+        {"autohide, no tray: the window stays in the task bar", true, false, false, false, false, false, false},
+        {"autohide and show when minimized, no tray", true, true, false, false, false, true, false},
+        {"show when minimized", false, true, false, true, false, true, false},
+        {"neither", false, false, false, true, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        makeRig(r, QStringLiteral("tray-autohide"));
+        r.options->setFlag(opt::Tray_Autohide, c.autohide);
+        r.options->setFlag(opt::Tray_ShowWM, c.showWhenMinimized);
+        r.options->setFlag(opt::Tray_AlwaysShow, c.alwaysShow);
+        r.surface->visible = c.alwaysShow;
+        r.surface->available = c.trayExists;
+        Window w(r.tray.get());
+        w.widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.widget));
+
+        w.widget.showMinimized();
+        ASSERT_TRUE(w.widget.isMinimized());
+        EXPECT_EQ(r.tray->isVisible(), c.iconWhileAway);
+        if (c.windowHidden) {
+            EXPECT_TRUE(test::waitFor([&] { return !w.widget.isVisible(); }, 3000));
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(w.widget.isVisible());
+        }
+
+        w.widget.showNormal();
+        EXPECT_TRUE(w.widget.isVisible());
+        EXPECT_FALSE(w.widget.isMinimized());
+        EXPECT_EQ(r.tray->isVisible(), c.iconWhenBack);
+    }
+}
+
+TEST(TrayIcon, MinimizeToTrayAtStartupShowsOnlyTheIconUntilTheWindowIsRestored)
+{
+    struct Case {
+        const char *name;
+        bool toTray, alwaysShow, trayExists;
+        bool windowShown, minimized, iconAtStart, iconWhenBack;
+    };
+    const Case cases[] = {
+        {"off", false, false, true, true, false, false, false},
+        {"on", true, false, true, false, true, true, false},
+        {"on, always shown", true, true, true, false, true, true, true},
+        {"on, no tray: minimized in the task bar", true, false, false, true, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        makeRig(r, QStringLiteral("tray-start"));
+        r.options->setFlag(opt::Tray_ToTray, c.toTray);
+        r.options->setFlag(opt::Tray_AlwaysShow, c.alwaysShow);
+        r.surface->visible = c.alwaysShow;
+        r.surface->available = c.trayExists;
+        Window w(r.tray.get());
+        r.tray->showMainWindowAtStart();
+        EXPECT_EQ(w.widget.isVisible(), c.windowShown);
+        EXPECT_EQ(w.widget.isMinimized(), c.minimized);
+        EXPECT_EQ(r.tray->isVisible(), c.iconAtStart);
+
+        // The start is over before the user restores it.
+        if (c.windowShown) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.widget));
+        }
+        // What the tray's "Restore" does with the main window.
+        w.widget.showNormal();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.widget));
+        EXPECT_TRUE(test::waitFor([&] { return !w.widget.isMinimized(); }, 3000)) << w.widget.windowState();
+        EXPECT_EQ(r.tray->isVisible(), c.iconWhenBack);
+    }
+}
 
 TEST(TrayIcon, AnnouncementSetsTheHintAndTheBalloon)
 {

@@ -7,6 +7,7 @@
 #include "settings/SettingsPages.h"
 #include "settings/ui/SettingsBinder.h"
 #include "settings/ui/SettingsWindow.h"
+#include "settings/ui/TrayIconImages.h"
 #include "support/MessageBoxCatcher.h"
 #include "support/TestUtil.h"
 #include "RowControls.h"
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -292,8 +295,13 @@ std::vector<PageResetCase> resetCases()
           {opt::Interface_Grid, "1", "1"}}},
         {&pages::Tray,
          {{opt::Tray_Format, "T%", "a% - T%"},
+          {opt::Tray_SClick, "4", "0"},
           {opt::Tray_DClick, "0", "3"},
+          {opt::Tray_AlwaysShow, "1", "0"},
+          {opt::Tray_ShowBalloon, "1", "0"},
+          {opt::Tray_Autohide, "1", "0"},
           {opt::Tray_Icon, "5", "2"},
+          {opt::Tray_ToTray, "1", "1"},
           {opt::Tray_LeftBtn, "0", "0"}}},
         {&pages::TrackInfo,
          {{opt::InfoBar_Trans, "7", "100"},
@@ -576,4 +584,103 @@ TEST(SettingsWindow, TheDvdLocationWaitsForASpecificDrive)
     EXPECT_TRUE(browse->isEnabled());
     drive->findChild<QButtonGroup *>()->button(0)->click();
     EXPECT_FALSE(location->isEnabled());
+}
+
+// The Tray page's rows for the icon and for where the window goes.
+TEST(SettingsWindow, TheTrayPageHasItsIconAndWindowRows)
+{
+    struct Expected {
+        OptionKey key;
+        RowKind kind;
+        const char *caption;
+    };
+    const Expected expected[] = {
+        {opt::Tray_Icon, RowKind::Slider, "Icon:"},
+        {opt::Tray_cstIcon, RowKind::Flag, "Use a custom icon"},
+        {opt::Tray_cstIconPath, RowKind::Text, "Custom icon:"},
+        {opt::Tray_Autohide, RowKind::Flag, "Autohide window"},
+        {opt::Tray_ToTray, RowKind::Flag, "Minimize to tray at startup"},
+    };
+    Rig rig;
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.caption);
+        const SettingRow *row = nullptr;
+        for (const SettingRow &r : pages::Tray.rows)
+            if (r.key == e.key)
+                row = &r;
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->kind, e.kind);
+        EXPECT_STREQ(row->caption, e.caption);
+        QWidget *control = rig.control(*row);
+        ASSERT_TRUE(control);
+        EXPECT_TRUE(test::controlFitsKind(control, e.kind));
+        if (auto *box = qobject_cast<QCheckBox *>(control))
+            EXPECT_EQ(box->text(), QString::fromUtf8(e.caption));
+        else
+            EXPECT_EQ(rig.window->binder().label(e.key)->text(), QString::fromUtf8(e.caption));
+    }
+    auto *slider = rig.window->binder().control<QSlider>(opt::Tray_Icon);
+    EXPECT_EQ(slider->minimum(), 0);
+    EXPECT_EQ(slider->maximum(), 5);
+}
+
+// The icon slider shows its icon beside it, reaches a picked image that loads
+// at position 6, and gives that position up when the image does not load.
+TEST(SettingsWindow, TheTrayIconSliderPreviewsItsIconAndReachesAPickedImage)
+{
+    const QString dir = test::freshDir(QStringLiteral("tray-page"));
+    QImage mine(24, 24, QImage::Format_ARGB32_Premultiplied);
+    mine.fill(qRgba(20, 160, 60, 255));
+    for (int i = 0; i < 24; ++i)
+        mine.setPixel(i, i, qRgba(250, 250, 250, 255));
+    const QString good = dir + "/mine.png";
+    ASSERT_TRUE(mine.save(good));
+    const QString broken = dir + "/broken.png";
+    test::writeAll(broken, "no picture here");
+
+    Rig rig;
+    QWidget *tab = rig.window->pages()->widget(rig.tabOf(pages::Tray));
+    auto *slider = tab->findChild<QSlider *>(QStringLiteral("TrackBar2"));
+    auto *preview = tab->findChild<QLabel *>(QStringLiteral("Image1"));
+    auto *useCustom = tab->findChild<QCheckBox *>(QStringLiteral("CheckBox17"));
+    auto *path = tab->findChild<QLineEdit *>(QStringLiteral("Edit6"));
+    ASSERT_TRUE(slider && preview && useCustom && path);
+    EXPECT_EQ(preview->parentWidget(), slider->parentWidget()) << "beside the slider";
+    auto shown = [preview] { return preview->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    auto builtIn = [](int position) {
+        return builtInTrayIcon(position).pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    EXPECT_EQ(slider->value(), 2);
+    EXPECT_EQ(shown(), builtIn(2));
+    slider->setValue(4);
+    EXPECT_EQ(rig.options.integer(opt::Tray_Icon), 4);
+    EXPECT_EQ(shown(), builtIn(4));
+    EXPECT_NE(shown(), builtIn(2));
+
+    useCustom->click();
+    EXPECT_EQ(slider->maximum(), 5) << "no image yet";
+    path->setText(good);
+    EXPECT_EQ(slider->maximum(), 6);
+    EXPECT_EQ(slider->value(), 6) << "the picked image is the one chosen";
+    EXPECT_EQ(rig.options.integer(opt::Tray_Icon), 6);
+    EXPECT_EQ(shown(), mine);
+    slider->setValue(1);
+    EXPECT_EQ(shown(), builtIn(1));
+    slider->setValue(6);
+    EXPECT_EQ(shown(), mine);
+
+    path->setText(broken);
+    EXPECT_EQ(slider->maximum(), 5);
+    EXPECT_EQ(slider->value(), 5);
+    EXPECT_EQ(rig.window->binder().valueLabel(opt::Tray_Icon)->text(), "5");
+    EXPECT_EQ(shown(), builtIn(5)) << "the built-in icon where the slider stands";
+
+    path->setText(good);
+    EXPECT_EQ(slider->value(), 6);
+    useCustom->click();
+    EXPECT_EQ(slider->maximum(), 5);
+    EXPECT_EQ(shown(), builtIn(5));
+    rig.window->resetPage(rig.tabOf(pages::Tray));
+    EXPECT_EQ(slider->value(), 2);
+    EXPECT_EQ(shown(), builtIn(2));
 }

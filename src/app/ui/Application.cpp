@@ -14,6 +14,7 @@
 #include "i18n/ui/Translator.h"
 #include "Shell.h"
 #include "SplashWindow.h"
+#include "TrayIcon.h"
 #include "app/CommandDispatcher.h"
 #include "app/HandOverReceiver.h"
 #include "app/Services.h"
@@ -98,7 +99,7 @@ void Application::start()
     connect(&s.receiver(), &HandOverReceiver::raiseRequested, &w, &MainWindow::bringToFront);
     connect(&m_instance, &SingleInstance::received, &s.receiver(), &HandOverReceiver::handle);
 
-    w.show();
+    m_nowPlaying->tray().showMainWindowAtStart();
     if (splash) {
         splash->close(); // the main window takes its place
         splash.reset();

@@ -85,15 +85,8 @@ void NowPlayingModule::bindTray()
     connect(m_tray.get(), &TrayIcon::nextRequested, this, [&d] { d.perform(Command::Next); });
     connect(m_tray.get(), &TrayIcon::smallPanelRequested, this, [&d] { d.perform(Command::SmallPanel); });
     connect(m_tray.get(), &TrayIcon::playlistChosen, &services().playlists(), &PlaylistSet::selectPlaylist);
-    // "Show when minimized": the icon stands in for the window while it is minimized.
-    connect(&window(), &MainWindow::minimizedChanged, this, [this](bool minimized) {
-        if (minimized && options().flag(opt::Tray_ShowWM) && !m_tray->isVisible()) {
-            m_tray->setVisible(true);
-            m_trayForMinimized = true;
-        } else if (!minimized && std::exchange(m_trayForMinimized, false)) {
-            m_tray->hideUnlessAlwaysShown();
-        }
-    });
+    m_tray->setMainWindow(&window());
+    connect(&window(), &MainWindow::minimizedChanged, m_tray.get(), &TrayIcon::mainWindowMinimized);
     connect(m_tray.get(), &TrayIcon::restoreRequested, this, [this] {
         m_compact->hide();
         window().showNormal();
@@ -112,7 +105,11 @@ void NowPlayingModule::bindCompact()
     });
     connect(m_compact.get(), &CompactWindow::shownChanged, m_tray.get(), &TrayIcon::setSmallPanelChecked);
     connect(m_compact.get(), &CompactWindow::mainWindowRequested, this, [this] {
-        window().show();
+        // Hidden to the tray, the window is still minimized: it comes back normal.
+        if (window().isMinimized())
+            window().showNormal();
+        else
+            window().show();
         m_tray->hideUnlessAlwaysShown();
     });
     connect(m_compact.get(), &CompactWindow::trayRequested, this, [this] { m_tray->setVisible(true); });

@@ -37,7 +37,6 @@ private:
     std::unique_ptr<InfoBarWindow> m_infoBar;
     std::unique_ptr<CompactWindow> m_compact;
     std::unique_ptr<TrayIcon> m_tray;
-    bool m_trayForMinimized = false; // shown by "Show when minimized"
 };
 
 } // namespace tavlo

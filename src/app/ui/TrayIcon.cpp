@@ -4,6 +4,8 @@
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "settings/TrayIconChoice.h"
+#include "settings/ui/TrayIconImages.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -11,8 +13,9 @@
 #include <QDBusConnectionInterface>
 #include <QMenu>
 #include <QScreen>
-#include <QStyle>
 #include <QTextDocument>
+
+#include <utility>
 
 namespace tavlo {
 
@@ -23,7 +26,6 @@ public:
     explicit SystemTraySurface(QMenu *menu) : m_statusNotifier(hasStatusNotifierHost())
     {
         m_icon.setContextMenu(menu);
-        m_icon.setIcon(QApplication::style()->standardIcon(QStyle::SP_MediaPlay));
         QObject::connect(&m_icon, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
             if (activated)
                 activated(reason);
@@ -52,6 +54,7 @@ public:
     void setVisible(bool on) override { m_icon.setVisible(on); }
     bool isVisible() const override { return m_icon.isVisible(); }
     void setIcon(const QIcon &icon) override { m_icon.setIcon(icon); }
+    bool isAvailable() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 private:
     QSystemTrayIcon m_icon;
@@ -115,6 +118,12 @@ TrayIcon::TrayIcon(const Options &options, QAction *mute, std::unique_ptr<TraySu
 
     m_balloonTimer.setInterval(BalloonStepMs);
     connect(&m_balloonTimer, &QTimer::timeout, this, &TrayIcon::balloonStep);
+
+    refreshIcon();
+    connect(&m_options, &Options::changed, this, [this](OptionKey key) {
+        if (isTrayIconKey(key))
+            refreshIcon();
+    });
 }
 
 TrayIcon::~TrayIcon()
@@ -177,7 +186,63 @@ void TrayIcon::hideUnlessAlwaysShown()
 
 void TrayIcon::setIcon(const QIcon &icon)
 {
+    m_icon = icon;
     m_surface->setIcon(icon);
+}
+
+void TrayIcon::refreshIcon()
+{
+    setIcon(trayIconFor(m_options));
+}
+
+void TrayIcon::standIn()
+{
+    if (m_surface->isVisible())
+        return;
+    m_surface->setVisible(true);
+    m_standsIn = true;
+}
+
+void TrayIcon::mainWindowMinimized(bool minimized)
+{
+    if (!minimized) {
+        if (std::exchange(m_standsIn, false))
+            hideUnlessAlwaysShown();
+        return;
+    }
+    // Without a tray there would be no way back to a hidden window: it stays
+    // minimized in the task bar instead.
+    const bool hide = m_options.flag(opt::Tray_Autohide) && m_surface->isAvailable();
+    if (hide || m_options.flag(opt::Tray_ShowWM))
+        standIn();
+    // Hidden once the minimizing is over: a window minimized by the program
+    // is shown (minimized) right after its state changes.
+    if (hide && m_window)
+        QMetaObject::invokeMethod(
+            m_window, [window = m_window] {
+                if (window && window->isMinimized())
+                    window->hide();
+            },
+            Qt::QueuedConnection);
+}
+
+void TrayIcon::showMainWindowAtStart()
+{
+    if (!m_window)
+        return;
+    if (!m_options.flag(opt::Tray_ToTray)) {
+        m_window->show();
+        return;
+    }
+    if (!m_surface->isAvailable()) {
+        // No tray to come back from: the task bar keeps it.
+        m_window->showMinimized();
+        return;
+    }
+    standIn();
+    // Minimized while hidden, so every way back (the tray, a second start)
+    // shows it normal and lets the icon go.
+    m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
 }
 
 void TrayIcon::setSmallPanelChecked(bool on)

@@ -35,6 +35,8 @@ public:
     virtual void setVisible(bool on) = 0;
     virtual bool isVisible() const = 0;
     virtual void setIcon(const QIcon &icon) = 0;
+    // Whether the desktop has a tray to show the icon in.
+    virtual bool isAvailable() const { return true; }
 
     // Set by the tray icon: the mouse actions as the desktop reports them.
     std::function<void(QSystemTrayIcon::ActivationReason)> activated;
@@ -82,6 +84,17 @@ public:
     // Hides the icon unless "Always show" is ticked.
     void hideUnlessAlwaysShown();
     void setIcon(const QIcon &icon);
+    // The picture the tray options choose, kept up to date as they change.
+    QIcon icon() const { return m_icon; }
+
+    // The window the icon stands in for when it hides to the tray.
+    void setMainWindow(QWidget *window) { m_window = window; }
+    // "Show when minimized" and "Autohide window": the main window was
+    // minimized or came back.
+    void mainWindowMinimized(bool minimized);
+    // Shows the main window as the player starts; with "Minimize to tray at
+    // startup" only the icon shows.
+    void showMainWindowAtStart();
 
     // A press brings this window to the front when it shows (the compact window).
     void setCompactWindow(QWidget *window) { m_compact = window; }
@@ -121,6 +134,9 @@ signals:
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
     void balloonStep();
+    void refreshIcon();
+    // Shows the icon in the window's place; it goes again when the window is back.
+    void standIn();
 
     const Options &m_options;
     std::unique_ptr<QMenu> m_menu;
@@ -130,12 +146,15 @@ private:
     std::unique_ptr<TraySurface> m_surface;
     std::unique_ptr<TrackInfoPopup> m_popup;
     QPointer<QWidget> m_compact;
+    QPointer<QWidget> m_window;
     QPointer<QMenu> m_favorites;
     const PlaylistSet *m_playlists = nullptr;
     std::function<std::optional<NowPlayingTrack>()> m_trackSource;
     QString m_hint;
     QTimer m_balloonTimer;
     int m_balloonCount = 0;
+    QIcon m_icon;
+    bool m_standsIn = false; // shown only while the window is away
 };
 
 } // namespace tavlo

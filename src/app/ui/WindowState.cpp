@@ -118,8 +118,12 @@ void WindowState::writeState()
     m_options.setInteger(opt::Positions_Width, g.width());
     m_options.setInteger(opt::Positions_Height, g.height());
     const QList<int> left = m_w.leftPane->sizes();
-    m_options.setInteger(opt::Positions_P1, m_videoMode ? m_rememberedLeftWidth : paneWidth());
-    m_options.setInteger(opt::Positions_P2, m_videoMode ? m_coverHeight : left.value(1));
+    // A window never shown (the player stayed in the tray) was never laid
+    // out: its panes have no sizes of their own, and the stored ones stay.
+    if (m_shown) {
+        m_options.setInteger(opt::Positions_P1, m_videoMode ? m_rememberedLeftWidth : paneWidth());
+        m_options.setInteger(opt::Positions_P2, m_videoMode ? m_coverHeight : left.value(1));
+    }
 
 
     const QHeaderView *header = m_w.reportView->header();
@@ -135,8 +139,10 @@ void WindowState::writeState()
     m_options.setFlag(opt::Toolbar_Switcher, m_w.switcher->isVisible());
     m_options.setFlag(opt::View_StatusBar, m_action(C::StatusBar)->isChecked());
     m_options.setFlag(opt::View_FullSize, m_videoMode);
-    m_options.setInteger(opt::View_PanelH, m_videoMode ? m_rememberedPanelHeight : left.value(2));
-    m_options.setInteger(opt::View_PanelW, m_videoMode ? m_rememberedPanelWidth : m_w.videoPanel->width());
+    if (m_shown) {
+        m_options.setInteger(opt::View_PanelH, m_videoMode ? m_rememberedPanelHeight : left.value(2));
+        m_options.setInteger(opt::View_PanelW, m_videoMode ? m_rememberedPanelWidth : m_w.videoPanel->width());
+    }
     m_options.setInteger(opt::View_Lay, m_layout);
 }
 

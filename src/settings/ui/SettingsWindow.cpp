@@ -12,6 +12,7 @@
 #include "settings/ui/MultiRowTabs.h"
 #include "settings/ui/PageScroll.h"
 #include "settings/ui/SettingsBinder.h"
+#include "settings/ui/TrayIconImages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -73,6 +74,7 @@ SettingsWindow::SettingsWindow(Options &options, Player &player, PluginRack &plu
         else
             addPage(page);
     }
+    addTrayIconPreview(*m_binder, m_options);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("Button1"));
