@@ -24,6 +24,8 @@ packages=(
   libgtest-dev xvfb xauth x11-utils imagemagick gstreamer1.0-tools gstreamer1.0-alsa
   gstreamer1.0-plugins-base-apps ffmpeg flac wavpack vorbis-tools lame mediainfo
   python3-mutagen swh-lv2 dvdauthor dbus dbus-x11 fonts-dejavu-core
+  # driving the player from outside: keys on the X server, MPRIS
+  xdotool playerctl
   # fuzzing the readers, and the tag-scan benchmark's peer
   clang libclang-rt-14-dev libtag1-dev
 )
