@@ -175,6 +175,26 @@ TEST(Appearance, ASkinGoesOnAndOffInPlaceAndTheDesktopColoursFollowIt)
     EXPECT_EQ(p.colour("StatusBar1", QPalette::Window), QColor("#393b40"));
     // The default black of the fonts would vanish on a dark skin.
     EXPECT_EQ(p.colour("ListView1", QPalette::Text), QColor("#dfe1e5"));
+    // The settings window's swatch of the window colour shows it as it now is,
+    // and the volume-level bars are drawn in the skin's text colour.
+    QWidget *settings = nullptr;
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("TForm3"))
+            settings = w;
+    ASSERT_NE(settings, nullptr);
+    settings->show();
+    auto *swatch = settings->findChild<QWidget *>("Panel2");
+    ASSERT_NE(swatch, nullptr);
+    EXPECT_TRUE(test::waitFor([&] { return swatch->styleSheet().contains("#1e1f22"); })) << swatch->styleSheet().toStdString();
+    settings->hide();
+    const QImage bars = p.part<QToolButton>("VolumeLevel")->icon().pixmap(22, 22).toImage();
+    QSet<QRgb> inked;
+    for (int y = 0; y < bars.height(); ++y)
+        for (int x = 0; x < bars.width(); ++x)
+            if (qAlpha(bars.pixel(x, y)) == 255)
+                inked.insert(bars.pixel(x, y) | 0xff000000u);
+    EXPECT_TRUE(inked.contains(p.part("VolumeLevel")->palette().color(QPalette::ButtonText).rgb()));
+    EXPECT_NE(p.part("VolumeLevel")->palette().color(QPalette::ButtonText), QColor(Qt::black));
 
     // A colour the user chose stays the user's.
     p.options().setInteger(opt::Interface_PlaylistBc, stored(QColor(10, 20, 30)));

@@ -182,6 +182,9 @@ bool ControlBar::event(QEvent *event)
     // A button shown or hidden changes the toolbar's size.
     if (event->type() == QEvent::LayoutRequest)
         placeToolbar();
+    // A skin or the desktop turned dark: the bars follow the text colour.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        m_volumeLevel->setIcon(levelIcon(palette().color(QPalette::ButtonText)));
     return done;
 }
 

@@ -5,6 +5,7 @@
 #include "settings/ui/StoredColour.h"
 
 #include <QColorDialog>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QGridLayout>
@@ -42,6 +43,28 @@ QWidget *hostIn(QWidget *group)
         (new QVBoxLayout(group))->addWidget(host);
     return host;
 }
+
+// Runs `refresh` whenever the application's colours change (a skin, the
+// desktop's theme) and whenever the control comes into view: swatches of
+// system colours show them as they are now.
+class PaletteFollower : public QObject {
+public:
+    PaletteFollower(QObject *watched, std::function<void()> refresh) : QObject(watched), m_refresh(std::move(refresh))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::Show)
+            m_refresh();
+        return false;
+    }
+
+private:
+    std::function<void()> m_refresh;
+};
 
 QPushButton *button(const QString &text, const char *name, QWidget *parent)
 {
@@ -96,6 +119,7 @@ void fillColourGroup(QGroupBox *box, Options &options, const AppearancePickers &
         const OptionKey key = slot.key;
         auto refresh = [swatch, key, &options] { showColour(swatch, colourFromStored(options.integer(key))); };
         refresh();
+        new PaletteFollower(swatch, refresh);
         QObject::connect(&options, &Options::changed, swatch, [refresh, key](OptionKey changed) {
             if (changed == key)
                 refresh();
