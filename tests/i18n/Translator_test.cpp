@@ -82,6 +82,14 @@ QList<QWidget *> windows()
     return found;
 }
 
+QWidget *windowNamed(const QString &name)
+{
+    for (QWidget *w : windows())
+        if (w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
 QString where(QWidget *window, const TranslatedText &t)
 {
     return window->objectName() + QStringLiteral(": [") + t.section + QStringLiteral("] ") + t.key;
@@ -342,25 +350,19 @@ TEST(Translator, DialogsSpeakTheMessageTableAndADashForAMissingEntry)
     // The windows that speak messages, and the entries each one uses.
     const std::map<QString, std::vector<int>> speakers{
         {"TForm3", {6, 7}}, {"TForm18", {10, 11}}, {"TForm23", {16}}, {"TForm29", {12}}};
-    auto window = [](const QString &name) {
-        for (QWidget *w : windows())
-            if (w->objectName() == name)
-                return w;
-        return static_cast<QWidget *>(nullptr);
-    };
     for (const char *name : {"English.lng", "German.lng"}) {
         p.use(name);
         const LanguageFile file = LanguageFile::read(shipped(name));
         for (int i = 0; i < Language::kMessages; ++i)
             EXPECT_TRUE(file.text("MSG", QString::number(i)).has_value()) << name << " lacks message " << i;
         for (const auto &[form, entries] : speakers) {
-            QWidget *w = window(form);
+            QWidget *w = windowNamed(form);
             ASSERT_NE(w, nullptr) << form.toStdString();
             for (int i : entries)
                 EXPECT_EQ(lng::message(w, i), p.app->language().message(i)) << name << " " << form.toStdString();
         }
     }
-    EXPECT_EQ(lng::message(window("TForm29"), 12), "Geben Sie einen Namen für die neue Playlist ein.");
+    EXPECT_EQ(lng::message(windowNamed("TForm29"), 12), "Geben Sie einen Namen für die neue Playlist ein.");
 
     // The dialog says what the table says.
     p.dialog->show();
@@ -372,11 +374,11 @@ TEST(Translator, DialogsSpeakTheMessageTableAndADashForAMissingEntry)
     }
 
     p.app->language().applyFile("Partial.lng", LanguageFile::fromBytes("[MSG]\n11=Springe\n"));
-    EXPECT_EQ(lng::message(window("TForm18"), 11), "Springe");
+    EXPECT_EQ(lng::message(windowNamed("TForm18"), 11), "Springe");
     for (const auto &[form, entries] : speakers)
         for (int i : entries)
             if (i != 11) {
-                EXPECT_EQ(lng::message(window(form), i), "-") << form.toStdString() << " " << i;
+                EXPECT_EQ(lng::message(windowNamed(form), i), "-") << form.toStdString() << " " << i;
             }
 }
 
@@ -385,10 +387,7 @@ TEST(Translator, DialogsSpeakTheMessageTableAndADashForAMissingEntry)
 TEST(Translator, EveryCaptionOfTheSettingsWindowIsInBothShippedFiles)
 {
     RunningPlayer p;
-    QWidget *settings = nullptr;
-    for (QWidget *w : windows())
-        if (w->objectName() == QLatin1String("TForm3"))
-            settings = w;
+    QWidget *settings = windowNamed(QStringLiteral("TForm3"));
     ASSERT_NE(settings, nullptr);
     static const QRegularExpression letter(QStringLiteral("[A-Za-z]"));
     for (const char *name : {"English.lng", "German.lng"}) {
@@ -423,10 +422,7 @@ TEST(Translator, EveryCaptionOfTheSettingsWindowIsInBothShippedFiles)
 TEST(Translator, NoSettingsPageScrollsSidewaysInEitherLanguage)
 {
     RunningPlayer p;
-    QWidget *settings = nullptr;
-    for (QWidget *w : windows())
-        if (w->objectName() == QLatin1String("TForm3"))
-            settings = w;
+    QWidget *settings = windowNamed(QStringLiteral("TForm3"));
     ASSERT_NE(settings, nullptr);
     settings->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
