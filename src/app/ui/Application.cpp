@@ -6,6 +6,7 @@
 #include "platform/ui/MessageBoxes.h"
 #include "NowPlayingModule.h"
 #include "PlaylistWindowsModule.h"
+#include "PlaylistFilesModule.h"
 #include "SnapshotModule.h"
 #include "TransportModule.h"
 #include "VideoModule.h"
@@ -80,6 +81,7 @@ void Application::start()
     m_nowPlaying = std::make_unique<NowPlayingModule>(s, w, m_audio->settingsWindow(), [this] { return m_video->isFullscreen(); });
     m_transport = std::make_unique<TransportModule>(s, w, *m_nowPlaying, *m_video);
     m_snapshot = std::make_unique<SnapshotModule>(s, w);
+    m_playlistFiles = std::make_unique<PlaylistFilesModule>(s, w);
     m_audio->settingsWindow().binder().setApply(runonly::CreateSnapshotFolders, [this](const QVariant &on) {
         m_snapshot->setCreateFoldersFromFileNames(on.toBool());
     });

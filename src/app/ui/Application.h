@@ -15,6 +15,7 @@ class PlaylistWindowsModule;
 class Services;
 class Shell;
 class AppearanceModule;
+class PlaylistFilesModule;
 class SnapshotModule;
 class SingleInstance;
 class TerminationSignals;
@@ -41,6 +42,7 @@ public:
     MainWindow &mainWindow();
     NowPlayingModule &nowPlaying() { return *m_nowPlaying; }
     SnapshotModule &snapshot() { return *m_snapshot; }
+    PlaylistFilesModule &playlistFiles() { return *m_playlistFiles; }
     AppearanceModule &appearance() { return *m_appearance; }
     // The user-interface language; it exists before the windows are made.
     Language &language() { return *m_language; }
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<NowPlayingModule> m_nowPlaying;
     std::unique_ptr<TransportModule> m_transport;
     std::unique_ptr<SnapshotModule> m_snapshot;
+    std::unique_ptr<PlaylistFilesModule> m_playlistFiles;
     std::unique_ptr<AppearanceModule> m_appearance;
     std::unique_ptr<PlaylistWindowsModule> m_playlistWindows;
     std::unique_ptr<Language> m_language;
