@@ -166,7 +166,7 @@ protected:
 
 bool pressKeys(const QString &keys)
 {
-    return test::runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+    return test::runTool(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys.split(QLatin1Char(' ')));
 }
 
 class X11GlobalKeysTest : public ::testing::Test {
@@ -245,9 +245,13 @@ TEST_F(X11GlobalKeysTest, GrabbedKeyComesToThePlayerWhateverHasTheFocusUntilRele
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+p")));
     ASSERT_TRUE(test::waitFor([&] { return rows.size() == 1; }));
     EXPECT_EQ(rows.at(0).at(0).toInt(), 7);
-    // Caps Lock on does not lose the key.
-    ASSERT_TRUE(pressKeys(QStringLiteral("Caps_Lock ctrl+alt+p Caps_Lock")));
-    ASSERT_TRUE(test::waitFor([&] { return rows.size() == 2; }));
+    // Caps Lock or Num Lock on does not lose the key.
+    for (const QString lock : {QStringLiteral("Caps_Lock"), QStringLiteral("Num_Lock")}) {
+        SCOPED_TRACE(texts(lock));
+        const qsizetype before = rows.size();
+        ASSERT_TRUE(pressKeys(lock + QStringLiteral(" ctrl+alt+p ") + lock));
+        ASSERT_TRUE(test::waitFor([&] { return rows.size() == before + 1; }));
+    }
     // Other keys still go to the focused window.
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+p")));
     ASSERT_TRUE(test::waitFor([&] { return focused.pressed.size() == 1; }));
@@ -257,7 +261,7 @@ TEST_F(X11GlobalKeysTest, GrabbedKeyComesToThePlayerWhateverHasTheFocusUntilRele
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+p")));
     ASSERT_TRUE(test::waitFor([&] { return focused.pressed.size() == 2; }));
     EXPECT_EQ(texts(focused.pressed.last()), "Ctrl+Alt+P");
-    EXPECT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.size(), 3);
 }
 
 // All or nothing: a key another program holds, even only with Caps Lock on,

@@ -167,6 +167,13 @@ private:
     std::vector<xcb_keysym_t> m_syms;
 };
 
+// Waits until the server has carried out what was sent, so that a key let go
+// is free for others as soon as this returns.
+void sync(xcb_connection_t *c)
+{
+    XcbReply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 } // namespace
 
 std::optional<X11KeyChord> x11KeyChord(const QString &keyText)
@@ -221,15 +228,15 @@ X11GlobalKeys::X11GlobalKeys(QObject *parent) : GlobalKeys(parent)
 
 X11GlobalKeys::~X11GlobalKeys()
 {
-    if (!m_connection)
+    // With the application gone its connection is closed, and our grabs with it.
+    if (!m_connection || !QCoreApplication::instance())
         return;
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
+    QCoreApplication::instance()->removeNativeEventFilter(this);
     std::vector<Combo> all;
     for (const auto &[combo, owner] : m_owners)
         all.push_back(combo);
     ungrab(all);
-    xcb_flush(m_connection);
+    sync(m_connection);
 }
 
 bool X11GlobalKeys::isAvailable() const
@@ -261,7 +268,7 @@ void X11GlobalKeys::release(int row)
     for (const Combo &combo : it->second)
         m_owners.erase(combo);
     m_rows.erase(it);
-    xcb_flush(m_connection);
+    sync(m_connection);
 }
 
 int X11GlobalKeys::grabMediaKeys()
@@ -291,7 +298,7 @@ void X11GlobalKeys::releaseMediaKeys()
     for (const Combo &combo : m_media)
         m_owners.erase(combo);
     m_media.clear();
-    xcb_flush(m_connection);
+    sync(m_connection);
 }
 
 std::vector<X11GlobalKeys::Combo> X11GlobalKeys::grabChord(const X11KeyChord &chord)
@@ -334,7 +341,7 @@ std::vector<X11GlobalKeys::Combo> X11GlobalKeys::grabChord(const X11KeyChord &ch
     }
     if (refused) {
         ungrab(combos);
-        xcb_flush(m_connection);
+        sync(m_connection);
         return {};
     }
     return combos;
