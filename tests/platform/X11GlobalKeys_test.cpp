@@ -151,6 +151,54 @@ private:
     std::vector<std::uint8_t> m_changed;
 };
 
+// Moves a key's syms to a spare keycode, as a new layout would, and moves them back.
+class MovedKey {
+public:
+    MovedKey(OtherClient &client, std::uint32_t keysym) : m_client(client)
+    {
+        const OtherClient::Mapping m = client.mapping();
+        m_perKeycode = m.perKeycode;
+        m_from = client.keycodeOf(keysym);
+        for (std::size_t at = m.syms.size(); m_from && !m_to && at >= m.perKeycode;) {
+            at -= m.perKeycode;
+            if (std::all_of(m.syms.begin() + long(at), m.syms.begin() + long(at + m.perKeycode),
+                            [](xcb_keysym_t s) { return s == 0; }))
+                m_to = std::uint8_t(m.first + at / m.perKeycode);
+        }
+        if (!m_to)
+            return;
+        const std::size_t from = std::size_t(m_from - m.first) * m.perKeycode;
+        m_syms.assign(m.syms.begin() + long(from), m.syms.begin() + long(from + m.perKeycode));
+        set(m_to, m_syms);
+        set(m_from, std::vector<xcb_keysym_t>(m_perKeycode, 0));
+    }
+    ~MovedKey()
+    {
+        if (!m_to)
+            return;
+        set(m_from, m_syms);
+        set(m_to, std::vector<xcb_keysym_t>(m_perKeycode, 0));
+    }
+    MovedKey(const MovedKey &) = delete;
+    MovedKey &operator=(const MovedKey &) = delete;
+
+    std::uint8_t from() const { return m_from; }
+    std::uint8_t to() const { return m_to; }
+
+private:
+    void set(std::uint8_t keycode, const std::vector<xcb_keysym_t> &syms)
+    {
+        xcb_change_keyboard_mapping(m_client.connection(), 1, keycode, std::uint8_t(m_perKeycode), syms.data());
+        m_client.sync();
+    }
+
+    OtherClient &m_client;
+    std::size_t m_perKeycode = 1;
+    std::uint8_t m_from = 0;
+    std::uint8_t m_to = 0;
+    std::vector<xcb_keysym_t> m_syms;
+};
+
 // The window that has the keyboard focus while keys are pressed.
 class KeyCatcher : public QWidget {
 public:
@@ -294,6 +342,26 @@ TEST_F(X11GlobalKeysTest, OneKeyServesOneRow)
     ASSERT_TRUE(keys.grab(1, QStringLiteral("Ctrl+Alt+F9")));
     EXPECT_TRUE(keys.grab(2, QStringLiteral("Ctrl+Alt+P")));
     EXPECT_FALSE(keys.grab(4, QStringLiteral("Mystery")));
+}
+
+TEST_F(X11GlobalKeysTest, GrabsFollowTheKeyWhenTheKeyboardMapChanges)
+{
+    OtherClient other;
+    ASSERT_TRUE(other.ok());
+    X11GlobalKeys keys;
+    QSignalSpy rows(&keys, &GlobalKeys::rowPressed);
+    ASSERT_TRUE(keys.grab(5, QStringLiteral("Ctrl+Alt+P")));
+    MovedKey moved(other, XK_p);
+    ASSERT_NE(moved.to(), 0) << "no spare keycode";
+    // Presses made before the player has seen the new map go elsewhere.
+    ASSERT_TRUE(test::waitFor([&] {
+        if (rows.isEmpty())
+            pressKeys(QStringLiteral("ctrl+alt+p"));
+        return !rows.isEmpty();
+    }));
+    EXPECT_EQ(rows.first().at(0).toInt(), 5);
+    EXPECT_TRUE(other.grab(moved.from(), kCtrl | kAlt)) << "the old keycode is let go";
+    other.ungrab(moved.from(), kCtrl | kAlt);
 }
 
 TEST_F(X11GlobalKeysTest, FreeMediaKeysAreTakenAndPressed)

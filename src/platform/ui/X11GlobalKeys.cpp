@@ -223,6 +223,10 @@ X11GlobalKeys::X11GlobalKeys(QObject *parent) : GlobalKeys(parent)
     m_connection = x11->connection();
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(m_connection)); it.rem; xcb_screen_next(&it))
         m_roots.push_back(it.data->root);
+    XcbReply<xcb_query_extension_reply_t> xkb(xcb_query_extension_reply(
+        m_connection, xcb_query_extension(m_connection, 9, "XKEYBOARD"), nullptr));
+    if (xkb && xkb->present)
+        m_xkbFirstEvent = xkb->first_event;
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -255,7 +259,7 @@ bool X11GlobalKeys::grab(int row, const QString &keyText)
         return false;
     for (const Combo &combo : combos)
         m_owners[combo] = row;
-    m_rows[row] = std::move(combos);
+    m_rows[row] = {*chord, std::move(combos)};
     return true;
 }
 
@@ -264,8 +268,8 @@ void X11GlobalKeys::release(int row)
     const auto it = m_rows.find(row);
     if (it == m_rows.end())
         return;
-    ungrab(it->second);
-    for (const Combo &combo : it->second)
+    ungrab(it->second.combos);
+    for (const Combo &combo : it->second.combos)
         m_owners.erase(combo);
     m_rows.erase(it);
     sync(m_connection);
@@ -276,6 +280,7 @@ int X11GlobalKeys::grabMediaKeys()
     releaseMediaKeys();
     if (!m_connection)
         return 0;
+    m_mediaWanted = true;
     int taken = 0;
     for (const MediaKeysym &media : kMediaKeysyms) {
         std::vector<Combo> combos = grabChord({media.keysym, 0});
@@ -292,6 +297,7 @@ int X11GlobalKeys::grabMediaKeys()
 
 void X11GlobalKeys::releaseMediaKeys()
 {
+    m_mediaWanted = false;
     if (m_media.empty())
         return;
     ungrab(m_media);
@@ -396,11 +402,54 @@ std::vector<std::uint16_t> X11GlobalKeys::lockCombinations() const
     return combinations;
 }
 
+void X11GlobalKeys::grabAgain()
+{
+    m_grabAgainPending = false;
+    std::map<int, RowGrab> rows;
+    rows.swap(m_rows);
+    for (auto &[row, grabbed] : rows) {
+        ungrab(grabbed.combos);
+        for (const Combo &combo : grabbed.combos)
+            m_owners.erase(combo);
+    }
+    sync(m_connection);
+    for (auto &[row, grabbed] : rows) {
+        std::vector<Combo> combos = grabChord(grabbed.chord);
+        // A key the new layout lacks, or that another program took meanwhile, is lost.
+        if (combos.empty())
+            continue;
+        for (const Combo &combo : combos)
+            m_owners[combo] = row;
+        m_rows[row] = {grabbed.chord, std::move(combos)};
+    }
+    if (m_mediaWanted)
+        grabMediaKeys();
+}
+
+bool X11GlobalKeys::isKeyboardMapChange(const void *message) const
+{
+    const std::uint8_t type = static_cast<const xcb_generic_event_t *>(message)->response_type & 0x7f;
+    if (type == XCB_MAPPING_NOTIFY)
+        return static_cast<const xcb_mapping_notify_event_t *>(message)->request == XCB_MAPPING_KEYBOARD;
+    // XKB's events share one code; the second byte tells which (1: the map changed).
+    constexpr std::uint8_t kXkbMapNotify = 1;
+    return m_xkbFirstEvent != 0 && type == m_xkbFirstEvent
+        && static_cast<const std::uint8_t *>(message)[1] == kXkbMapNotify;
+}
+
 bool X11GlobalKeys::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (eventType != "xcb_generic_event_t" || m_owners.empty())
+    if (eventType != "xcb_generic_event_t" || (m_owners.empty() && !m_mediaWanted))
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if (isKeyboardMapChange(event)) {
+        // A burst of changes is answered once, after Qt has read them all.
+        if (!m_grabAgainPending) {
+            m_grabAgainPending = true;
+            QMetaObject::invokeMethod(this, &X11GlobalKeys::grabAgain, Qt::QueuedConnection);
+        }
+        return false;
+    }
     const std::uint8_t type = event->response_type & 0x7f;
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;

@@ -54,12 +54,22 @@ private:
     std::vector<Combo> grabChord(const X11KeyChord &chord);
     void ungrab(const std::vector<Combo> &combos);
     std::vector<std::uint16_t> lockCombinations() const;
+    bool isKeyboardMapChange(const void *event) const;
+    // Keys live on keycodes: a new layout moves the syms, so everything is taken again.
+    void grabAgain();
 
     xcb_connection_t *m_connection = nullptr;
     std::vector<std::uint32_t> m_roots;
     std::map<Combo, Owner> m_owners;
-    std::map<int, std::vector<Combo>> m_rows;
+    struct RowGrab {
+        X11KeyChord chord;
+        std::vector<Combo> combos;
+    };
+    std::map<int, RowGrab> m_rows;
     std::vector<Combo> m_media;
+    bool m_mediaWanted = false;
+    std::uint8_t m_xkbFirstEvent = 0;
+    bool m_grabAgainPending = false;
 };
 
 } // namespace tavlo
