@@ -294,7 +294,7 @@ TEST_F(X11GlobalKeysTest, GrabbedKeyComesToThePlayerWhateverHasTheFocusUntilRele
     ASSERT_TRUE(test::waitFor([&] { return rows.size() == 1; }));
     EXPECT_EQ(rows.at(0).at(0).toInt(), 7);
     // Caps Lock or Num Lock on does not lose the key.
-    for (const QString lock : {QStringLiteral("Caps_Lock"), QStringLiteral("Num_Lock")}) {
+    for (const QString &lock : {QStringLiteral("Caps_Lock"), QStringLiteral("Num_Lock")}) {
         SCOPED_TRACE(texts(lock));
         const qsizetype before = rows.size();
         ASSERT_TRUE(pressKeys(lock + QStringLiteral(" ctrl+alt+p ") + lock));
