@@ -351,17 +351,27 @@ TEST_F(X11GlobalKeysTest, GrabsFollowTheKeyWhenTheKeyboardMapChanges)
     X11GlobalKeys keys;
     QSignalSpy rows(&keys, &GlobalKeys::rowPressed);
     ASSERT_TRUE(keys.grab(5, QStringLiteral("Ctrl+Alt+P")));
-    MovedKey moved(other, XK_p);
-    ASSERT_NE(moved.to(), 0) << "no spare keycode";
     // Presses made before the player has seen the new map go elsewhere.
-    ASSERT_TRUE(test::waitFor([&] {
-        if (rows.isEmpty())
-            pressKeys(QStringLiteral("ctrl+alt+p"));
-        return !rows.isEmpty();
-    }));
-    EXPECT_EQ(rows.first().at(0).toInt(), 5);
-    EXPECT_TRUE(other.grab(moved.from(), kCtrl | kAlt)) << "the old keycode is let go";
-    other.ungrab(moved.from(), kCtrl | kAlt);
+    const auto pressUntilCome = [&](qsizetype count) {
+        return test::waitFor([&] {
+            if (rows.size() < count)
+                pressKeys(QStringLiteral("ctrl+alt+p"));
+            return rows.size() >= count;
+        });
+    };
+    std::uint8_t original = 0;
+    {
+        MovedKey moved(other, XK_p);
+        ASSERT_NE(moved.to(), 0) << "no spare keycode";
+        original = moved.from();
+        ASSERT_TRUE(pressUntilCome(1));
+        EXPECT_EQ(rows.first().at(0).toInt(), 5);
+        EXPECT_TRUE(other.grab(original, kCtrl | kAlt)) << "the old keycode is let go";
+        other.ungrab(original, kCtrl | kAlt);
+    }
+    // And back again when the layout is put back.
+    ASSERT_TRUE(pressUntilCome(2));
+    EXPECT_FALSE(other.grab(original, kCtrl | kAlt));
 }
 
 TEST_F(X11GlobalKeysTest, FreeMediaKeysAreTakenAndPressed)

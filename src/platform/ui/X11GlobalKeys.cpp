@@ -326,23 +326,20 @@ std::vector<X11GlobalKeys::Combo> X11GlobalKeys::grabChord(const X11KeyChord &ch
             return {};
     }
 
-    struct Pending {
-        xcb_void_cookie_t cookie;
-    };
-    std::vector<Pending> pending;
+    std::vector<xcb_void_cookie_t> pending;
     const std::vector<std::uint16_t> locks = lockCombinations();
     for (xcb_window_t root : m_roots) {
         for (const Combo &combo : combos) {
             for (std::uint16_t lock : locks) {
-                pending.push_back({xcb_grab_key_checked(m_connection, 0, root, std::uint16_t(combo.modifiers | lock),
-                                                        combo.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)});
+                pending.push_back(xcb_grab_key_checked(m_connection, 0, root, std::uint16_t(combo.modifiers | lock),
+                                                       combo.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
             }
         }
     }
     bool refused = false;
-    for (const Pending &p : pending) {
+    for (const xcb_void_cookie_t cookie : pending) {
         // Every cookie is checked, so that no error is left for Qt's event queue.
-        XcbReply<xcb_generic_error_t> error(xcb_request_check(m_connection, p.cookie));
+        XcbReply<xcb_generic_error_t> error(xcb_request_check(m_connection, cookie));
         refused = refused || error != nullptr;
     }
     if (refused) {
@@ -414,10 +411,9 @@ void X11GlobalKeys::grabAgain()
     }
     sync(m_connection);
     for (auto &[row, grabbed] : rows) {
+        // A key the new layout lacks, or that another program took meanwhile,
+        // stays wanted with nothing grabbed, and is tried again at the next change.
         std::vector<Combo> combos = grabChord(grabbed.chord);
-        // A key the new layout lacks, or that another program took meanwhile, is lost.
-        if (combos.empty())
-            continue;
         for (const Combo &combo : combos)
             m_owners[combo] = row;
         m_rows[row] = {grabbed.chord, std::move(combos)};
@@ -439,7 +435,7 @@ bool X11GlobalKeys::isKeyboardMapChange(const void *message) const
 
 bool X11GlobalKeys::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (eventType != "xcb_generic_event_t" || (m_owners.empty() && !m_mediaWanted))
+    if (eventType != "xcb_generic_event_t" || (m_rows.empty() && !m_mediaWanted))
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     if (isKeyboardMapChange(event)) {
