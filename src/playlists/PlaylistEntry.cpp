@@ -41,12 +41,22 @@ qint64 durationSeconds(const QString &text)
     return okM && okS && m >= 0 && s >= 0 ? m * 60 + s : 0;
 }
 
+namespace {
+// The playlist file holds one field a line: a tag's line break would shift
+// every field after it.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+    return text;
+}
+} // namespace
+
 QStringList entryFields(const TrackInfo &info, int number)
 {
-    return {info.title,    QString::number(number),          info.artist, info.album,
-            info.track,    info.year,                        durationText(info.durationSeconds),
-            info.genre,    bitrateText(info.bitrateKbps),    info.fileName,
-            info.path,     info.ext};
+    return {oneLine(info.title), QString::number(number),       oneLine(info.artist), oneLine(info.album),
+            oneLine(info.track), oneLine(info.year),            durationText(info.durationSeconds),
+            oneLine(info.genre), bitrateText(info.bitrateKbps), info.fileName,
+            info.path,           info.ext};
 }
 
 QString bitrateText(int kbps)

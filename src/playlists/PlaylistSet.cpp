@@ -1,5 +1,8 @@
 #include "PlaylistSet.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tavlo {
 
 PlaylistSet::PlaylistSet(QObject *parent) : QObject(parent) {}
@@ -114,10 +117,19 @@ int PlaylistSet::addEntry(const TrackInfo &info)
     return addEntries(m_current, {info});
 }
 
-int PlaylistSet::addEntries(int playlist, const std::vector<TrackInfo> &infos)
+int PlaylistSet::addEntries(int playlist, const std::vector<TrackInfo> &given)
 {
     if (!valid(playlist))
         return -1;
+    // A file whose name holds a line break cannot be kept: the playlist file
+    // is one field a line, and the break would shift every later entry.
+    auto breaksLines = [](const TrackInfo &info) { return info.path.contains(u'\n') || info.path.contains(u'\r'); };
+    std::vector<TrackInfo> kept;
+    const bool anyBroken = std::any_of(given.begin(), given.end(), breaksLines);
+    if (anyBroken)
+        std::copy_if(given.begin(), given.end(), std::back_inserter(kept),
+                     [&](const TrackInfo &info) { return !breaksLines(info); });
+    const std::vector<TrackInfo> &infos = anyBroken ? kept : given;
     if (isLoading(playlist)) {
         whenLoaded(playlist, [this, infos](int p) { addEntries(p, infos); });
         return -1;

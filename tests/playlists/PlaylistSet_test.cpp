@@ -61,6 +61,29 @@ TEST(PlaylistSet, AddEntryBuildsTwelveFields)
     EXPECT_EQ(p.field(1, Field::Duration), "-");
 }
 
+// The playlist file holds one field a line: a line break in a tag or a file
+// name would shift every later field when the file is read back.
+TEST(PlaylistSet, LineBreaksNeverReachThePlaylistFile)
+{
+    PlaylistSet set;
+    set.createPlaylist();
+    TrackInfo tagged = track("tagged.mp3");
+    tagged.title = "Two\nlines";
+    tagged.artist = "Carriage\r\nreturn";
+    tagged.album = "Lone\rreturn";
+    TrackInfo named = track("line\nbreak.mp3");
+    set.addEntries(0, {tagged, named, track("after.mp3")});
+    const Playlist &p = set.at(0);
+    ASSERT_EQ(p.entryCount(), 2) << "the file whose name breaks lines is not listed";
+    EXPECT_EQ(p.field(0, Field::Title), "Two lines");
+    EXPECT_EQ(p.field(0, Field::Artist), "Carriage return");
+    EXPECT_EQ(p.field(0, Field::Album), "Lone return");
+    const Playlist back = Playlist::fromFileBytes(p.toFileBytes());
+    ASSERT_EQ(back.entryCount(), 2);
+    EXPECT_EQ(back.entryFields(0), p.entryFields(0));
+    EXPECT_EQ(back.field(1, Field::Path), "/music/after.mp3");
+}
+
 TEST(PlaylistSet, AddToStartShiftsEntriesAndThePlayingMark)
 {
     PlaylistSet set;
