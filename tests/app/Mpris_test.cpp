@@ -25,6 +25,8 @@
 #include <QSignalSpy>
 #include <QUrl>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -230,6 +232,9 @@ TEST_F(MprisTest, PlayPauseAndNextDriveThePlayerAndAnnounceTheTrack)
     EXPECT_TRUE(test::waitFor([&] { return watcher->last("PlaybackStatus") == "Stopped"; }));
     EXPECT_EQ(qdbus_cast<QDBusObjectPath>(qdbus_cast<QVariantMap>(playerProperty("Metadata")).value("mpris:trackid")).path(),
               Mpris::NoTrack);
+    // The position moves all the time and is read, never announced.
+    for (const QVariantMap &change : watcher->changes)
+        EXPECT_FALSE(change.contains("Position"));
 }
 
 TEST_F(MprisTest, SetPositionSeeksTheCurrentTrackOnlyAndEverySeekIsAnnounced)
@@ -405,6 +410,61 @@ TEST(Mpris, WithoutABusThereIsNoServiceAndNoComplaint)
     QDBusConnection::disconnectFromBus(QStringLiteral("mpris-no-bus"));
     qInstallMessageHandler(previous);
     EXPECT_EQ(complaints, 0);
+}
+
+// The installed program itself on a session bus: the service comes up with
+// the player, playerctl finds it by name, and Quit closes it the way Exit does.
+TEST(MprisProgram, PlayerctlFindsAndDrivesTheRunningPlayer)
+{
+    test::PrivateBus bus;
+    ASSERT_TRUE(bus.start()) << bus.error().toStdString();
+    const QString home = test::freshDir("mpris-home");
+    const QString runtime = home + "/run";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The audio engine on: with no sound card it plays silently in real time.
+    test::writeAll(home + "/data/TavloMediaPlayer/options.ini", "[Audio]\nUseBASS=1\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+
+    QProcess player;
+    player.setProcessEnvironment(env);
+    player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    player.start(TAVLO_BINARY, {tone("a.wav"), tone("b.wav")});
+    ASSERT_TRUE(player.waitForStarted(10000));
+    auto playerctl = [&](const QStringList &args) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start("playerctl", QStringList{"--player=tavlo"} + args);
+        EXPECT_TRUE(p.waitForFinished(20000));
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    EXPECT_TRUE(test::waitFor([&] { return playerctl({"status"}) == "Stopped"; }, 20000));
+    playerctl({"play-pause"});
+    EXPECT_TRUE(test::waitFor([&] { return playerctl({"status"}) == "Playing"; }));
+    EXPECT_EQ(playerctl({"metadata", "title"}), "a.wav");
+    EXPECT_EQ(playerctl({"metadata", "xesam:url"}), QUrl::fromLocalFile(tone("a.wav")).toString());
+    playerctl({"next"});
+    EXPECT_TRUE(test::waitFor([&] { return playerctl({"metadata", "title"}) == "b.wav"; }));
+
+    QProcess quit;
+    quit.setProcessEnvironment(env);
+    quit.start("gdbus", {"call", "--session", "--dest", Mpris::ServiceName, "--object-path", Mpris::ObjectPath,
+                         "--method", "org.mpris.MediaPlayer2.Quit"});
+    EXPECT_TRUE(quit.waitForFinished(20000));
+    const bool ended = player.waitForFinished(20000);
+    EXPECT_TRUE(ended);
+    if (!ended) {
+        player.kill();
+        player.waitForFinished(5000);
+    }
+    EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player.exitCode(), 0);
+    // Closed as by Exit: the playlist was saved.
+    EXPECT_TRUE(QFileInfo::exists(home + "/data/TavloMediaPlayer/Playlistsdata/_indextvl"));
 }
 
 #include "Mpris_test.moc"
