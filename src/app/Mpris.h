@@ -9,8 +9,6 @@
 #include <QTimer>
 #include <QVariantMap>
 
-#include <map>
-
 namespace tavlo {
 
 class Services;

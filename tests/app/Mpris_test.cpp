@@ -196,6 +196,11 @@ TEST_F(MprisTest, PlayPauseAndNextDriveThePlayerAndAnnounceTheTrack)
     EXPECT_TRUE(test::waitFor([&] { return watcher->last("PlaybackStatus") == "Playing"; }));
     EXPECT_EQ(playerctl({"status"}).out, "Playing");
     EXPECT_EQ(playerctl({"metadata", "title"}).out, "a.wav");
+    // Only what changed is announced: a new level leaves the track alone.
+    watcher->changes.clear();
+    s->transport().setLevel(s->transport().level() / 2);
+    ASSERT_TRUE(test::waitFor([&] { return !watcher->changes.empty(); }));
+    EXPECT_EQ(watcher->changes.front().keys(), QStringList{"Volume"});
 
     EXPECT_EQ(playerctl({"play-pause"}).code, 0);
     EXPECT_TRUE(test::waitFor([&] { return s->player().isPaused(); }));
