@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 
 #include <csignal>
@@ -342,6 +344,51 @@ TEST_F(MprisTest, OpenUriAddsAndPlaysAFileAndRefusesWhatItCannot)
     EXPECT_NE(call("org.mpris.MediaPlayer2.Player.OpenUri", {"nosuchscheme://x/y.wav"}).code, 0);
     EXPECT_EQ(s->playlists().entryCount(0), 4);
     EXPECT_EQ(playing(), "d.wav");
+}
+
+namespace {
+// Serves one file over HTTP on the loopback address, whatever is asked.
+struct FileServer {
+    QTcpServer server;
+    QByteArray body;
+
+    explicit FileServer(const QString &path) : body(test::readAll(path))
+    {
+        EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: video/x-matroska\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString address(const QString &name) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(server.serverPort()).arg(name);
+    }
+};
+} // namespace
+
+TEST_F(MprisTest, OpenUriPlaysAnAddressAsANewEntry)
+{
+    const QString file = test::freshDir("mpris-http") + "/e.mkv";
+    ASSERT_TRUE(test::gstLaunch("audiotestsrc num-buffers=200 ! audioconvert ! vorbisenc ! matroskamux ! filesink location=" + file));
+    s->player().setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
+    FileServer server(file);
+    const QString address = server.address("e.mkv");
+    EXPECT_EQ(call("org.mpris.MediaPlayer2.Player.OpenUri", {address}).code, 0);
+    ASSERT_TRUE(test::waitFor([&] { return s->player().playingFile() == address; }));
+    ASSERT_EQ(s->playlists().entryCount(0), 4);
+    EXPECT_EQ(s->playlists().field(0, 3, Field::Path), address);
+    EXPECT_EQ(s->playlists().at(0).playingIndex, 3);
+    EXPECT_EQ(playerctl({"metadata", "xesam:url"}).out, address);
+    EXPECT_EQ(playerctl({"metadata", "title"}).out, "e.mkv");
 }
 
 TEST_F(MprisTest, TheRootInterfaceDescribesThePlayerAndRaisesAndQuitsThroughIt)
