@@ -392,8 +392,11 @@ qint64 Player::filePosition() const
 
 void Player::seek(qint64 ms)
 {
-    if (m_engine && m_engine->seek(std::max<qint64>(0, ms) + (m_cue ? m_cueStart : 0)))
+    ms = std::max<qint64>(0, ms);
+    if (m_engine && m_engine->seek(ms + (m_cue ? m_cueStart : 0))) {
         m_ended = false;
+        emit seeked(ms);
+    }
 }
 
 bool Player::takesSeeks() const

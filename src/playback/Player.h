@@ -153,6 +153,8 @@ signals:
     void started();
     void stopped();
     void pausedChanged(bool paused);
+    // The item moved to `ms` (from a cue track's start) other than by playing on.
+    void seeked(qint64 ms);
     // The video engine could not render the file (the error window's case).
     void renderFailed(const QString &path);
     // The item broke off after it started. Sent while it is still the

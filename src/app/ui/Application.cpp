@@ -18,6 +18,7 @@
 #include "TrayIcon.h"
 #include "app/CommandDispatcher.h"
 #include "app/HandOverReceiver.h"
+#include "app/Mpris.h"
 #include "app/Services.h"
 #include "platform/AppPaths.h"
 #include "platform/PowerActions.h"
@@ -100,6 +101,8 @@ void Application::start()
     connect(m_signals.get(), &TerminationSignals::requested, &w, [&w] { w.close(); });
     connect(&s.receiver(), &HandOverReceiver::raiseRequested, &w, &MainWindow::bringToFront);
     connect(&m_instance, &SingleInstance::received, &s.receiver(), &HandOverReceiver::handle);
+    m_mpris = std::make_unique<Mpris>(s);
+    connect(m_mpris.get(), &Mpris::raiseRequested, &w, &MainWindow::bringToFront);
 
     m_nowPlaying->tray().showMainWindowAtStart();
     if (splash) {

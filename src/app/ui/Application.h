@@ -10,6 +10,7 @@ namespace tavlo {
 class AudioModule;
 class Language;
 class MainWindow;
+class Mpris;
 class NowPlayingModule;
 class PlaylistWindowsModule;
 class Services;
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<PlaylistWindowsModule> m_playlistWindows;
     std::unique_ptr<Language> m_language;
     std::unique_ptr<Translator> m_translator;
+    std::unique_ptr<Mpris> m_mpris;
 };
 
 } // namespace tavlo
