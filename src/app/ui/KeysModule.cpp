@@ -58,7 +58,12 @@ KeysModule::KeysModule(Services &services, MainWindow &window, SettingsWindow &s
     m_page = new HotKeysPage(*m_table, m_global);
     settings.placeHotKeys(m_page);
     lng::useMessage(&settings, HotKeysPage::kKeyTakenMessage, HotKeysPage::builtInKeyTaken());
-    settings.addResetHook(pages::HotKeys, [this] { m_table->resetToDefaults(); });
+    // The settings window may outlive the module.
+    const QPointer<KeysModule> self(this);
+    settings.addResetHook(pages::HotKeys, [self] {
+        if (self)
+            self->m_table->resetToDefaults();
+    });
 
     // A global row whose key changes lets the old key go.
     connect(m_table.get(), &HotKeyTable::keyChanged, this, [this](int row) {
@@ -68,11 +73,13 @@ KeysModule::KeysModule(Services &services, MainWindow &window, SettingsWindow &s
     connect(&m_global, &GlobalKeys::rowPressed, this, &KeysModule::performRow);
     connect(&m_global, &GlobalKeys::mediaKeyPressed, this, &KeysModule::performMediaKey);
     // "Support multimedia keyboard", ticked at every start.
-    settings.binder().setApply(runonly::MultimediaKeyboard, [this](const QVariant &on) {
+    settings.binder().setApply(runonly::MultimediaKeyboard, [self](const QVariant &on) {
+        if (!self)
+            return;
         if (on.toBool())
-            m_global.grabMediaKeys();
+            self->m_global.grabMediaKeys();
         else
-            m_global.releaseMediaKeys();
+            self->m_global.releaseMediaKeys();
     });
 
     qApp->installEventFilter(this);
@@ -86,6 +93,11 @@ KeysModule::~KeysModule()
         if (m_table->isGlobal(row))
             m_global.release(row);
     delete m_page.data();
+}
+
+HotKeysPage &KeysModule::page()
+{
+    return *m_page;
 }
 
 bool KeysModule::blockingWindowShows()

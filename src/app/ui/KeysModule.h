@@ -33,7 +33,7 @@ public:
     ~KeysModule() override;
 
     HotKeyTable &table() { return *m_table; }
-    HotKeysPage &page() { return *m_page; }
+    HotKeysPage &page();
     // Whether one of the windows that keep the table to themselves shows.
     static bool blockingWindowShows();
 
