@@ -37,7 +37,8 @@ struct Page {
         (new QVBoxLayout(&window))->addWidget(page);
         window.resize(500, 400);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     QString shown(int row, int column) const { return page->list()->topLevelItem(row)->text(column); }
     QString stored(int row) const
