@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -203,4 +204,44 @@ TEST(KeysModule, DesktopKeysPerformTheirCommandsUnlessAWindowBlocks)
     EXPECT_TRUE(box->isChecked());
     box->click();
     EXPECT_EQ(desktop.mediaReleases, 1);
+}
+
+namespace {
+// Counts the key presses that reach a widget past the keys module.
+struct Arrivals : QObject {
+    std::vector<int> keys;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            keys.push_back(static_cast<QKeyEvent *>(event)->key());
+        return false;
+    }
+};
+} // namespace
+
+TEST(KeysModule, EscapeLeavesFullscreenAndGoesOnWhileTableKeysStop)
+{
+    RunningPlayer p;
+    test::FakeGlobalKeys desktop;
+    bool fullscreen = true;
+    int left = 0;
+    KeysModule keys(p.app->services(), p.app->mainWindow(), p.settings(), desktop,
+                    {[&] { return fullscreen; }, [&] {
+                         ++left;
+                         fullscreen = false;
+                     }});
+    Arrivals arrivals;
+    QWidget *focus = p.focus();
+    focus->installEventFilter(&arrivals);
+    std::vector<Command> ran;
+    p.app->services().commands().setHandler(Command::Mute, [&ran] { ran.push_back(Command::Mute); });
+
+    p.press(Qt::Key_Escape);
+    EXPECT_EQ(left, 1);
+    p.press(Qt::Key_Escape);
+    EXPECT_EQ(left, 1) << "only while the fullscreen window shows";
+    p.press(Qt::Key_M);
+    EXPECT_EQ(ran, std::vector<Command>{Command::Mute}) << "once, however many modules listen";
+    EXPECT_EQ(arrivals.keys, (std::vector<int>{Qt::Key_Escape, Qt::Key_Escape})) << "M stops at the table";
+    focus->removeEventFilter(&arrivals);
 }
