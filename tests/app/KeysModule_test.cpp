@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -244,4 +245,28 @@ TEST(KeysModule, EscapeLeavesFullscreenAndGoesOnWhileTableKeysStop)
     EXPECT_EQ(ran, std::vector<Command>{Command::Mute}) << "once, however many modules listen";
     EXPECT_EQ(arrivals.keys, (std::vector<int>{Qt::Key_Escape, Qt::Key_Escape})) << "M stops at the table";
     focus->removeEventFilter(&arrivals);
+}
+
+TEST(KeysModule, CtrlWBringsThePlayingRowNearTheTop)
+{
+    RunningPlayer p;
+    PlaylistSet &set = p.app->services().playlists();
+    std::vector<TrackInfo> infos;
+    for (int i = 0; i < 200; ++i)
+        infos.push_back(TrackInfo::forFile(QStringLiteral("/nowhere/%1.wav").arg(i)));
+    set.addEntries(0, infos);
+    QTreeView *list = p.app->mainWindow().findChild<QTreeView *>("ListView1");
+    ASSERT_NE(list, nullptr);
+    const auto topRow = [list] { return list->indexAt(QPoint(4, 12)).row(); };
+    list->scrollToTop();
+    ASSERT_EQ(topRow(), 0);
+
+    set.setPlayingIndex(0, 150);
+    p.press(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(topRow() >= 148 && topRow() <= 150) << topRow();
+
+    list->scrollToTop();
+    set.setPlayingIndex(0, 0);
+    p.press(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(topRow(), 0) << "the first row is where it should be";
 }
