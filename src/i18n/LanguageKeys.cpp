@@ -57,6 +57,11 @@ constexpr CodedKey kCoded[] = {
     {Menu, "PLSRE", "TForm25", "ListView1", T::ActionAt, 1},
     {Menu, "PLSDE", "TForm25", "ListView1", T::ActionAt, 2},
     {Menu, "PLSAP", "TForm25", "ListView1", T::ActionAt, 3},
+    // Settings: the hot-key list
+    {Columns, "LVC1F3", "TForm3", "ListView1", T::Column, 0},
+    {Columns, "LVC2F3", "TForm3", "ListView1", T::Column, 1},
+    {Columns, "LVC3F3", "TForm3", "ListView1", T::Column, 2},
+    {Menu, "HKCLEAR", "TForm3", "ListView1", T::ActionAt, 0},
     // Entry editor
     {Buttons, "B1F27", "TForm27", "Button1", T::Text},
     {Labels, "L1F27", "TForm27", "Edit1", T::LabelOf},

@@ -40,6 +40,7 @@ inline constexpr OptionKey OutputThrottling{Section, "OutputThrottling"};
 inline constexpr OptionKey BatchPresents{Section, "BatchPresents"};
 inline constexpr OptionKey DvdDrive{Section, "DvdDrive"};
 inline constexpr OptionKey DvdPath{Section, "DvdPath"};
+inline constexpr OptionKey MultimediaKeyboard{Section, "MultimediaKeyboard"};
 
 
 } // namespace runonly

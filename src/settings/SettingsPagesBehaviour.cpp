@@ -71,6 +71,9 @@ constexpr SettingRow kSystemRows[] = {
     flagRow("CheckBox67", "Normalize Cue Sheet if FILE != actual extension", opt::System_NormCue).in("GroupBox24"),
     flagRow("CheckBox68", "Show volume control if the mouse is over volume buttons", opt::System_PoupVol)
         .in("GroupBox24"),
+    // Taken at start while ticked; the media keys then work from any window.
+    flagRow("CheckBox86", "Support multimedia keyboard", runonly::MultimediaKeyboard)
+        .forTheRunOnly("1").in("GroupBox24"),
     numberRow("SpinEdit3", "Volume step", opt::System_VolStep, 1, 10).labelled("Label26").in("GroupBox25"),
     numberRow("SpinEdit4", "Volume control sensitivity ", opt::System_VolSens, 1, 10)
         .labelled("Label27").in("GroupBox25"),

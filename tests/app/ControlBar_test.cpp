@@ -73,26 +73,10 @@ TEST(ControlBar, ButtonsRunTheirCommandsActions)
     EXPECT_EQ(asked, (std::vector<Command>{Command::VolumeUp, Command::VolumeDown}));
 }
 
-TEST(ControlBar, TheWindowsKeysAndTheTimeLabel)
+// Ctrl+Q and the time jumps are the keys module's now (KeysModule_test).
+TEST(ControlBar, TheTimeLabelSwitchesTheMode)
 {
     Rig rig;
-    rig.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window));
-    std::vector<std::pair<int, bool>> jumps;
-    QObject::connect(rig.bar, &ControlBar::timeJumpRequested,
-                     [&jumps](int jump, bool forward) { jumps.emplace_back(jump, forward); });
-    QTest::keyClick(&rig.window, Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
-    QTest::keyClick(&rig.window, Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier);
-    QTest::keyClick(&rig.window, Qt::Key_Up, Qt::ShiftModifier | Qt::AltModifier);
-    QTest::keyClick(&rig.window, Qt::Key_Down, Qt::ShiftModifier | Qt::AltModifier);
-    EXPECT_EQ(jumps, (std::vector<std::pair<int, bool>>{{1, true}, {1, false}, {2, true}, {2, false}}));
-
-    QSignalSpy popup(rig.bar, &ControlBar::volumePopupToggled);
-    QTest::keyClick(&rig.window, Qt::Key_Q, Qt::ControlModifier);
-    ASSERT_EQ(popup.size(), 1);
-    const QToolButton *up = rig.bar->volumeButtons()->upButton();
-    EXPECT_EQ(popup.first().first().toPoint(), rig.bar->volumeButtons()->popupAnchor(up, -10));
-
     QSignalSpy clicked(rig.bar, &ControlBar::timeLabelClicked);
     QTest::mouseClick(rig.bar->findChild<QLabel *>("Duration"), Qt::LeftButton);
     EXPECT_EQ(clicked.size(), 1);

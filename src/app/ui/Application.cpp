@@ -2,6 +2,7 @@
 
 #include "AppearanceModule.h"
 #include "AudioModule.h"
+#include "KeysModule.h"
 #include "MainWindow.h"
 #include "platform/ui/MessageBoxes.h"
 #include "NowPlayingModule.h"
@@ -21,6 +22,7 @@
 #include "app/Mpris.h"
 #include "app/Services.h"
 #include "platform/AppPaths.h"
+#include "platform/GlobalKeys.h"
 #include "platform/PowerActions.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -91,6 +93,11 @@ void Application::start()
         if (m_video->fullscreen().sidePanel())
             m_video->fullscreen().setSidePanel(nullptr);
     });
+
+    m_globalKeys = std::make_unique<NoGlobalKeys>();
+    m_keys = std::make_unique<KeysModule>(s, w, m_audio->settingsWindow(), *m_globalKeys,
+                                          KeysModule::Fullscreen{[this] { return m_video->isFullscreen(); },
+                                                                 [this] { m_video->leaveFullscreen(); }});
 
     // Every window exists now; lists with translated items keep their selection.
     m_translator = std::make_unique<Translator>(*m_language);

@@ -8,6 +8,8 @@
 namespace tavlo {
 
 class AudioModule;
+class GlobalKeys;
+class KeysModule;
 class Language;
 class MainWindow;
 class Mpris;
@@ -45,6 +47,7 @@ public:
     SnapshotModule &snapshot() { return *m_snapshot; }
     PlaylistFilesModule &playlistFiles() { return *m_playlistFiles; }
     AppearanceModule &appearance() { return *m_appearance; }
+    KeysModule &keys() { return *m_keys; }
     // The user-interface language; it exists before the windows are made.
     Language &language() { return *m_language; }
 
@@ -62,6 +65,8 @@ private:
     std::unique_ptr<PlaylistFilesModule> m_playlistFiles;
     std::unique_ptr<AppearanceModule> m_appearance;
     std::unique_ptr<PlaylistWindowsModule> m_playlistWindows;
+    std::unique_ptr<GlobalKeys> m_globalKeys;
+    std::unique_ptr<KeysModule> m_keys;
     std::unique_ptr<Language> m_language;
     std::unique_ptr<Translator> m_translator;
     std::unique_ptr<Mpris> m_mpris;

@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
-#include <QShortcut>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QToolButton>
@@ -137,7 +136,6 @@ ControlBar::ControlBar(const ActionLookup &action, Options &options, QMenu *paus
         return window_edges::Rules{store->flag(opt::Interface_Snap), store->flag(opt::Interface_DacBorder)};
     });
 
-    addKeys(window);
     m_seek->installEventFilter(this);
     placeToolbar();
 }
@@ -186,20 +184,6 @@ bool ControlBar::event(QEvent *event)
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         m_volumeLevel->setIcon(levelIcon(palette().color(QPalette::ButtonText)));
     return done;
-}
-
-void ControlBar::addKeys(QWidget *window)
-{
-    // Keys of the window itself, ahead of the bindable table.
-    auto key = [this, window](const char *sequence, auto emitter) {
-        auto *shortcut = new QShortcut(QKeySequence(QString::fromLatin1(sequence)), window);
-        connect(shortcut, &QShortcut::activated, this, emitter);
-    };
-    key("Ctrl+Q", [this] { emit volumePopupToggled(m_volumeButtons->popupAnchor(m_volumeButtons->upButton(), -10)); });
-    key("Ctrl+Alt+Down", [this] { emit timeJumpRequested(1, false); });
-    key("Ctrl+Alt+Up", [this] { emit timeJumpRequested(1, true); });
-    key("Shift+Alt+Down", [this] { emit timeJumpRequested(2, false); });
-    key("Shift+Alt+Up", [this] { emit timeJumpRequested(2, true); });
 }
 
 void ControlBar::showClock(const QString &time, const QString &length, double fraction)

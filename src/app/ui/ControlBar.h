@@ -22,12 +22,12 @@ class WindowDragger;
 // transport and volume buttons on their commands' actions, the time label and
 // the volume-level button that opens the volume pop-up. The toolbar sits at an
 // indent that follows the bar's width. Dragging the bar's empty area moves the
-// window. It also holds the window's own fixed keys (Ctrl+Q and the time jumps).
+// window.
 class ControlBar : public QWidget {
     Q_OBJECT
 public:
-    // `window` is the main window: its keys, where the volume hint and pop-up
-    // go, and what dragging the bar moves.
+    // `window` is the main window: where the volume hint and pop-up go, and
+    // what dragging the bar moves.
     // `pauseMenu`: the pause button's drop-down (the play modes), made elsewhere.
     ControlBar(const ActionLookup &action, Options &options, QMenu *pauseMenu, QWidget *window);
 
@@ -60,7 +60,6 @@ signals:
     void timeLabelClicked();
     void rewindClicked();
     void fastForwardClicked();
-    void timeJumpRequested(int jump, bool forward);
     void volumePopupToggled(QPoint bottomLeft);
     void commandRequested(Command command);
 
@@ -70,7 +69,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void addKeys(QWidget *window);
     void placeToolbar();
 
     SeekSlider *m_seek = nullptr;

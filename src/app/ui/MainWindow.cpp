@@ -240,7 +240,6 @@ void MainWindow::connectParts()
     connect(bar, &ControlBar::timeLabelClicked, this, &MainWindow::timeLabelClicked);
     connect(bar, &ControlBar::rewindClicked, this, &MainWindow::rewindClicked);
     connect(bar, &ControlBar::fastForwardClicked, this, &MainWindow::fastForwardClicked);
-    connect(bar, &ControlBar::timeJumpRequested, this, &MainWindow::timeJumpRequested);
     connect(bar, &ControlBar::volumePopupToggled, this, &MainWindow::volumePopupToggled);
 
     // Video mode hides the playlist area: the layouts go, "Show" comes.

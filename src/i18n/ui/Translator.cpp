@@ -338,6 +338,14 @@ void Translator::apply(QWidget *window)
         if (t.list)
             watch(t.list, window);
     }
+    // A name the file lacks is the built-in one, not the last language's.
+    for (QWidget *w : ownWidgets(window))
+        if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model() && lng::usesHotKeyActionNames(w))
+            for (int row = 0; row < view->model()->rowCount(); ++row) {
+                const QModelIndex name = view->model()->index(row, 0);
+                view->model()->setData(
+                    name, m_language.hotKeyActionName(row, name.data(lng::kBuiltInNameRole).toString()));
+            }
     // Unlike captions, a message the file lacks reads "-".
     for (const QByteArray &name : window->dynamicPropertyNames())
         if (const int index = lng::messageIndexOf(name); index >= 0)

@@ -1,5 +1,6 @@
 #include "WindowMessages.h"
 
+#include <QAbstractItemView>
 #include <QVariant>
 #include <QWidget>
 
@@ -7,7 +8,8 @@ namespace tavlo::lng {
 
 namespace {
 constexpr char kPrefix[] = "tavloMessage";
-}
+constexpr char kActionNames[] = "tavloHotKeyActionNames";
+} // namespace
 
 QByteArray messageProperty(int index)
 {
@@ -33,6 +35,16 @@ void useMessage(QWidget *window, int index, const QString &builtIn)
 QString message(const QWidget *window, int index)
 {
     return window->property(messageProperty(index)).toString();
+}
+
+void useHotKeyActionNames(QAbstractItemView *view)
+{
+    view->setProperty(kActionNames, true);
+}
+
+bool usesHotKeyActionNames(const QWidget *view)
+{
+    return view->property(kActionNames).toBool();
 }
 
 } // namespace tavlo::lng

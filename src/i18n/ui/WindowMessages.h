@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <Qt>
+
+class QAbstractItemView;
 class QWidget;
 
 namespace tavlo::lng {
@@ -17,5 +20,11 @@ QString message(const QWidget *window, int index);
 QByteArray messageProperty(int index);
 // The entry a property name holds, or -1 when it is not a message.
 int messageIndexOf(const QByteArray &property);
+
+// The hot-key list's action names: the first column of `view`, whose rows
+// keep their built-in names under this role, takes the language's names.
+inline constexpr int kBuiltInNameRole = Qt::UserRole + 17;
+void useHotKeyActionNames(QAbstractItemView *view);
+bool usesHotKeyActionNames(const QWidget *view);
 
 } // namespace tavlo::lng

@@ -313,6 +313,13 @@ void SettingsWindow::followVideoRenderer()
     });
 }
 
+void SettingsWindow::placeHotKeys(QWidget *list)
+{
+    if (auto *group = findChild<QGroupBox *>(QStringLiteral("GroupBox17")))
+        if (auto *form = qobject_cast<QFormLayout *>(group->layout()))
+            form->addRow(list);
+}
+
 void SettingsWindow::addResetHook(const SettingsPage &page, std::function<void()> hook)
 {
     m_resetHooks.emplace_back(&page, std::move(hook));

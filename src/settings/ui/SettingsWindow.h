@@ -49,6 +49,8 @@ public:
     // The subtitle text's look, which the "Font" and "Color" buttons start from.
     void setSubtitleLook(const QFont &font, const QColor &color);
 
+    // The hot-key list, made by the keys' owner, in the "HotKeys" page's group.
+    void placeHotKeys(QWidget *list);
     // "Reset" on `page` also runs `hook`: colours, fonts and hot keys go back
     // through the code that owns their controls.
     void addResetHook(const SettingsPage &page, std::function<void()> hook);
