@@ -23,6 +23,7 @@
 #include "app/Services.h"
 #include "platform/AppPaths.h"
 #include "platform/GlobalKeys.h"
+#include "platform/ui/GlobalKeysFactory.h"
 #include "platform/PowerActions.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -94,7 +95,8 @@ void Application::start()
             m_video->fullscreen().setSidePanel(nullptr);
     });
 
-    m_globalKeys = std::make_unique<NoGlobalKeys>();
+    // No parent: the application owns it alone.
+    m_globalKeys = makeGlobalKeys();
     m_keys = std::make_unique<KeysModule>(s, w, m_audio->settingsWindow(), *m_globalKeys,
                                           KeysModule::Fullscreen{[this] { return m_video->isFullscreen(); },
                                                                  [this] { m_video->leaveFullscreen(); }});
