@@ -415,6 +415,10 @@ TEST(Translator, EveryCaptionOfTheSettingsWindowIsInBothShippedFiles)
             if (!file.text(section, w->objectName()))
                 missing << QStringLiteral("[%1] %2 \"%3\"").arg(section, w->objectName(), text);
         }
+        // The hot-key list's actions, all but the last, which keeps its built-in name.
+        for (int row = 0; row < Language::kHotKeyNames; ++row)
+            if (!file.text("HOTKEYACTION", QString::number(row)))
+                missing << QStringLiteral("[HOTKEYACTION] %1").arg(row);
         EXPECT_TRUE(missing.isEmpty()) << name << " lacks:\n" << missing.join('\n').toStdString();
     }
 }
