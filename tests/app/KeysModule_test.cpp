@@ -15,6 +15,7 @@
 #include "settings/Options.h"
 #include "settings/ui/SettingsWindow.h"
 #include "settings/SettingsPages.h"
+#include "settings/ui/HotKeysPage.h"
 #include "settings/ui/SettingsBinder.h"
 #include "support/FakeGlobalKeys.h"
 #include "support/TestUtil.h"
@@ -24,6 +25,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTreeWidget>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -31,6 +37,9 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 using namespace tavlo;
 
@@ -269,4 +278,73 @@ TEST(KeysModule, CtrlWBringsThePlayingRowNearTheTop)
     set.setPlayingIndex(0, 0);
     p.press(Qt::Key_W, Qt::ControlModifier);
     EXPECT_EQ(topRow(), 0) << "the first row is where it should be";
+}
+
+// The whole path on the X server: a row made global from the page is pressed
+// while another window has the focus and reaches the player; a key another
+// program holds stays local and the page says "no".
+TEST(KeysModule, AGlobalRowReachesThePlayerFromAnotherWindow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display (scripts/run-tests.sh starts Xvfb)";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh installs it)";
+    RunningPlayer p;
+    p.app->mainWindow().perform(Command::Play);
+    ASSERT_TRUE(test::waitFor([&] { return p.player().isActive() && !p.player().isPaused(); }));
+    auto *page = p.settings().findChild<HotKeysPage *>();
+    ASSERT_NE(page, nullptr);
+    p.settings().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p.settings()));
+
+    // Stop (row 10) on Ctrl+Alt+K, made global. (Ctrl+Alt+F-keys switch
+    // consoles: the X server keeps them.)
+    page->selectRow(10);
+    page->keyField()->setFocus();
+    QTest::keyClick(page->keyField(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_EQ(page->list()->topLevelItem(10)->text(1), "Ctrl+Alt+K");
+    page->globalButton()->click();
+    ASSERT_EQ(page->list()->topLevelItem(10)->text(2), "yes");
+    p.settings().hide();
+
+    QWidget elsewhere;
+    elsewhere.setWindowTitle(QStringLiteral("Another program"));
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    // A plain key event: xdotool's --window events would bypass grabs.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}), 0);
+    EXPECT_TRUE(test::waitFor([&] { return !p.player().isActive(); }));
+
+    // Another client holds Ctrl+Alt+J: Play (row 11) on it cannot be global.
+    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    const xcb_setup_t *setup = xcb_get_setup(other);
+    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    std::uint8_t j = 0;
+    {
+        xcb_get_keyboard_mapping_reply_t *map = xcb_get_keyboard_mapping_reply(
+            other, xcb_get_keyboard_mapping(other, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1),
+            nullptr);
+        ASSERT_NE(map, nullptr);
+        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map);
+        const int n = xcb_get_keyboard_mapping_keysyms_length(map);
+        for (int i = 0; i < n && !j; i += map->keysyms_per_keycode)
+            if (syms[i] == 'j')
+                j = std::uint8_t(setup->min_keycode + i / map->keysyms_per_keycode);
+        std::free(map);
+    }
+    ASSERT_NE(j, 0);
+    xcb_generic_error_t *refused = xcb_request_check(
+        other, xcb_grab_key_checked(other, 0, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, j, XCB_GRAB_MODE_ASYNC,
+                                    XCB_GRAB_MODE_ASYNC));
+    ASSERT_EQ(refused, nullptr);
+    p.settings().show();
+    page->selectRow(11);
+    page->keyField()->setFocus();
+    QTest::keyClick(page->keyField(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    page->globalButton()->click();
+    EXPECT_EQ(page->list()->topLevelItem(11)->text(2), "no");
+    p.settings().hide();
+    xcb_disconnect(other);
 }
