@@ -12,10 +12,17 @@
 #include <algorithm>
 #include <utility>
 
+#include <QRegularExpression>
+
 namespace tavlo {
 
 EngineKind engineFor(const QString &path, bool audioEngineEnabled)
 {
+    // The audio engine reads local files; a stream ("http://…/live.mp3")
+    // plays where every network address does.
+    static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (address.match(path).hasMatch())
+        return EngineKind::Video;
     if (audioEngineEnabled && audioEngineExtensions().contains(extensionText(path)))
         return EngineKind::Audio;
     return EngineKind::Video;

@@ -51,6 +51,7 @@ TEST(Player, EngineChoiceByExtension)
         {"/m/a.mp4", true, EngineKind::Video},    {"/m/a.mka", true, EngineKind::Video},
         {"/m/a.mid", true, EngineKind::Video},    {"/m/a.mp3", false, EngineKind::Video},
         {"/m/dir.mp3/clip", true, EngineKind::Audio}, // a dotted folder is no extension
+        {"http://radio.example/live.mp3", true, EngineKind::Video}, {"https://h/a.flac", true, EngineKind::Video},
     };
     for (const auto &c : cases)
         EXPECT_EQ(engineFor(QString::fromLatin1(c.path), c.enabled), c.kind) << c.path << " " << c.enabled;
