@@ -13,6 +13,7 @@
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "settings/ui/SettingsWindow.h"
+#include "support/RunningPlayer.h"
 #include "support/TestUtil.h"
 #include "video/Playercore.h"
 #include "video/ui/VideoPanel.h"
@@ -37,26 +38,14 @@
 using namespace tavlo;
 
 namespace {
-struct RunningPlayer {
-    SingleInstance instance{QStringLiteral("look-%1").arg(QCoreApplication::applicationPid())};
-    std::unique_ptr<Application> app;
-
+struct RunningPlayer : test::RunningPlayer {
     RunningPlayer()
+        : test::RunningPlayer("look", [](Application &a) {
+              a.services().options().setFlag(opt::View_FullSize, false); // the playlist in view
+          })
     {
-        QDir(paths::playlistsFolder()).removeRecursively();
-        QFile::remove(paths::optionsFile());
-        EXPECT_TRUE(instance.acquire());
-        app = std::make_unique<Application>(instance, QStringList{});
-        app->services().options().setFlag(opt::View_FullSize, false); // the playlist in view
-        app->start();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
     }
-    ~RunningPlayer()
-    {
-        app->shutdown();
-        app.reset();
-    }
-    Options &options() { return app->services().options(); }
     template <typename T = QWidget>
     T *part(const char *name)
     {

@@ -18,6 +18,7 @@
 #include "settings/ui/HotKeysPage.h"
 #include "settings/ui/SettingsBinder.h"
 #include "support/FakeGlobalKeys.h"
+#include "support/RunningPlayer.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
@@ -59,28 +60,20 @@ QStringList tones()
     return paths;
 }
 
-struct RunningPlayer {
-    SingleInstance instance{QStringLiteral("keys-%1").arg(QCoreApplication::applicationPid())};
-    std::unique_ptr<Application> app;
-
+struct RunningPlayer : test::RunningPlayer {
     RunningPlayer()
+        : test::RunningPlayer(
+              "keys",
+              [](Application &a) {
+                  a.services().options().setFlag(opt::Audio_UseBASS, true);
+                  a.services().player().setOutputOverride(0);
+              },
+              tones())
     {
-        QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
-        QFile::remove(paths::optionsFile());
-        EXPECT_TRUE(instance.acquire());
-        app = std::make_unique<Application>(instance, tones());
-        app->services().options().setFlag(opt::Audio_UseBASS, true);
-        app->services().player().setOutputOverride(0);
-        app->start();
         MainWindow &w = app->mainWindow();
         w.show();
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-    }
-    ~RunningPlayer()
-    {
-        app->shutdown();
-        app.reset();
     }
     // Where a key typed now lands.
     QWidget *focus() const

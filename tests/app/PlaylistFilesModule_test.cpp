@@ -11,6 +11,7 @@
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/RunningPlayer.h"
 #include "support/TestUtil.h"
 
 #include <QCoreApplication>
@@ -22,23 +23,10 @@
 using namespace tavlo;
 
 namespace {
-struct RunningPlayer {
-    SingleInstance instance{QStringLiteral("plfiles-%1").arg(QCoreApplication::applicationPid())};
-    std::unique_ptr<Application> app;
-
+struct RunningPlayer : test::RunningPlayer {
     RunningPlayer()
+        : test::RunningPlayer("plfiles", [](Application &a) { a.services().player().setOutputOverride(0); })
     {
-        QDir(paths::playlistsFolder()).removeRecursively();
-        QFile::remove(paths::optionsFile());
-        EXPECT_TRUE(instance.acquire());
-        app = std::make_unique<Application>(instance, QStringList{});
-        app->services().player().setOutputOverride(0);
-        app->start();
-    }
-    ~RunningPlayer()
-    {
-        app->shutdown();
-        app.reset();
     }
     PlaylistSet &set() { return app->services().playlists(); }
     QStringList pathsOf(int playlist)
