@@ -4,12 +4,14 @@
 #include "app/ExternalApp.h"
 #include "app/PlaylistSelection.h"
 #include "app/UserPrompts.h"
+#include "platform/Trash.h"
 #include "metadata/PlaylistTotals.h"
 #include "playlists/PlayQueue.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 namespace tavlo {
@@ -37,6 +39,7 @@ PlaylistCommands::PlaylistCommands(Parts parts, QObject *parent) : QObject(paren
             return;
         refuse(set.clearAll(current));
     });
+    d.setHandler(C::DeleteSelected, [this] { deleteSelected(); });
     d.setHandler(C::NextPlaylist, [&set] { set.selectNext(); });
     d.setHandler(C::PreviousPlaylist, [&set] { set.selectPrevious(); });
     d.setHandler(C::MoveLeft, [&set] { set.moveLeft(set.current()); });
@@ -73,6 +76,41 @@ PlaylistCommands::PlaylistCommands(Parts parts, QObject *parent) : QObject(paren
         if (collectMissingTags(set, set.current()) >= 0)
             set.selectPlaylist(set.count() - 1);
     });
+}
+
+void PlaylistCommands::deleteSelected()
+{
+    PlaylistSet &set = m_.playlists;
+    const int current = set.current();
+    if (set.editable(current) != EditResult::Done)
+        return refuse(set.editable(current));
+    if (m_.options.flag(opt::Interface_ConfirmD)
+        && !m_.prompts->confirm(QStringLiteral("Do You really want to delete the selected file(s)?")))
+        return;
+    const QList<int> rows = m_.selection->selectedRows();
+    if (rows.isEmpty())
+        return;
+    if (m_.options.flag(opt::System_DelFF)) {
+        // The files go to the desktop's trash, not beyond recall: a slip
+        // can be undone from the file manager.
+        if (!m_.prompts->confirm(QStringLiteral("Move %1 file(s) to the trash?").arg(rows.size())))
+            return;
+        QStringList failed;
+        for (int row : rows) {
+            const QString path = set.field(current, row, Field::Path);
+            QString why;
+            if (QFileInfo::exists(path) && !moveToTrash(path, &why))
+                failed << why;
+        }
+        if (!failed.isEmpty()) {
+            m_.prompts->error(QStringLiteral("These files could not be moved to the trash:\n") + failed.join(u'\n'));
+            return;
+        }
+    }
+    m_.selection->clearSelection();
+    set.removeRows(current, rows);
+    if (m_.options.flag(opt::Playlist_Spd))
+        m_.commands.perform(C::Stop);
 }
 
 void PlaylistCommands::tabChosen(int playlist)

@@ -31,6 +31,9 @@ public:
 
     // Tells the user why an edit was refused, if it was.
     void refuse(EditResult result);
+    // "Delete Selected": asks first when told to, moves the files to the
+    // trash when told to, and stops playback when told to.
+    void deleteSelected();
 
     // The user turned to `playlist` on the tab strip (already displayed).
     // With "Start playback when pressing a tab" it plays as the Play command

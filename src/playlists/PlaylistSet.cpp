@@ -1,6 +1,7 @@
 #include "PlaylistSet.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 namespace tavlo {
@@ -252,6 +253,32 @@ EditResult PlaylistSet::clearAll(int playlist)
     const int n = p.entryCount();
     p.clear();
     emit entriesRemoved(playlist, 0, n);
+    return EditResult::Done;
+}
+
+EditResult PlaylistSet::removeRows(int playlist, QList<int> rows)
+{
+    if (const EditResult r = editable(playlist); r != EditResult::Done)
+        return r;
+    Playlist &p = mut(playlist);
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // From the end, one run of neighbours at a time, so each row still
+    // means the entry it meant when chosen.
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] - 1)
+            ++j;
+        const int first = rows[j];
+        const int count = int(j - i + 1);
+        if (first >= 0 && rows[i] < p.entryCount()) {
+            p.removeEntries(first, count);
+            emit entriesRemoved(playlist, first, count);
+        }
+        i = j + 1;
+    }
+    if (p.playingIndex >= p.entryCount())
+        p.playingIndex = -1;
     return EditResult::Done;
 }
 

@@ -73,6 +73,9 @@ public:
     EditResult deletePlaylist(int playlist);
     EditResult deleteAll();
     EditResult clearAll(int playlist);
+    // Removes the entries at `rows` (any order, each once). The playing mark
+    // keeps its number, as "Delete Selected" leaves it; past the end it goes.
+    EditResult removeRows(int playlist, QList<int> rows);
     // Swaps a playlist with its neighbour; names, entries and playing marks move together.
     bool moveLeft(int playlist);
     bool moveRight(int playlist);

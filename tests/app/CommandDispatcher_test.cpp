@@ -3,7 +3,10 @@
 #include "app/CommandDispatcher.h"
 #include "app/PlaybackClock.h"
 #include "app/PlaybackCommands.h"
+#include "app/PlaylistSelection.h"
 #include "app/Services.h"
+#include "app/UserPrompts.h"
+#include "platform/Trash.h"
 #include "playback/Player.h"
 #include "metadata/FileAdder.h"
 #include "platform/AppPaths.h"
@@ -466,4 +469,97 @@ TEST(HeadlessCommands, PlayAfterStopResumesTheStoppedEntry)
     ASSERT_EQ(playing(s), "b.wav");
     EXPECT_LT(s.player().position(), 2000) << "its place went when another entry played";
     d.perform(Command::Stop);
+}
+
+namespace {
+// Answers every question as told and keeps what it was asked and told.
+struct AnsweringPrompts final : UserPrompts {
+    bool answer = true;
+    QStringList asked, told;
+    void refuse(const QString &text) override { told << text; }
+    void error(const QString &text, const QString &) override { told << text; }
+    bool confirm(const QString &question) override
+    {
+        asked << question;
+        return answer;
+    }
+};
+
+QStringList names(Services &s)
+{
+    QStringList out;
+    for (int i = 0; i < s.playlists().entryCount(0); ++i)
+        out << s.playlists().field(0, i, Field::FileName);
+    return out;
+}
+} // namespace
+
+TEST(HeadlessCommands, DeleteSelectedRemovesAsToldAndTrashesFilesOnlyWhenAsked)
+{
+    QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
+    const QString dir = test::freshDir("delete-selected");
+    QStringList files;
+    for (const char *name : {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"}) {
+        files << dir + "/" + QLatin1String(name);
+        ASSERT_TRUE(test::makeTone(files.back(), 0.3, 440));
+    }
+    Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
+    AnsweringPrompts prompts;
+    s.setPrompts(&prompts);
+    CommandDispatcher &d = s.commands();
+    d.perform(Command::NewPlaylist);
+    ASSERT_EQ(s.adder().addFiles(files), 5);
+    PlaylistSet &set = s.playlists();
+
+    // Asked first and declined: nothing goes.
+    s.options().setFlag(opt::Interface_ConfirmD, true);
+    prompts.answer = false;
+    set.setPlayingIndex(0, 1);
+    s.selection().selectRow(0);
+    d.perform(Command::DeleteSelected);
+    EXPECT_EQ(prompts.asked, QStringList{"Do You really want to delete the selected file(s)?"});
+    EXPECT_EQ(names(s).size(), 5);
+
+    // Answered yes: the entries go, the playing mark keeps its number.
+    prompts.answer = true;
+    d.perform(Command::DeleteSelected);
+    EXPECT_EQ(names(s), (QStringList{"b.wav", "c.wav", "d.wav", "e.wav"}));
+    EXPECT_EQ(set.at(0).playingIndex, 1);
+    EXPECT_TRUE(s.selection().selectedRows().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(files[0])) << "only the entry went";
+
+    // A blocked playlist refuses.
+    s.options().setFlag(opt::Interface_ConfirmD, false);
+    d.perform(Command::BlockPlaylist);
+    s.selection().selectRow(0);
+    d.perform(Command::DeleteSelected);
+    EXPECT_EQ(names(s).size(), 4);
+    d.perform(Command::BlockPlaylist);
+
+    // With the files: declined leaves both; accepted moves them to the trash.
+    s.options().setFlag(opt::System_DelFF, true);
+    prompts.answer = false;
+    s.selection().selectRow(1); // c.wav
+    d.perform(Command::DeleteSelected);
+    EXPECT_EQ(names(s).size(), 4);
+    EXPECT_TRUE(QFileInfo::exists(files[2]));
+    prompts.answer = true;
+    d.perform(Command::DeleteSelected);
+    EXPECT_EQ(names(s), (QStringList{"b.wav", "d.wav", "e.wav"}));
+    EXPECT_FALSE(QFileInfo::exists(files[2]));
+    EXPECT_TRUE(QFileInfo::exists(trashFolder() + "/files/c.wav"))
+        << "recoverable from the desktop's trash";
+    EXPECT_TRUE(QFileInfo::exists(trashFolder() + "/info/c.wav.trashinfo"));
+
+    // "Stop playback when current file is deleted".
+    s.options().setFlag(opt::System_DelFF, false);
+    s.options().setFlag(opt::Playlist_Spd, true);
+    set.selectPlaylist(0);
+    s.selection().selectRow(0);
+    d.perform(Command::Play);
+    ASSERT_TRUE(test::waitFor([&] { return s.player().isActive(); }));
+    s.selection().selectRow(0);
+    d.perform(Command::DeleteSelected);
+    EXPECT_TRUE(test::waitFor([&] { return !s.player().isActive(); }));
+    EXPECT_EQ(names(s), (QStringList{"d.wav", "e.wav"}));
 }
