@@ -6,6 +6,7 @@
 #include "app/Transport.h"
 #include "playback/Player.h"
 #include "playlists/PlaylistEntry.h"
+#include "playlists/PlaylistFiles.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
@@ -35,11 +36,6 @@ constexpr Command kShuffles[] = {Command::ShuffleTracks, Command::ShufflePlaylis
 bool known(const QString &field)
 {
     return !field.isEmpty() && field != QLatin1String("-");
-}
-
-bool isLocal(const QString &path)
-{
-    return !path.contains(QLatin1String("://"));
 }
 
 // The protocols GStreamer's installed sources read; the in-process ones
@@ -364,7 +360,7 @@ QVariantMap Mpris::metadata() const
     if (track && known(track->album))
         map.insert(QStringLiteral("xesam:album"), track->album);
     map.insert(QStringLiteral("xesam:url"),
-               isLocal(file) ? QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded()) : file);
+               !isAddress(file) ? QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded()) : file);
     return map;
 }
 

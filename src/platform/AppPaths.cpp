@@ -9,12 +9,17 @@
 
 namespace tavlo::paths {
 
+QString userDataHome()
+{
+    const QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        return QDir::homePath() + QLatin1String("/.local/share");
+    return base;
+}
+
 QString dataFolder()
 {
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QLatin1String("/.local/share");
-    return base + QLatin1String("/TavloMediaPlayer");
+    return userDataHome() + QLatin1String("/TavloMediaPlayer");
 }
 
 QString optionsFile()

@@ -6,7 +6,9 @@ namespace tavlo {
 
 // Where the player keeps its files.
 namespace paths {
-// $XDG_DATA_HOME/TavloMediaPlayer (default ~/.local/share/TavloMediaPlayer).
+// $XDG_DATA_HOME (default ~/.local/share): the user's data of every program.
+QString userDataHome();
+// userDataHome()/TavloMediaPlayer.
 QString dataFolder();
 QString optionsFile();
 QString playlistsFolder();

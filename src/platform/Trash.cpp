@@ -1,5 +1,7 @@
 #include "platform/Trash.h"
 
+#include "platform/AppPaths.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -16,10 +18,7 @@ namespace tavlo {
 
 QString trashFolder()
 {
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QLatin1String("/.local/share");
-    return base + QLatin1String("/Trash");
+    return paths::userDataHome() + QLatin1String("/Trash");
 }
 
 bool moveToTrash(const QString &path, QString *error)

@@ -5,6 +5,7 @@
 #include "metadata/MediaKinds.h"
 #include "playlists/CueSheet.h"
 #include "playlists/PlaylistEntry.h"
+#include "playlists/PlaylistFiles.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "video/Playercore.h"
@@ -12,16 +13,13 @@
 #include <algorithm>
 #include <utility>
 
-#include <QRegularExpression>
-
 namespace tavlo {
 
 EngineKind engineFor(const QString &path, bool audioEngineEnabled)
 {
     // The audio engine reads local files; a stream ("http://…/live.mp3")
     // plays where every network address does.
-    static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    if (address.match(path).hasMatch())
+    if (isAddress(path))
         return EngineKind::Video;
     if (audioEngineEnabled && audioEngineExtensions().contains(extensionText(path)))
         return EngineKind::Audio;

@@ -23,10 +23,15 @@ bool namesAFile(QStringView line)
 
 } // namespace
 
-QString resolvePlaylistPath(const QString &playlistPath, const QString &text)
+bool isAddress(const QString &text)
 {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+://"));
-    if (scheme.match(text).hasMatch())
+    return scheme.match(text).hasMatch();
+}
+
+QString resolvePlaylistPath(const QString &playlistPath, const QString &text)
+{
+    if (isAddress(text))
         return text;
     // Only a leading '/' makes a path absolute: Qt's own test would also take
     // ":name" for one of its built-in resources.

@@ -10,6 +10,9 @@ namespace tavlo {
 // against the playlist's folder. Backslashes of playlists written on Windows
 // count as folder separators.
 QString resolvePlaylistPath(const QString &playlistPath, const QString &text);
+// "http://…", "dvd://…": a network or device address, not a file path. A
+// one-letter scheme does not count: "C://" is a drive.
+bool isAddress(const QString &text);
 
 // The files an M3U / M3U8 list names, resolved, in order.
 QStringList readM3u(const QString &path);

@@ -102,21 +102,13 @@ void PlaylistFilesModule::load(const QString &file, Reading reading)
         return;
     }
     QStringList paths;
-    switch (reading) {
-    case Reading::Tvl:
+    if (reading == Reading::Tvl) {
         // Only files still there; their tags are read again.
         for (const QString &path : readNativePlaylistPaths(file))
             if (QFileInfo(path).isFile())
                 paths << path;
-        break;
-    case Reading::M3u:
-        paths = readM3u(file);
-        break;
-    case Reading::Pls:
-        paths = readPls(file);
-        break;
-    case Reading::Cue:
-        break;
+    } else {
+        paths = reading == Reading::M3u ? readM3u(file) : readPls(file);
     }
     if (paths.isEmpty() && reading != Reading::Tvl)
         return;
