@@ -1,14 +1,9 @@
 #include "PlaylistFilesModule.h"
 
 #include "MainWindow.h"
-#include "app/CommandDispatcher.h"
+#include "app/PlaylistFileCommands.h"
 #include "app/Services.h"
-#include "app/UserPrompts.h"
-#include "metadata/FileAdder.h"
-#include "playlists/PlaylistFiles.h"
 #include "playlists/PlaylistSet.h"
-#include "settings/OptionKeys.h"
-#include "settings/Options.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -49,7 +44,7 @@ void PlaylistFilesModule::askLoad()
                                                       filters.join(QStringLiteral(";;")), &chosen);
     if (file.isEmpty())
         return;
-    load(file, Reading(std::max<qsizetype>(0, filters.indexOf(chosen))));
+    load(file, PlaylistReading(std::max<qsizetype>(0, filters.indexOf(chosen))));
 }
 
 void PlaylistFilesModule::askSave(std::initializer_list<PlaylistFileFormat> offered)
@@ -78,47 +73,12 @@ void PlaylistFilesModule::askSave(std::initializer_list<PlaylistFileFormat> offe
 
 bool PlaylistFilesModule::save(const QString &file, PlaylistFileFormat format)
 {
-    const int current = playlists().current();
-    if (current < 0)
-        return false;
-    QString error;
-    if (savePlaylistAs(playlists().at(current), file, format, &error))
-        return true;
-    services().prompts().error(QStringLiteral("The playlist could not be saved to %1: %2").arg(file, error));
-    return false;
+    return savePlaylistFile(services(), file, format);
 }
 
 void PlaylistFilesModule::load(const QString &file, Reading reading)
 {
-    if (!QFileInfo(file).isFile()) {
-        services().prompts().error(QStringLiteral("The playlist %1 cannot be read.").arg(file));
-        return;
-    }
-    // A cue sheet's tracks join the playlist on show.
-    if (reading == Reading::Cue) {
-        if (playlists().current() < 0)
-            playlists().createPlaylist();
-        services().adder().addFile(file);
-        return;
-    }
-    QStringList paths;
-    if (reading == Reading::Tvl) {
-        // Only files still there; their tags are read again.
-        for (const QString &path : readNativePlaylistPaths(file))
-            if (QFileInfo(path).isFile())
-                paths << path;
-    } else {
-        paths = reading == Reading::M3u ? readM3u(file) : readPls(file);
-    }
-    if (paths.isEmpty() && reading != Reading::Tvl)
-        return;
-    const int before = playlists().count();
-    commands().perform(Command::NewPlaylist);
-    if (playlists().count() == before)
-        return; // the name was not given
-    services().adder().addFiles(paths);
-    if (reading != Reading::Tvl && options().flag(opt::Playlist_AutoLpb))
-        commands().perform(Command::Play);
+    loadPlaylistFile(services(), file, reading);
 }
 
 } // namespace tavlo

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FeatureModule.h"
-#include "playlists/PlaylistExport.h"
+#include "app/PlaylistFileCommands.h"
 
 namespace tavlo {
 
@@ -10,7 +10,7 @@ namespace tavlo {
 class PlaylistFilesModule : public FeatureModule {
 public:
     // How a picked file is read: the dialog's filter decides, not the name.
-    enum class Reading { Tvl, M3u, Pls, Cue };
+    using Reading = PlaylistReading;
 
     PlaylistFilesModule(Services &services, MainWindow &window);
 
