@@ -89,6 +89,7 @@ Mpris::Mpris(Services &services, QDBusConnection bus, QObject *parent)
     connect(&set, &PlaylistSet::entryChanged, this, changed);
     connect(&set, &PlaylistSet::entriesInserted, this, changed);
     connect(&set, &PlaylistSet::entriesRemoved, this, changed);
+    connect(&set, &PlaylistSet::entriesReordered, this, changed);
     connect(&set, &PlaylistSet::currentChanged, this, changed);
     connect(&set, &PlaylistSet::playlistsReset, this, changed);
     connect(&set, &PlaylistSet::playlistLoaded, this, changed);

@@ -67,6 +67,7 @@ PlaylistAutosave::PlaylistAutosave(PlaylistSet &set, const PlaylistStore &store,
     connect(&set, &PlaylistSet::entriesInserted, this, [this](int playlist) { changed(playlist); });
     connect(&set, &PlaylistSet::entriesRemoved, this, [this](int playlist) { changed(playlist); });
     connect(&set, &PlaylistSet::entryChanged, this, [this](int playlist) { changed(playlist); });
+    connect(&set, &PlaylistSet::entriesReordered, this, [this](int playlist) { changed(playlist); });
     // The playing mark is not kept in the files.
 }
 

@@ -282,6 +282,38 @@ EditResult PlaylistSet::removeRows(int playlist, QList<int> rows)
     return EditResult::Done;
 }
 
+bool PlaylistSet::movePlaylist(int from, int to)
+{
+    if (!valid(from) || !valid(to) || from == to)
+        return false;
+    for (int i = from; i < to; ++i)
+        moveRight(i);
+    for (int i = from; i > to; --i)
+        moveLeft(i);
+    return true;
+}
+
+EditResult PlaylistSet::reorderEntries(int playlist, const std::vector<int> &order)
+{
+    if (!valid(playlist))
+        return EditResult::NoPlaylist;
+    if (isLoading(playlist))
+        return EditResult::Busy;
+    Playlist &p = mut(playlist);
+    if (int(order.size()) != p.entryCount())
+        return EditResult::Done;
+    const int playing = p.playingIndex;
+    p.reorder(order);
+    if (playing >= 0) {
+        const auto at = std::find(order.begin(), order.end(), playing);
+        p.playingIndex = at == order.end() ? -1 : int(at - order.begin());
+    }
+    emit entriesReordered(playlist);
+    if (playing != p.playingIndex)
+        emit playingChanged(playlist, playing, p.playingIndex);
+    return EditResult::Done;
+}
+
 bool PlaylistSet::moveLeft(int playlist)
 {
     if (!valid(playlist) || playlist == 0)

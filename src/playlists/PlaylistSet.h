@@ -79,6 +79,12 @@ public:
     // Swaps a playlist with its neighbour; names, entries and playing marks move together.
     bool moveLeft(int playlist);
     bool moveRight(int playlist);
+    // Moves a playlist to position `to`, the ones between shifting by one,
+    // as neighbour swaps so everything that follows swaps follows this too.
+    bool movePlaylist(int from, int to);
+    // Puts entry order[i] at position i (`order` holds every position once).
+    // The playing mark stays on the entry that is playing.
+    EditResult reorderEntries(int playlist, const std::vector<int> &order);
     void toggleBlocked(int playlist);
     void toggleExcluded(int playlist);
 
@@ -100,6 +106,8 @@ signals:
     void entriesInserted(int playlist, int first, int count);
     void entriesRemoved(int playlist, int first, int count);
     void entryChanged(int playlist, int entry);
+    // The entries of `playlist` changed places; their number did not.
+    void entriesReordered(int playlist);
     void playingChanged(int playlist, int oldEntry, int newEntry);
     // A loading playlist's entries arrived.
     void playlistLoaded(int index);

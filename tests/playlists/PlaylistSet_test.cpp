@@ -229,6 +229,49 @@ TEST(PlaylistSet, MoveKeepsNamesWithEntriesAndPlayingMarks)
     EXPECT_FALSE(set.moveRight(2));
 }
 
+TEST(PlaylistSet, MovingAPlaylistShiftsTheOnesBetween)
+{
+    PlaylistSet set;
+    for (const char *name : {"A", "B", "C", "D"})
+        set.createPlaylist(name);
+    set.addEntry(track("d"));
+    set.setPlaying(3, 0);
+    set.selectPlaylist(1);
+    auto names = [&set] {
+        QStringList out;
+        for (int i = 0; i < set.count(); ++i)
+            out << set.at(i).name;
+        return out;
+    };
+    EXPECT_TRUE(set.movePlaylist(3, 0));
+    EXPECT_EQ(names(), (QStringList{"D", "A", "B", "C"}));
+    EXPECT_EQ(set.playingPlaylist(), 0);
+    EXPECT_EQ(set.current(), 2); // still "B"
+    EXPECT_TRUE(set.movePlaylist(0, 2));
+    EXPECT_EQ(names(), (QStringList{"A", "B", "D", "C"}));
+    EXPECT_EQ(titles(set, 2), QStringList{"d"});
+    EXPECT_FALSE(set.movePlaylist(1, 1));
+    EXPECT_FALSE(set.movePlaylist(1, 4));
+}
+
+TEST(PlaylistSet, ReorderingEntriesKeepsThePlayingMarkOnItsEntry)
+{
+    PlaylistSet set;
+    set.createPlaylist();
+    for (const char *t : {"a", "b", "c", "d"})
+        set.addEntry(track(t));
+    set.setPlaying(0, 1);
+    QSignalSpy reordered(&set, &PlaylistSet::entriesReordered);
+    EXPECT_EQ(set.reorderEntries(0, {3, 1, 0, 2}), EditResult::Done);
+    EXPECT_EQ(titles(set, 0), (QStringList{"d", "b", "a", "c"}));
+    EXPECT_EQ(set.at(0).playingIndex, 1);
+    EXPECT_EQ(set.reorderEntries(0, {2, 3, 0, 1}), EditResult::Done);
+    EXPECT_EQ(titles(set, 0), (QStringList{"a", "c", "d", "b"}));
+    EXPECT_EQ(set.at(0).playingIndex, 3);
+    EXPECT_EQ(reordered.count(), 2);
+    EXPECT_EQ(set.reorderEntries(5, {}), EditResult::NoPlaylist);
+}
+
 TEST(PlaylistSet, PlayingMarkIsUniqueAcrossPlaylists)
 {
     PlaylistSet set;

@@ -30,6 +30,10 @@ PlaylistListModel::PlaylistListModel(PlaylistSet &set, QObject *parent) : QAbstr
         m_rows = m_set.entryCount(playlist);
         endRemoveRows();
     });
+    connect(&m_set, &PlaylistSet::entriesReordered, this, [this](int playlist) {
+        if (playlist == m_playlist)
+            reload();
+    });
     connect(&m_set, &PlaylistSet::entryChanged, this, [this](int playlist, int entry) {
         if (playlist == m_playlist)
             refreshRow(entry);
