@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <functional>
 
 namespace tavlo {
@@ -18,6 +19,8 @@ public:
     virtual void selectRow(int row) = 0;
     virtual void clearSelection() = 0;
     virtual void selectAllRows() = 0;
+    // Exactly `rows` (in any order) are selected afterwards.
+    virtual void selectRows(const QList<int> &rows) = 0;
     // Brings `row` into view (the advance to a new entry).
     virtual void scrollToRow(int row) = 0;
     // "Show Current": the playing row near the top of the view.
@@ -37,6 +40,12 @@ public:
         m_rows.clear();
         for (int i = 0, n = m_rowCount(); i < n; ++i)
             m_rows << i;
+    }
+    void selectRows(const QList<int> &rows) override
+    {
+        m_rows = rows;
+        std::sort(m_rows.begin(), m_rows.end());
+        m_rows.erase(std::unique(m_rows.begin(), m_rows.end()), m_rows.end());
     }
     void scrollToRow(int) override {}
 

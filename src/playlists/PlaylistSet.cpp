@@ -14,6 +14,15 @@ void PlaylistSet::setField(int playlist, int entry, Field f, const QString &text
     emit entryChanged(playlist, entry);
 }
 
+void PlaylistSet::replaceEntry(int playlist, int entry, const QStringList &twelve)
+{
+    if (!valid(playlist) || entry < 0 || entry >= entryCount(playlist) || twelve.size() != FieldCount)
+        return;
+    for (int f = 0; f < FieldCount; ++f)
+        mut(playlist).setField(entry, Field(f), twelve[f]);
+    emit entryChanged(playlist, entry);
+}
+
 void PlaylistSet::reset(std::vector<Playlist> playlists, int selected)
 {
     m_playlists = std::move(playlists);

@@ -30,6 +30,8 @@ public:
     int entryCount(int playlist) const { return at(playlist).entryCount(); }
     QString field(int playlist, int entry, Field f) const { return at(playlist).field(entry, f); }
     void setField(int playlist, int entry, Field f, const QString &text);
+    // Puts a whole new entry (twelve fields) in the place of `entry`.
+    void replaceEntry(int playlist, int entry, const QStringList &twelve);
 
     // Replaces the whole set (start-up restore).
     void reset(std::vector<Playlist> playlists, int selected);

@@ -355,6 +355,11 @@ void MainWindow::selectAllRows()
     m_area->selectAll();
 }
 
+void MainWindow::selectRows(const QList<int> &rows)
+{
+    m_area->selectRows(rows);
+}
+
 void MainWindow::selectRow(int row)
 {
     m_area->selectRow(row);

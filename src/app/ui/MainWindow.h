@@ -70,6 +70,7 @@ public:
     // The displayed playlist's selection, as the commands see it.
     QList<int> selectedRows() const override;
     void selectAllRows() override;
+    void selectRows(const QList<int> &rows) override;
     void selectRow(int row) override;
     void clearSelection() override;
     void scrollToRow(int row) override;

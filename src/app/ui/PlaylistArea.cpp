@@ -335,6 +335,24 @@ void PlaylistArea::selectRow(int row)
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+void PlaylistArea::selectRows(const QList<int> &rows)
+{
+    QList<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    // One range per run of neighbours: a million single rows would crawl.
+    QItemSelection selection;
+    const int last = m_model->columnCount() - 1;
+    for (qsizetype i = 0; i < sorted.size();) {
+        qsizetype j = i;
+        while (j + 1 < sorted.size() && sorted[j + 1] <= sorted[j] + 1)
+            ++j;
+        if (sorted[i] >= 0 && sorted[j] < m_model->rowCount())
+            selection.select(m_model->index(sorted[i], 0), m_model->index(sorted[j], last));
+        i = j + 1;
+    }
+    m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
 void PlaylistArea::clearSelection()
 {
     m_list->selectionModel()->clearSelection();

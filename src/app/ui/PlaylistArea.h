@@ -46,6 +46,8 @@ public:
     void selectAll();
     // Makes `row` the one selected (and current) row.
     void selectRow(int row);
+    // Exactly `rows` are selected afterwards; the current row stays.
+    void selectRows(const QList<int> &rows);
     void clearSelection();
     void scrollToRow(int row);
     // Shows the playing playlist with its playing row near the top.
