@@ -26,6 +26,8 @@ packages=(
   python3-mutagen swh-lv2 dvdauthor dbus dbus-x11 fonts-dejavu-core
   # driving the player from outside: keys on the X server, MPRIS
   xdotool playerctl
+  # a peer player that reads the playlist files we write
+  mpv
   # fuzzing the readers, and the tag-scan benchmark's peer
   clang libclang-rt-14-dev libtag1-dev
 )

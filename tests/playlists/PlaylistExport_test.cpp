@@ -4,6 +4,8 @@
 #include "support/TestUtil.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -145,4 +147,36 @@ TEST(PlaylistExport, AFailedSaveLeavesNothingBehind)
     EXPECT_FALSE(savePlaylistAs(awkward(), target, PlaylistFileFormat::M3u, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(target));
+}
+
+// mpv reads the lists we write and names each file it opens: it must name
+// the same files in the same order.
+TEST(PlaylistExport, APeerPlayerOpensTheFilesWeListed)
+{
+    const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+    if (mpv.isEmpty())
+        GTEST_SKIP() << "mpv is not installed";
+    const QString dir = test::freshDir(QStringLiteral("playlist-export-peer"));
+    Playlist p = awkward();
+    // Refused at once, so mpv moves on without waiting for a network.
+    p.setField(3, Field::Path, QStringLiteral("http://127.0.0.1:9/live.mp3"));
+    const QStringList expected = pathsOf(p);
+
+    for (auto [format, name] : {std::pair{PlaylistFileFormat::M3u, "list.m3u"},
+                                std::pair{PlaylistFileFormat::M3u8, "list.m3u8"},
+                                std::pair{PlaylistFileFormat::Pls, "list.pls"}}) {
+        SCOPED_TRACE(name);
+        const QString path = dir + u'/' + QLatin1String(name);
+        ASSERT_TRUE(savePlaylistAs(p, path, format));
+        QProcess peer;
+        peer.setProcessChannelMode(QProcess::MergedChannels);
+        peer.start(mpv, {QStringLiteral("--no-config"), QStringLiteral("--ao=null"), QStringLiteral("--vo=null"),
+                         QStringLiteral("--msg-level=all=no,cplayer=info"), QStringLiteral("--playlist=") + path});
+        ASSERT_TRUE(peer.waitForFinished(-1));
+        QStringList opened;
+        for (const QString &line : QString::fromUtf8(peer.readAll()).split(u'\n'))
+            if (line.startsWith(QLatin1String("Playing: ")))
+                opened << line.mid(9);
+        EXPECT_EQ(opened, expected);
+    }
 }
