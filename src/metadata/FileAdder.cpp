@@ -39,8 +39,8 @@ QString notAddedText(const NotAdded &notAdded)
              QStringLiteral("%1 files of unsupported type")),
         part(notAdded.unreadable, QStringLiteral("could not read %1"), QStringLiteral("%1 files could not be read")),
         part(notAdded.missing, QStringLiteral("file not found: %1"), QStringLiteral("%1 files not found")),
-        count(notAdded.badFileNames, QStringLiteral("1 file whose name is not valid UTF-8"),
-              QStringLiteral("%1 files whose names are not valid UTF-8")),
+        count(notAdded.badFileNames, QStringLiteral("1 file whose name is not valid UTF-8 or holds a line break"),
+              QStringLiteral("%1 files whose names are not valid UTF-8 or hold a line break")),
         count(notAdded.badFolderNames, QStringLiteral("1 folder whose name is not valid UTF-8"),
               QStringLiteral("%1 folders whose names are not valid UTF-8")),
     };
@@ -98,6 +98,11 @@ int FileAdder::add(int playlist, const QString &path, QSet<QString> &expanding, 
     const QFileInfo info(path);
     // One file, one Path text: "a/../b" and "a//b" are written the way the scanner writes them.
     const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+    // The playlist file holds one field a line: such a name cannot be kept.
+    if (notAdded && (absolute.contains(u'\n') || absolute.contains(u'\r')) && info.isFile()) {
+        ++notAdded->badFileNames;
+        return 0;
+    }
     if (!info.isFile()) {
         if (notAdded && !info.exists()) {
             // A name that was no UTF-8 reaches us with replacement characters,

@@ -20,7 +20,8 @@ struct NotAdded {
     QStringList unreadable;  // their reader found nothing it could use
     QStringList missing;     // no such file
     // Files and folders whose names are no valid UTF-8: no text can name them,
-    // so nothing can open them.
+    // so nothing can open them. Files whose names hold a line break count
+    // with them: a playlist file cannot keep such a name.
     int badFileNames = 0;
     int badFolderNames = 0;
     bool isEmpty() const

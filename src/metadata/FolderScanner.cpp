@@ -202,6 +202,11 @@ struct Walker {
             if (!item.isFile())
                 continue;
             QString filePath = item.absoluteFilePath();
+            if (item.fileName().contains(u'\n') || item.fileName().contains(u'\r')) {
+                if (wouldRead(item.fileName(), item.size()))
+                    pipeline.addUnnamable(false, here);
+                continue;
+            }
             if (known && known->contains(filePath))
                 continue;
             if (request.mode != ScanRequest::AllSupported && item.size() < request.minimumSize)

@@ -155,5 +155,5 @@ TEST(HandOverReceiver, ANameThatIsNotUtf8IsReportedNotDropped)
     // A second start's arguments arrive decoded as Qt decodes every name.
     p.receiver.handle({HandOverCode::File, {QFile::decodeName(raw), "b.mp3"}, dir});
     EXPECT_EQ(p.paths(0), QStringList{dir + "/b.mp3"});
-    EXPECT_EQ(notices, QStringList{"Not added: 1 file whose name is not valid UTF-8"});
+    EXPECT_EQ(notices, QStringList{"Not added: 1 file whose name is not valid UTF-8 or holds a line break"});
 }

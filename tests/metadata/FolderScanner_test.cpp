@@ -304,7 +304,7 @@ TEST(FolderScanner, FinishTakesInEveryQueuedScanWithoutTheEventLoop)
     EXPECT_FALSE(s.set.isBusy());
 }
 
-TEST(FolderScanner, NamesThatAreNotUtf8AreReportedAndTheRestAdded)
+TEST(FolderScanner, NamesNoPlaylistCanKeepAreReportedAndTheRestAdded)
 {
     Scans s;
     s.touch({"good.mp3", "sub/inner.mp3"});
@@ -312,13 +312,14 @@ TEST(FolderScanner, NamesThatAreNotUtf8AreReportedAndTheRestAdded)
     const QByteArray top = QFile::encodeName(s.dir);
     ASSERT_EQ(::mkdir((top + "/folder\xfe").constData(), 0755), 0);
     for (const QByteArray &name : {QByteArray("/bad\xff.mp3"), QByteArray("/Latin-1 caf\xe9.flac"),
-                                   QByteArray("/notes\xff.txt"), QByteArray("/folder\xfe/inside.mp3")}) {
+                                   QByteArray("/notes\xff.txt"), QByteArray("/folder\xfe/inside.mp3"),
+                                   QByteArray("/two\nlines.mp3")}) {
         const int fd = ::open((top + name).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
         ASSERT_GE(fd, 0) << name.constData();
         ASSERT_EQ(::write(fd, QByteArray(1000, '\x11').constData(), 1000), 1000);
         ::close(fd);
     }
-    ASSERT_EQ(QDir(s.dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2)
+    ASSERT_EQ(QDir(s.dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3)
         << "the names Qt cannot hold are not listed";
 
     QStringList notices;
@@ -327,6 +328,11 @@ TEST(FolderScanner, NamesThatAreNotUtf8AreReportedAndTheRestAdded)
     ASSERT_TRUE(s.waitIdle());
     EXPECT_EQ(texts(s.paths()), texts(QStringList({"good.mp3", "sub/inner.mp3"})));
     // The text file would have given nothing with any name: it is not counted.
-    EXPECT_EQ(texts(notices), texts(QStringList({"Not added: 2 files whose names are not valid UTF-8; "
+    EXPECT_EQ(texts(notices), texts(QStringList({"Not added: 3 files whose names are not valid UTF-8 or hold a line break; "
                                                  "1 folder whose name is not valid UTF-8"})));
+
+    // Handed over on its own, the file with a line break is named in the notice too.
+    notices.clear();
+    EXPECT_EQ(s.adder.addFile(s.dir + QStringLiteral("/two\nlines.mp3")), 0);
+    EXPECT_EQ(notices, QStringList{"Not added: 1 file whose name is not valid UTF-8 or holds a line break"});
 }

@@ -21,7 +21,7 @@ ScanProgressWindow::ScanProgressWindow(FolderScanner &scanner, QWidget *owner)
     m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_skipped->setObjectName(QStringLiteral("SkippedLabel"));
-    m_skipped->setToolTip(QStringLiteral("Names that are not valid UTF-8 cannot be opened"));
+    m_skipped->setToolTip(QStringLiteral("Names that are not valid UTF-8 cannot be opened, and names holding a line break cannot be kept"));
     m_skipped->hide();
     m_abort->setObjectName(QStringLiteral("Button1"));
     auto *layout = new QHBoxLayout(this);
