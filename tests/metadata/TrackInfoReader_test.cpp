@@ -1,6 +1,7 @@
 // What adding a file puts into a playlist: the track info read from real files
 // of every format, and the file adder that expands playlist files and cue sheets.
 #include "metadata/FileAdder.h"
+#include "metadata/FolderScanner.h"
 #include "metadata/MediaKinds.h"
 #include "metadata/TrackInfoReader.h"
 #include "playlists/PlaylistSet.h"
@@ -969,6 +970,20 @@ TEST(FileAdder, PlaylistOfRandomBytesAddsNothingQuietly)
         EXPECT_EQ(g_warnings, 0);
     }
     EXPECT_EQ(a.set.entryCount(0), 0);
+}
+
+// A sheet over two files cannot say where one ends: its folder is scanned
+// instead, and the sheet itself is no entry.
+TEST(FileAdder, CueSheetOverSeveralFilesScansItsFolder)
+{
+    Adder a;
+    a.touch({"side a.mp3", "side b.mp3", "sub/bonus.mp3"});
+    const QString sheet = a.dir + "/album.cue";
+    test::writeAll(sheet, "FILE \"side a.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                          "FILE \"side b.mp3\" MP3\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    EXPECT_EQ(a.adder.addFile(sheet), 0); // the scan adds them, later
+    ASSERT_TRUE(test::waitFor([&] { return !a.adder.scanner().isRunning() && a.set.entryCount(0) > 0; }, 60000));
+    EXPECT_EQ(texts(a.paths()), texts(QStringList({"side a.mp3", "side b.mp3", "sub/bonus.mp3"})));
 }
 
 TEST(FileAdder, CueSheetWithoutTracksIsOneEntryForTheWholeFile)

@@ -39,3 +39,24 @@ TEST(PlaylistFiles, LinesResolveAgainstTheListsFolder)
     EXPECT_EQ(readM3u(list), expected);
     EXPECT_EQ(readPls(dir + "/list.pls"), expected);
 }
+
+// A long list is read whole; PLS keys count in any letter case and in any order.
+TEST(PlaylistFiles, LongListsAndPlsKeysInAnyCase)
+{
+    const QString dir = test::freshDir("playlist-files-long");
+    QByteArray m3u = "#EXTM3U\n";
+    QByteArray pls = "[PlayList]\r\n";
+    for (int i = 0; i < 100000; ++i) {
+        m3u += "#EXTINF:1,x\n/m/" + QByteArray::number(i) + ".mp3\n";
+        pls += (i % 2 ? "file" : "FILE") + QByteArray::number(100000 - i) + "=/m/" + QByteArray::number(i) + ".mp3\r\n";
+    }
+    test::writeAll(dir + "/long.m3u", m3u);
+    test::writeAll(dir + "/long.pls", pls);
+    const QStringList fromM3u = readM3u(dir + "/long.m3u");
+    ASSERT_EQ(fromM3u.size(), 100000);
+    EXPECT_EQ(fromM3u.first(), "/m/0.mp3");
+    EXPECT_EQ(fromM3u.last(), "/m/99999.mp3");
+    const QStringList fromPls = readPls(dir + "/long.pls");
+    ASSERT_EQ(fromPls.size(), 100000);
+    EXPECT_TRUE(fromPls.contains("/m/1.mp3"));
+}
