@@ -25,6 +25,19 @@ bool savePlaylistFile(Services &services, const QString &file, PlaylistFileForma
     return false;
 }
 
+void openFilesInNewPlaylist(Services &services, const QStringList &files)
+{
+    if (files.isEmpty())
+        return;
+    PlaylistSet &set = services.playlists();
+    const int before = set.count();
+    services.commands().perform(Command::NewPlaylist);
+    if (set.count() == before)
+        return; // the name was not given
+    if (services.adder().addFiles(files) > 0)
+        services.commands().perform(Command::Play);
+}
+
 void loadPlaylistFile(Services &services, const QString &file, PlaylistReading reading)
 {
     PlaylistSet &set = services.playlists();

@@ -73,15 +73,19 @@ QString fileDialogFilter(const QString &videoList, const QString &audioList)
     const QStringList video = extensionPatterns(videoList);
     QStringList media = audio + video;
     media.removeDuplicates();
+    const QStringList lists{QStringLiteral("*.tvl"), QStringLiteral("*.m3u"), QStringLiteral("*.m3u8"),
+                            QStringLiteral("*.pls"), QStringLiteral("*.cue")};
     const QChar space(u' ');
     QStringList groups;
-    if (!media.isEmpty())
-        groups << QStringLiteral("Media files (%1)").arg(media.join(space));
+    groups << QStringLiteral("All Supported Types (%1)").arg((media + lists).join(space));
     if (!audio.isEmpty())
         groups << QStringLiteral("Audio files (%1)").arg(audio.join(space));
     if (!video.isEmpty())
         groups << QStringLiteral("Video files (%1)").arg(video.join(space));
-    groups << QStringLiteral("All files (*)");
+    // One per format, by its extension.
+    for (const QString &pattern : media)
+        groups << QStringLiteral("%1 (%2)").arg(pattern.mid(2).toUpper(), pattern);
+    groups << QStringLiteral("Playlists (%1)").arg(lists.join(space));
     return groups.join(QStringLiteral(";;"));
 }
 

@@ -106,6 +106,26 @@ TEST(PlaylistFilesModule, StartPlaybackOnPlaylistOpenPlaysTheLoadedList)
     EXPECT_TRUE(test::waitFor([&] { return p.app->services().player().playingFile() == track; }));
 }
 
+// Open File(s): the chosen files open in a tab of their own and the first plays.
+TEST(PlaylistFilesModule, OpenedFilesPlayFromANewPlaylist)
+{
+    const QString dir = test::freshDir(QStringLiteral("playlist-files-open"));
+    const QStringList tones{dir + QStringLiteral("/one.wav"), dir + QStringLiteral("/two.wav")};
+    for (const QString &tone : tones)
+        ASSERT_TRUE(test::makeTone(tone, 3.0, 440));
+
+    RunningPlayer p;
+    const int before = p.set().count();
+    openFilesInNewPlaylist(p.app->services(), tones);
+    ASSERT_EQ(p.set().count(), before + 1);
+    EXPECT_EQ(p.set().current(), before);
+    EXPECT_EQ(p.pathsOf(before), tones);
+    EXPECT_TRUE(test::waitFor([&] { return p.app->services().player().playingFile() == tones.first(); }));
+
+    openFilesInNewPlaylist(p.app->services(), {});
+    EXPECT_EQ(p.set().count(), before + 1) << "nothing chosen, no new tab";
+}
+
 TEST(PlaylistFilesModule, ACueSheetJoinsTheShownPlaylistAndAFailedSaveIsReported)
 {
     const QString dir = test::freshDir(QStringLiteral("playlist-files-cue"));

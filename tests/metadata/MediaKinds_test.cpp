@@ -22,7 +22,10 @@ TEST(MediaKinds, ExtensionText)
 TEST(MediaKinds, FileDialogFilterGroupsTheLists)
 {
     EXPECT_EQ(fileDialogFilter("*.avi; *.mkv", "*.mp3; mkv; ; .flac"),
-              "Media files (*.mp3 *.mkv *.flac *.avi);;Audio files (*.mp3 *.mkv *.flac);;"
-              "Video files (*.avi *.mkv);;All files (*)");
-    EXPECT_EQ(fileDialogFilter("", ""), "All files (*)");
+              "All Supported Types (*.mp3 *.mkv *.flac *.avi *.tvl *.m3u *.m3u8 *.pls *.cue);;"
+              "Audio files (*.mp3 *.mkv *.flac);;Video files (*.avi *.mkv);;"
+              "MP3 (*.mp3);;MKV (*.mkv);;FLAC (*.flac);;AVI (*.avi);;"
+              "Playlists (*.tvl *.m3u *.m3u8 *.pls *.cue)");
+    EXPECT_EQ(fileDialogFilter("", ""), "All Supported Types (*.tvl *.m3u *.m3u8 *.pls *.cue);;"
+                                        "Playlists (*.tvl *.m3u *.m3u8 *.pls *.cue)");
 }

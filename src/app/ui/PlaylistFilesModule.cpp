@@ -3,7 +3,10 @@
 #include "MainWindow.h"
 #include "app/PlaylistFileCommands.h"
 #include "app/Services.h"
+#include "metadata/MediaKinds.h"
 #include "playlists/PlaylistSet.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +30,12 @@ constexpr SaveFilter kSaveFilters[] = {
 
 PlaylistFilesModule::PlaylistFilesModule(Services &services, MainWindow &window) : FeatureModule(services, window)
 {
+    handle(Command::OpenFiles, [this] {
+        const QString filter = fileDialogFilter(options().text(opt::Associations_vExt),
+                                                options().text(opt::Associations_aExt));
+        openFilesInNewPlaylist(this->services(), QFileDialog::getOpenFileNames(&this->window(),
+                                                                               QStringLiteral("Open File(s)"), {}, filter));
+    });
     handle(Command::LoadPlaylist, [this] { askLoad(); });
     handle(Command::SavePlaylist, [this] {
         askSave({PlaylistFileFormat::Tvl, PlaylistFileFormat::M3u, PlaylistFileFormat::Pls, PlaylistFileFormat::M3u8});

@@ -5,8 +5,9 @@
 
 namespace tavlo {
 
-// Playlists in files the user picks: Load Playlist, Save Playlist, and the
-// web-page and spreadsheet exports of "Save Playlist as...".
+// Playlists in files the user picks: Open File(s) into a new playlist, Load
+// Playlist, Save Playlist, and the web-page and spreadsheet exports of "Save
+// Playlist as...".
 class PlaylistFilesModule : public FeatureModule {
 public:
     // How a picked file is read: the dialog's filter decides, not the name.
