@@ -400,7 +400,7 @@ bool SingleInstance::send(const HandOver &message, int timeoutMs) const
 {
     const QByteArray frame = handover::encode(message);
     if (frame.isEmpty()) {
-        qWarning("Hand-over message too large or with a bad code (%d); not sent", message.code);
+        qWarning("Hand-over message too large or with a bad code (%d); not sent", int(message.code));
         return false;
     }
     QDeadlineTimer deadline(timeoutMs);

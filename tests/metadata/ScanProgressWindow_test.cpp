@@ -36,7 +36,7 @@ TEST(ScanProgressWindow, ShowsTheScanAndAbortsIt)
     ScanProgressWindow window(scanner, &owner);
     QSignalSpy finished(&scanner, &FolderScanner::finished);
 
-    scanner.start({dir + "/f00"});
+    scanner.start(ScanRequest{.folder = dir + "/f00"});
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.objectName(), "TForm7");
     ASSERT_TRUE(test::waitFor([&] { return !finished.isEmpty(); }));
@@ -44,7 +44,7 @@ TEST(ScanProgressWindow, ShowsTheScanAndAbortsIt)
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(set.entryCount(0), 100);
 
-    scanner.start({dir});
+    scanner.start(ScanRequest{.folder = dir});
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.folderEdit()->text().startsWith(dir));
     // Pressed before the first batch arrives: the scan ends early and says so.

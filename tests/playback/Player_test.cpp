@@ -213,8 +213,9 @@ TEST(Player, StopKeepsThePlaceForTheSameItemOnEitherEngine)
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.player.setOutputOverride(0); // "No sound", in real time
-        if (c.audioEngine)
+        if (c.audioEngine) {
             ASSERT_TRUE(rig.player.setAudioEngineEnabled(true));
+        }
         rig.player.setResumeAfterStop(true);
         auto playAndStopAt = [&](const QString &path, qint64 ms) {
             ASSERT_TRUE(rig.player.playFile(path));
@@ -297,8 +298,9 @@ TEST(Player, ACueTrackPlaysTheNormalisedFileWhenTicked)
         ASSERT_TRUE(rig.player.setAudioEngineEnabled(true));
         EXPECT_EQ(rig.player.playFile(sheet, &track), normalise);
         EXPECT_EQ(rig.player.isActive(), normalise);
-        if (normalise)
+        if (normalise) {
             EXPECT_EQ(rig.player.playingFile(), dir + "/take.wav");
+        }
     }
 }
 
