@@ -36,7 +36,9 @@ TEST(ScanProgressWindow, ShowsTheScanAndAbortsIt)
     ScanProgressWindow window(scanner, &owner);
     QSignalSpy finished(&scanner, &FolderScanner::finished);
 
-    scanner.start(ScanRequest{.folder = dir + "/f00"});
+    ScanRequest first;
+    first.folder = dir + "/f00";
+    scanner.start(first);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.objectName(), "TForm7");
     ASSERT_TRUE(test::waitFor([&] { return !finished.isEmpty(); }));
@@ -44,7 +46,9 @@ TEST(ScanProgressWindow, ShowsTheScanAndAbortsIt)
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(set.entryCount(0), 100);
 
-    scanner.start(ScanRequest{.folder = dir});
+    ScanRequest whole;
+    whole.folder = dir;
+    scanner.start(whole);
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.folderEdit()->text().startsWith(dir));
     // Pressed before the first batch arrives: the scan ends early and says so.
