@@ -260,6 +260,23 @@ FieldText EntryStore::fieldText(int entry, Field f) const
     return {u.own[-1 - where], {}};
 }
 
+void EntryStore::fieldTexts(int entry, std::span<const Field> fields, FieldText *out, uint32_t *shared) const
+{
+    const Unpacked u = unpack(entry);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Field f = fields[i];
+        const int where = kWhere[index(f)];
+        if (where >= 0) {
+            out[i] = {m_pool.text(u.shared[where]), {}};
+            shared[i] = u.shared[where];
+        } else {
+            out[i] = f == Field::Path ? FieldText{m_pool.text(u.shared[kFolderSlot]), u.own[OwnPathTail]}
+                                      : FieldText{u.own[-1 - where], {}};
+            shared[i] = TextPool::npos;
+        }
+    }
+}
+
 QString EntryStore::field(int entry, Field f) const
 {
     const FieldText t = fieldText(entry, f);

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,6 +74,12 @@ public:
 
     QString field(int entry, Field f) const;
     FieldText fieldText(int entry, Field f) const;
+    // Several fields of one entry at once. `shared[i]` names the text in the
+    // store's pool when the field is one kept once for every entry that has
+    // it (artist, album …), so what is worked out for it holds for all of
+    // them; npos otherwise. Ids run below sharedTextCount().
+    void fieldTexts(int entry, std::span<const Field> fields, FieldText *out, uint32_t *shared) const;
+    uint32_t sharedTextCount() const { return m_pool.size(); }
     QStringList fields(int entry) const;
     void setField(int entry, Field f, const QString &text);
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tavlo {
 
@@ -17,28 +18,118 @@ constexpr char asciiLower(char c)
     return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
 }
 
-// `needle` is lower-case ASCII; the text's ASCII letters fold to it.
-bool containsFolded(std::string_view text, std::string_view needle)
+// Lower case of UTF-8 text, one code point at a time (Qt's simple mapping,
+// as QString::toLower gives): what both the term and the texts go through.
+void lowerUtf8(std::string_view in, std::string &out)
 {
-    if (needle.size() > text.size())
-        return false;
-    const char first = needle.front();
-    const size_t last = text.size() - needle.size();
-    for (size_t i = 0; i <= last; ++i) {
-        if (asciiLower(text[i]) != first)
+    out.clear();
+    const auto *p = reinterpret_cast<const unsigned char *>(in.data());
+    const auto *end = p + in.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            out += asciiLower(char(*p++));
             continue;
-        size_t k = 1;
-        while (k < needle.size() && asciiLower(text[i + k]) == needle[k])
-            ++k;
-        if (k == needle.size())
-            return true;
+        }
+        // Stored texts come from valid Unicode, so the sequences are whole.
+        char32_t cp;
+        int more;
+        if (*p >= 0xF0) {
+            cp = *p & 0x07;
+            more = 3;
+        } else if (*p >= 0xE0) {
+            cp = *p & 0x0F;
+            more = 2;
+        } else {
+            cp = *p & 0x1F;
+            more = 1;
+        }
+        ++p;
+        for (; more > 0 && p < end; --more)
+            cp = (cp << 6) | (*p++ & 0x3F);
+        cp = QChar::toLower(cp);
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+}
+
+// Of all letters outside ASCII only two lower-case into it: İ (to i) and
+// the Kelvin sign (to k). Texts without them need no more than folding.
+bool lowersIntoAscii(std::string_view text)
+{
+    const char *base = text.data();
+    const size_t size = text.size();
+    for (const char lead : {'\xC4', '\xE2'}) {
+        for (size_t from = 0; from < size;) {
+            const void *hit = std::memchr(base + from, lead, size - from);
+            if (!hit)
+                break;
+            const size_t i = size_t(static_cast<const char *>(hit) - base);
+            const std::string_view rest = text.substr(i);
+            if (rest.starts_with("\xC4\xB0") || rest.starts_with("\xE2\x84\xAA"))
+                return true;
+            from = i + 1;
+        }
     }
     return false;
 }
 
 bool hasNonAscii(std::string_view text)
 {
-    return std::any_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            return true;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) & 0x80)
+            return true;
+    return false;
+}
+
+// Looks for lower-case ASCII `needle` in `text` with ASCII letters folded:
+// memchr finds the candidates for each case of the first letter.
+bool containsFolded(std::string_view text, std::string_view needle)
+{
+    const size_t n = needle.size();
+    if (n > text.size())
+        return false;
+    const char lower = needle.front();
+    const char upper = lower >= 'a' && lower <= 'z' ? char(lower - ('a' - 'A')) : lower;
+    const char *base = text.data();
+    const size_t last = text.size() - n; // the last place a match may start
+    for (const char c : {lower, upper}) {
+        size_t from = 0;
+        while (from <= last) {
+            const void *hit = std::memchr(base + from, c, last - from + 1);
+            if (!hit)
+                break;
+            const size_t i = size_t(static_cast<const char *>(hit) - base);
+            size_t k = 1;
+            while (k < n && asciiLower(base[i + k]) == needle[k])
+                ++k;
+            if (k == n)
+                return true;
+            from = i + 1;
+        }
+        if (upper == lower)
+            break;
+    }
+    return false;
 }
 
 // Enough entries between looks at the clock that looking costs nothing.
@@ -71,34 +162,69 @@ SearchMatcher::SearchMatcher(const SearchQuery &query) : m_term(query.term)
     else
         m_fields = {Field::Title, Field::Artist, Field::Album, Field::FileName};
     const QByteArray utf8 = m_term.toUtf8();
-    if (!hasNonAscii({utf8.constData(), size_t(utf8.size())}))
-        m_asciiTerm.assign(utf8.constData(), size_t(utf8.size()));
+    lowerUtf8({utf8.constData(), size_t(utf8.size())}, m_lowerTerm);
+    m_asciiTerm = !hasNonAscii(m_lowerTerm);
+    // A term of letters without case (Chinese, digits, signs) is found as it
+    // stands: lowering a text changes none of its letters into such a one.
+    const QList<uint> points = m_term.toUcs4();
+    m_caselessTerm = std::all_of(points.begin(), points.end(), [](uint cp) {
+        const QChar::Category c = QChar::category(char32_t(cp));
+        return c != QChar::Letter_Uppercase && c != QChar::Letter_Lowercase && c != QChar::Letter_Titlecase &&
+               QChar::toLower(char32_t(cp)) == cp && QChar::toUpper(char32_t(cp)) == cp;
+    });
+}
+
+void SearchMatcher::setStore(const EntryStore *entries)
+{
+    if (entries == m_store && (!entries || m_known.size() == entries->sharedTextCount()))
+        return;
+    m_store = entries;
+    m_known.assign(entries ? entries->sharedTextCount() : 0, Unknown);
 }
 
 bool SearchMatcher::matches(const EntryStore &entries, int entry) const
 {
-    if (m_term.isEmpty())
+    if (m_lowerTerm.empty())
         return false;
-    return std::any_of(m_fields.begin(), m_fields.end(), [&](Field f) { return fieldMatches(entries, entry, f); });
+    if (&entries != m_store || m_known.size() != entries.sharedTextCount())
+        const_cast<SearchMatcher *>(this)->setStore(&entries);
+    FieldText texts[4];
+    uint32_t shared[4];
+    entries.fieldTexts(entry, m_fields, texts, shared);
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (shared[i] != TextPool::npos) {
+            int8_t &known = m_known[shared[i]];
+            if (known == Unknown)
+                known = textMatches(texts[i]) ? Yes : No;
+            if (known == Yes)
+                return true;
+        } else if (textMatches(texts[i])) {
+            return true;
+        }
+    }
+    return false;
 }
 
-bool SearchMatcher::fieldMatches(const EntryStore &entries, int entry, Field f) const
+bool SearchMatcher::textMatches(const FieldText &t) const
 {
-    const FieldText t = entries.fieldText(entry, f);
     std::string_view text = t.first;
     if (!t.second.empty()) {
         m_joined.assign(t.first);
         m_joined.append(t.second);
         text = m_joined;
     }
-    if (!m_asciiTerm.empty()) {
-        if (containsFolded(text, m_asciiTerm))
+    if (m_asciiTerm) {
+        if (containsFolded(text, m_lowerTerm))
             return true;
-        // Only a letter outside ASCII can still lower-case into the term.
-        if (!hasNonAscii(text))
+        if (!hasNonAscii(text) || !lowersIntoAscii(text))
             return false;
+    } else if (m_caselessTerm) {
+        return text.find(m_lowerTerm) != std::string_view::npos;
+    } else if (!hasNonAscii(text)) {
+        return false;
     }
-    return QString::fromUtf8(text.data(), qsizetype(text.size())).toLower().contains(m_term);
+    lowerUtf8(text, m_lowered);
+    return m_lowered.find(m_lowerTerm) != std::string::npos;
 }
 
 // ---- the running search ------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryStore.h"
 #include "PlaylistEntry.h"
 
 #include <QObject>
@@ -11,7 +12,6 @@
 
 namespace tavlo {
 
-class EntryStore;
 class PlaylistSet;
 
 // What the user typed into the search box. "title:", "artist:", "album:" or
@@ -30,18 +30,27 @@ struct SearchQuery {
 
 // Whether an entry holds the term, compared on the stored UTF-8 texts: plain
 // ASCII folding where that decides, Unicode lower case where it cannot.
+// Texts an entry shares with others (an album's artist) are looked at once
+// per store.
 class SearchMatcher {
 public:
     explicit SearchMatcher(const SearchQuery &query);
     bool matches(const EntryStore &entries, int entry) const;
 
 private:
-    bool fieldMatches(const EntryStore &entries, int entry, Field f) const;
+    enum : int8_t { Unknown, No, Yes };
+    void setStore(const EntryStore *entries);
+    bool textMatches(const FieldText &text) const;
 
     std::vector<Field> m_fields;
     QString m_term;
-    std::string m_asciiTerm; // lower-case; empty when the term is not ASCII
+    std::string m_lowerTerm; // UTF-8
+    bool m_asciiTerm = true;
+    bool m_caselessTerm = false;
+    const EntryStore *m_store = nullptr;
+    mutable std::vector<int8_t> m_known; // per shared text of m_store
     mutable std::string m_joined;
+    mutable std::string m_lowered;
 };
 
 struct SearchHit {
