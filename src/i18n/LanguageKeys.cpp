@@ -50,6 +50,18 @@ constexpr CodedKey kCoded[] = {
     {Buttons, "B1F22", "TForm22", "Button1", T::Text},
     // Repeat A-B: "S" and "E" stay letters
     {Buttons, "B1F23", "TForm23", "Button3", T::Text},
+    // Advanced search: the field markers stay as typed
+    {Labels, "L1F19", "TForm19", "Label1", T::Text},
+    {Labels, "L6F19", "TForm19", "Label6", T::Text},
+    {Columns, "LVC1F19", "TForm19", "ListView1", T::Column, 0},
+    {Columns, "LVC2F19", "TForm19", "ListView1", T::Column, 1},
+    {Columns, "LVC3F19", "TForm19", "ListView1", T::Column, 2},
+    {Columns, "LVC4F19", "TForm19", "ListView1", T::Column, 3},
+    {Columns, "LVC5F19", "TForm19", "ListView1", T::Column, 4},
+    {Columns, "LVC6F19", "TForm19", "ListView1", T::Column, 5},
+    {Menu, "ASPLAY", "TForm19", "ListView1", T::ActionAt, 0},
+    {Menu, "ASADD", "TForm19", "ListView1", T::ActionAt, 1},
+    {Menu, "ASNEW", "TForm19", "ListView1", T::ActionAt, 2},
     // Playlist manager
     {Columns, "LVC1F25", "TForm25", "ListView1", T::Column, 0},
     {Columns, "LVC2F25", "TForm25", "ListView1", T::Column, 1},

@@ -74,7 +74,8 @@ public:
     void clear();
 
     const std::vector<SearchHit> &hits() const { return m_hits; }
-    bool isRunning() const { return m_running; }
+    // Also while a rerun after a change waits to start.
+    bool isRunning() const { return m_running || m_restartPending; }
 
 signals:
     // Everything before was dropped (a new search, or the playlists changed).

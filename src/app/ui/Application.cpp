@@ -8,6 +8,7 @@
 #include "NowPlayingModule.h"
 #include "PlaylistWindowsModule.h"
 #include "PlaylistFilesModule.h"
+#include "SearchModule.h"
 #include "SnapshotModule.h"
 #include "TransportModule.h"
 #include "VideoModule.h"
@@ -86,6 +87,7 @@ void Application::start()
     m_transport = std::make_unique<TransportModule>(s, w, *m_nowPlaying, *m_video);
     m_snapshot = std::make_unique<SnapshotModule>(s, w);
     m_playlistFiles = std::make_unique<PlaylistFilesModule>(s, w);
+    m_search = std::make_unique<SearchModule>(s, w);
     m_audio->settingsWindow().binder().setApply(runonly::CreateSnapshotFolders, [this](const QVariant &on) {
         m_snapshot->setCreateFoldersFromFileNames(on.toBool());
     });
