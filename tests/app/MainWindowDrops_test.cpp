@@ -265,8 +265,8 @@ TEST(MainWindowDrops, AHeaderClickReachesTheWindowsSignalAndTheEmptyAreaMenuIsTh
     QSignalSpy asked(f.window.get(), &MainWindow::columnSortRequested);
     QHeaderView *header = f.list()->header();
     const int column = 4;
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    // The click itself is the area's to read (its own test clicks); here the header says it.
+    emit header->sectionClicked(column);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0][0].toInt(), column);
 

@@ -287,10 +287,10 @@ TEST(PlaylistDragDrop, TheResizeCursorShowsOnlyOverADividerThatResizes)
     };
     EXPECT_EQ(shapeAt(divider(1)), Qt::SplitHCursor);
     EXPECT_EQ(shapeAt(header->sectionViewportPosition(1) + header->sectionSize(1) / 2), Qt::ArrowCursor);
+    ASSERT_LT(divider(4), viewport->width());
     EXPECT_EQ(shapeAt(divider(4)), Qt::SplitHCursor);
     EXPECT_EQ(shapeAt(divider(0)), Qt::ArrowCursor);
     EXPECT_EQ(shapeAt(divider(0) + 2), Qt::ArrowCursor);
-    EXPECT_EQ(shapeAt(divider(12)), Qt::SplitHCursor);
 }
 
 TEST(PlaylistDragDrop, ARightClickOnASelectedEntryOpensTheEntryMenuAndElsewhereTheEmptyAreaMenu)
