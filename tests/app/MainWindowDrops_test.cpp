@@ -18,6 +18,9 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,8 +28,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -286,4 +291,58 @@ TEST(MainWindowDrops, AHeaderClickReachesTheWindowsSignalAndTheEmptyAreaMenuIsTh
     QApplication::sendEvent(viewport, &event);
     ASSERT_TRUE(test::waitFor([&] { return empty->isVisible(); }));
     empty->hide();
+}
+
+TEST(MainWindowDrops, AFileDraggedFromTheFolderPaneOnTheDisplayIsAskedAboutAndAdded)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs xdotool on an X display";
+    const QString media = test::freshDir("pane-drag");
+    ASSERT_TRUE(test::makeTone(media + "/song.wav", 0.2, 440));
+    Fixture f("[View]\r\nFullSize=0\r\n[Playlist]\r\nDdp=1\r\n");
+    const int p = f.set.createPlaylist();
+    f.window->activateWindow();
+    QTreeView *pane = f.folders();
+    auto *fs = qobject_cast<QFileSystemModel *>(pane->model());
+    ASSERT_NE(fs, nullptr);
+    const QModelIndex folder = fs->index(media);
+    pane->expand(folder);
+    if (fs->canFetchMore(folder))
+        fs->fetchMore(folder);
+    ASSERT_TRUE(test::waitFor([&] { return fs->rowCount(folder) == 1; }));
+    const QModelIndex song = fs->index(media + "/song.wav");
+    // The narrow pane shows the test's folder as its top, so the file's name is in sight.
+    pane->setRootIndex(folder);
+    auto nameStart = [&] { return pane->visualRect(song).topLeft() + QPoint(12, pane->visualRect(song).height() / 2); };
+    ASSERT_TRUE(test::waitFor([&] { return pane->viewport()->rect().contains(nameStart()); }))
+        << pane->visualRect(song).x() << " " << pane->viewport()->width();
+    const QPoint from = pane->viewport()->mapToGlobal(nameStart());
+    const QPoint to = f.list()->viewport()->mapToGlobal(f.list()->viewport()->rect().center());
+
+    QStringList seen;
+    QTimer answering;
+    answering.setInterval(10);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        seen << box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    answering.start();
+    // The hand's pace, not a wait for a result.
+    QStringList steps{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.2", "mousedown", "1"};
+    for (int i = 1; i <= 8; ++i)
+        steps << "sleep" << "0.1" << "mousemove" << QString::number(from.x() + (to.x() - from.x()) * i / 8)
+              << QString::number(from.y() + (to.y() - from.y()) * i / 8);
+    steps << "sleep" << "0.3" << "mousemove" << QString::number(to.x() + 1) << QString::number(to.y()) << "sleep"
+          << "0.3" << "mouseup" << "1";
+    QProcess hand;
+    hand.start(xdotool, steps);
+    ASSERT_TRUE(test::waitFor([&] { return hand.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return f.set.entryCount(p) == 1; }));
+    EXPECT_EQ(f.set.field(p, 0, Field::Path), media + "/song.wav");
+    EXPECT_EQ(seen, QStringList{"Add the dropped files to the playlist?"});
+    EXPECT_TRUE(QFileInfo::exists(media + "/song.wav")); // copied from, never moved away
 }
