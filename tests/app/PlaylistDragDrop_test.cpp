@@ -368,3 +368,32 @@ TEST(PlaylistDragDrop, ARealDragOnTheDisplayMovesTheSelectedRows)
     EXPECT_EQ(rig.area->selectedRows(), (QList<int>{2, 3}));
     EXPECT_FALSE(rig.rowMark()->isVisible());
 }
+
+TEST(PlaylistDragDrop, ARealTabDragOnTheDisplayMovesThePlaylist)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs xdotool on an X display";
+    Rig rig;
+    for (const char *name : {"Alpha list", "Bravo list", "Charlie list"})
+        rig.playlist(1, QString::fromLatin1(name));
+    rig.home.activateWindow();
+    QTabBar *tabs = rig.tabs();
+    const QPoint from = tabs->mapToGlobal(tabs->tabRect(2).center());
+    const QPoint to = tabs->mapToGlobal(QPoint(tabs->tabRect(0).left() + 4, tabs->tabRect(0).center().y()));
+    // The hand's pace, not a wait for a result.
+    QStringList steps{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.2", "mousedown", "1"};
+    for (int i = 1; i <= 8; ++i)
+        steps << "sleep" << "0.1" << "mousemove" << QString::number(from.x() + (to.x() - from.x()) * i / 8)
+              << QString::number(from.y());
+    steps << "sleep" << "0.3" << "mousemove" << QString::number(to.x()) << QString::number(to.y() + 1) << "sleep"
+          << "0.3" << "mouseup" << "1";
+    QProcess hand;
+    hand.start(xdotool, steps);
+    ASSERT_TRUE(test::waitFor([&] { return hand.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return rig.set.at(0).name == "Charlie list"; })) << rig.set.at(0).name.toStdString();
+    EXPECT_EQ(rig.set.at(1).name, "Alpha list");
+    EXPECT_EQ(rig.set.at(2).name, "Bravo list");
+    EXPECT_EQ(tabs->tabText(0), "Charlie list");
+    EXPECT_FALSE(rig.tabMark()->isVisible());
+}
