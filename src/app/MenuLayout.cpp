@@ -121,6 +121,9 @@ std::vector<MenuItem> makeContext()
                   cmds({C::MoveFilesTo, C::CopyFilesTo, C::DeleteFiles, C::CopyToClipboard, C::OpenInExternalApp,
                         C::ConvertPlaylist, C::ConvertSelected})),
               cmd(C::FileLocation), cmd(C::GetCoverArt), cmd(C::GetLyrics), sep(), cmd(C::Properties)})));
+    menus.push_back(sub(EmptyList, "",
+                        {cmd(C::Paste), cmd(C::AddFiles), cmd(C::AddFolder), sep(), cmd(C::NewPlaylist),
+                         cmd(C::LoadPlaylist), cmd(C::DeletePlaylist)}));
     menus.push_back(sub(Tabs, "",
                         join(cmds({C::NewPlaylist, C::RenamePlaylist, C::DeletePlaylist, C::DeleteAllPlaylists,
                                    C::ClearAll}),

@@ -23,8 +23,9 @@ struct MenuItem {
 
 // The menu bar's menus, left to right.
 std::span<const MenuItem> menuBarLayout();
-// Menus that open elsewhere: the list's entry menu, the tab menu, the pause
-// button's drop-down, the video panel's menu, the DVD menu list.
+// Menus that open elsewhere: the list's entry menu, the list's menu off the
+// entries, the tab menu, the pause button's drop-down, the video panel's
+// menu, the DVD menu list.
 std::span<const MenuItem> contextMenuLayout();
 
 namespace menu_id {
@@ -39,6 +40,7 @@ inline constexpr char Help[] = "HelpBtn";
 inline constexpr char Columns[] = "Columns1";
 inline constexpr char SendTo[] = "Sendto1";
 inline constexpr char Entries[] = "ListMenu";
+inline constexpr char EmptyList[] = "EmptyListMenu";
 inline constexpr char Tabs[] = "TabMenu";
 inline constexpr char PauseDropDown[] = "PopupMenu2";
 inline constexpr char Video[] = "VideoMenu";

@@ -28,6 +28,10 @@ FolderPane::FolderPane(Options &options, QWidget *parent) : QTreeView(parent), m
     for (int c = 1; c < m_files->columnCount(); ++c)
         hideColumn(c);
     setHeaderHidden(true);
+    // Files and folders drag onto the playlist; whatever takes them gets a copy.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
     setCurrentIndex(m_files->index(QDir::homePath()));
     scrollTo(m_files->index(QDir::homePath()));
 }

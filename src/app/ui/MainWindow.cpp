@@ -4,6 +4,9 @@
 #include "MenuSet.h"
 #include "app/CommandDispatcher.h"
 #include "app/MenuLayout.h"
+#include "app/PlaylistDrops.h"
+#include "i18n/ui/WindowMessages.h"
+#include "MenuEnabling.h"
 #include "ControlBar.h"
 #include "FolderPane.h"
 #include "platform/ui/MessageBoxes.h"
@@ -21,6 +24,9 @@
 #include "video/ui/VideoPanel.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QPointer>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,11 +38,22 @@
 #include <QWheelEvent>
 
 #include <cstdlib>
+#include <memory>
 
 namespace tavlo {
 
 namespace {
 using C = Command;
+
+// The question before adding what was dragged from the folder pane.
+constexpr int kDropQuestionMessage = 0;
+constexpr int kDropQuestionCaption = 1;
+
+// Files from outside: our own rows and tabs land only where they are dragged.
+bool carriesFiles(const QMimeData *data)
+{
+    return !draggedEntries(data) && !draggedTab(data) && !droppedLocalPaths(data).isEmpty();
+}
 } // namespace
 
 MainWindow::MainWindow(Options &options, PlaylistSet &playlists, FileAdder &adder, CommandDispatcher &commands,
@@ -47,11 +64,15 @@ MainWindow::MainWindow(Options &options, PlaylistSet &playlists, FileAdder &adde
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("Tavlo Media Player"));
     setWindowIcon(QIcon(QStringLiteral(":/tavlo/tavlo.png")));
+    setAcceptDrops(true);
+    lng::useMessage(this, kDropQuestionMessage, QStringLiteral("Add the dropped files to the playlist?"));
+    lng::useMessage(this, kDropQuestionCaption, QStringLiteral("Drag and Drop"));
+    m_droppedFiles = new DroppedFiles(m_adder, this);
 
     buildActions();
     buildMenus();
     buildCentral();
-    m_area->setMenus(m_tabMenu, m_entryMenu);
+    m_area->setMenus(m_tabMenu, m_entryMenu, m_emptyMenu);
     buildToolbar();
     buildStatusBar();
     bindCommands();
@@ -119,6 +140,8 @@ void MainWindow::buildMenus()
     m_filtersMenu = m_menus->menu(menu_id::Filters);
     m_filtersMenu->addAction(QStringLiteral("(nothing is playing)"))->setEnabled(false);
     m_entryMenu = m_menus->menu(menu_id::Entries);
+    m_emptyMenu = m_menus->menu(menu_id::EmptyList);
+    connect(m_menus->menu(menu_id::Playlist), &QMenu::aboutToShow, this, &MainWindow::enablePlaylistMenu);
     m_tabMenu = m_menus->menu(menu_id::Tabs);
     m_showMenu = m_menus->menu(menu_id::Show);
     m_showMenu->menuAction()->setVisible(false);
@@ -216,6 +239,9 @@ void MainWindow::connectParts()
     connect(m_area, &PlaylistArea::selectionChangedByMouse, this, &MainWindow::selectionChangedByMouse);
     connect(m_area, &PlaylistArea::tabChosen, this, &MainWindow::playlistTabChosen);
     connect(m_area, &PlaylistArea::commandRequested, this, &MainWindow::perform);
+    connect(m_area, &PlaylistArea::columnSortRequested, this, &MainWindow::columnSortRequested);
+    // After the drop has ended: adding may ask first, and scans take a while.
+    connect(m_area, &PlaylistArea::filesDropped, this, &MainWindow::dropFiles, Qt::QueuedConnection);
     connect(m_area, &PlaylistArea::countChanged, this, [this] { m_statusBar->setCountText(m_area->countText()); });
     m_statusBar->setCountText(m_area->countText());
     connect(&m_set, &PlaylistSet::currentChanged, this, [this] {
@@ -265,6 +291,7 @@ void MainWindow::bindCommands()
     auto bind = [this](C c, std::function<void()> handler) { bindCommand(c, std::move(handler)); };
     bind(C::Exit, [this] { close(); });
     bind(C::AddFiles, [this] { addFiles(); });
+    bind(C::AddAndPlay, [this] { addAndPlay(); });
     bind(C::AddFolder, [this] { addFolder(); });
     bind(C::NewPlaylist, [this] { newPlaylist(); });
     bind(C::RenamePlaylist, [this] {
@@ -318,15 +345,67 @@ void MainWindow::newPlaylist()
     m_newPlaylistDialog->ask();
 }
 
-void MainWindow::addFiles()
+QStringList MainWindow::askFiles()
 {
-    const QStringList files = QFileDialog::getOpenFileNames(
+    return QFileDialog::getOpenFileNames(
         this, QStringLiteral("Add Files"), {},
         fileDialogFilter(m_options.text(opt::Associations_vExt), m_options.text(opt::Associations_aExt)));
+}
+
+void MainWindow::addFiles()
+{
+    const QStringList files = askFiles();
     if (files.isEmpty())
         return;
     ensurePlaylist();
     m_adder.addFiles(files);
+}
+
+void MainWindow::addAndPlay()
+{
+    const QStringList files = askFiles();
+    if (files.isEmpty())
+        return;
+    ensurePlaylist();
+    // A playlist still loading takes the files once it is in: the count before
+    // and after are taken in turn with the adding.
+    const int playlist = m_set.current();
+    auto before = std::make_shared<int>(0);
+    m_set.whenLoaded(playlist, [this, before](int p) { *before = m_set.entryCount(p); });
+    m_adder.addFiles(files);
+    m_set.whenLoaded(playlist, [this, before](int p) {
+        const int grown = m_set.entryCount(p) - *before;
+        if (grown <= 0 || p != m_set.current())
+            return;
+        // Added at the start, the first of them ends up last of the new ones.
+        selectRow(m_set.addToStart() ? grown - 1 : *before);
+        perform(C::Play);
+    });
+}
+
+void MainWindow::enablePlaylistMenu()
+{
+    const int n = m_set.count();
+    const int shown = m_set.current();
+    enableWhileOpen(m_menus->menu(menu_id::Playlist), {{action(C::SavePlaylist), n > 0},
+                                                       {action(C::RenamePlaylist), n > 0},
+                                                       {action(C::NextPlaylist), n >= 2 && shown < n - 1},
+                                                       {action(C::PreviousPlaylist), n >= 2 && shown > 0}});
+}
+
+void MainWindow::dropFiles(const QStringList &paths, QObject *source)
+{
+    if (paths.isEmpty())
+        return;
+    if (source && source == m_folderPane && m_options.flag(opt::Playlist_Ddp)) {
+        QMessageBox ask(QMessageBox::Question, lng::message(this, kDropQuestionCaption),
+                        lng::message(this, kDropQuestionMessage), QMessageBox::Ok | QMessageBox::Cancel, this);
+        ask.setTextFormat(Qt::PlainText);
+        if (ask.exec() != QMessageBox::Ok)
+            return;
+    }
+    ensurePlaylist();
+    m_droppedFiles->add(paths);
 }
 
 void MainWindow::addFolder()
@@ -450,6 +529,11 @@ void MainWindow::setVideoMode(bool on)
     m_state->setVideoMode(on);
 }
 
+void MainWindow::showSortIndicator(int column, bool ascending)
+{
+    m_area->showSortIndicator(column, ascending);
+}
+
 int MainWindow::layoutNumber() const
 {
     return m_state->layoutNumber();
@@ -485,6 +569,31 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     m_state->windowShown();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (carriesFiles(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (carriesFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    if (!carriesFiles(event->mimeData()))
+        return;
+    event->acceptProposedAction();
+    QMetaObject::invokeMethod(
+        this, [this, paths = droppedLocalPaths(event->mimeData()), source = QPointer<QObject>(event->source())] {
+            dropFiles(paths, source);
+        }, Qt::QueuedConnection);
 }
 
 void MainWindow::enterEvent(QEnterEvent *event)

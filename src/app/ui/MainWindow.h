@@ -21,6 +21,7 @@ namespace tavlo {
 
 class CommandActions;
 class CommandDispatcher;
+class DroppedFiles;
 class ControlBar;
 class MenuSet;
 class FileAdder;
@@ -106,6 +107,14 @@ public:
     void applyLayout(int number, bool remember = true);
     int layoutNumber() const;
 
+    // The list's header marks `column` as the one sorted by.
+    void showSortIndicator(int column, bool ascending);
+    // Files and folders dropped on the window (local paths, in order), from
+    // `source` when dragged from a widget of ours: added to the displayed
+    // playlist, made first when there is none; a drop from the folder pane
+    // asks first when set to.
+    void dropFiles(const QStringList &paths, QObject *source = nullptr);
+
 signals:
     // The window was closed by the user, Exit, or a termination request.
     void closed();
@@ -134,6 +143,8 @@ signals:
     void wheelTurned(int angleDelta, Qt::KeyboardModifiers modifiers);
     // The window was minimized (true) or came back from it (false).
     void minimizedChanged(bool minimized);
+    // A click on the list header of a field's column (the model's column).
+    void columnSortRequested(int column);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -141,6 +152,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildActions();
@@ -151,8 +165,13 @@ private:
     void bindCommands();
     void connectParts();
 
+    // The files the user picks to add; none when cancelled.
+    QStringList askFiles();
     void addFiles();
+    void addAndPlay();
     void addFolder();
+    // The playlist menu's items that need a tab, or a tab beside the displayed one.
+    void enablePlaylistMenu();
     void newPlaylist();
     void ensurePlaylist();
 
@@ -169,6 +188,7 @@ private:
     QMenu *m_layoutMenu = nullptr;
     QMenu *m_filtersMenu = nullptr;
     QMenu *m_entryMenu = nullptr;
+    QMenu *m_emptyMenu = nullptr;
     QMenu *m_showMenu = nullptr;
 
     QSplitter *m_mainSplit = nullptr;
@@ -183,6 +203,7 @@ private:
     QAction *m_switcher = nullptr;
     WindowState *m_state = nullptr;
     NewPlaylistDialog *m_newPlaylistDialog = nullptr; // made when first asked for
+    DroppedFiles *m_droppedFiles = nullptr;
 
     int m_wheelRest = 0; // wheel movement short of a whole notch
     bool m_minimized = false;

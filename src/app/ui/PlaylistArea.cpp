@@ -1,6 +1,8 @@
 #include "PlaylistArea.h"
 
 #include "ListColumns.h"
+#include "MenuEnabling.h"
+#include "PlaylistDragDrop.h"
 #include "platform/ui/MessageBoxes.h"
 #include "playlists/ui/PlaylistListModel.h"
 #include "settings/OptionKeys.h"
@@ -100,6 +102,10 @@ PlaylistArea::PlaylistArea(Options &options, PlaylistSet &set, ActionLookup acti
         emit countChanged();
     });
     syncTabs();
+
+    auto *dragDrop = new PlaylistDragDrop(*this, m_set, m_tabs, {m_list, m_listStyle});
+    connect(dragDrop, &PlaylistDragDrop::filesDropped, this, &PlaylistArea::filesDropped);
+    connect(dragDrop, &PlaylistDragDrop::refused, this, &PlaylistArea::refuse);
 }
 
 void PlaylistArea::buildViews()
@@ -132,6 +138,14 @@ void PlaylistArea::buildViews()
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(16);
     header->resizeSection(0, kMarkColumnWidth);
+    // The playing mark's column keeps its width: its divider offers no resizing.
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    // A click asks for a sort; the header itself never sorts the rows.
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+        if (column != PlaylistListModel::MarkColumn && column != PlaylistListModel::NumberColumn)
+            emit columnSortRequested(column);
+    });
     for (int c = 1; c <= kListColumns; ++c)
         header->resizeSection(c, 100);
     connect(header, &QHeaderView::sectionMoved, this, [header] {
@@ -162,10 +176,8 @@ void PlaylistArea::buildViews()
         });
         view->viewport()->installEventFilter(this);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &pos) {
-            if (m_set.current() >= 0 && m_entryMenu)
-                m_entryMenu->popup(view->viewport()->mapToGlobal(pos));
-        });
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this, view](const QPoint &pos) { openListMenu(view, pos); });
     }
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (QGuiApplication::mouseButtons() & Qt::LeftButton)
@@ -177,10 +189,27 @@ void PlaylistArea::buildViews()
     m_views->addWidget(m_listStyle);
 }
 
-void PlaylistArea::setMenus(QMenu *tabMenu, QMenu *entryMenu)
+void PlaylistArea::setMenus(QMenu *tabMenu, QMenu *entryMenu, QMenu *emptyMenu)
 {
     m_tabMenu = tabMenu;
     m_entryMenu = entryMenu;
+    m_emptyMenu = emptyMenu;
+}
+
+void PlaylistArea::openListMenu(QAbstractItemView *view, const QPoint &pos)
+{
+    const QPoint at = view->viewport()->mapToGlobal(pos);
+    if (m_set.current() >= 0 && view->indexAt(pos).isValid() && !selectedRows().isEmpty()) {
+        if (m_entryMenu)
+            m_entryMenu->popup(at);
+        return;
+    }
+    if (!m_emptyMenu)
+        return;
+    const bool tab = m_set.count() > 0;
+    enableWhileOpen(m_emptyMenu, {{m_action(C::AddFiles), tab}, {m_action(C::AddFolder), tab},
+                                  {m_action(C::DeletePlaylist), tab}});
+    m_emptyMenu->popup(at);
 }
 
 // ---- tabs ------------------------------------------------------------------
@@ -224,6 +253,13 @@ void PlaylistArea::onPlaylistSelected(int index)
     m_tabs->setVisible(m_set.count() > 0);
     showLoading();
     emit countChanged();
+}
+
+void PlaylistArea::showSortIndicator(int column, bool ascending)
+{
+    QHeaderView *header = m_list->header();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 QString PlaylistArea::countText() const

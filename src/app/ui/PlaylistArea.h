@@ -29,8 +29,9 @@ class PlaylistArea : public QWidget {
 public:
     PlaylistArea(Options &options, PlaylistSet &set, ActionLookup action, QWidget *parent = nullptr);
 
-    // The tabs' and the rows' context menus, made with the window's menus.
-    void setMenus(QMenu *tabMenu, QMenu *entryMenu);
+    // The tabs' and the rows' context menus, made with the window's menus;
+    // `emptyMenu` opens off the rows or with none selected.
+    void setMenus(QMenu *tabMenu, QMenu *entryMenu, QMenu *emptyMenu = nullptr);
 
     PlaylistListModel *model() const { return m_model; }
     QTreeView *reportView() const { return m_list; }
@@ -69,6 +70,10 @@ public:
     bool scrollsItself(const QWidget *widget) const;
     // The status line's entry count for the displayed playlist.
     QString countText() const;
+    // The header marks `column` as the one the list was sorted by.
+    void showSortIndicator(int column, bool ascending);
+    // Refuses with the blocked playlist's message.
+    void refuse(EditResult result);
 
 signals:
     // A double-click or Enter on a row of the displayed playlist.
@@ -79,6 +84,11 @@ signals:
     void commandRequested(Command command);
     // The user turned to another tab of the strip (it is displayed by then).
     void tabChosen(int playlist);
+    // A click on the header of a field's column (not the playing mark's, not "#").
+    void columnSortRequested(int column);
+    // Files and folders dropped on the list, in order; `source` is the
+    // widget of ours they were dragged from, else null.
+    void filesDropped(const QStringList &paths, QObject *source);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -92,13 +102,14 @@ private:
     // The middle button on a row: it alone is selected, then the action the
     // settings give the modifiers held runs.
     void middleClick(QAbstractItemView *view, QPoint at, Qt::KeyboardModifiers modifiers);
-    void refuse(EditResult result);
+    void openListMenu(QAbstractItemView *view, const QPoint &pos);
 
     Options &m_options;
     PlaylistSet &m_set;
     ActionLookup m_action;
     QMenu *m_tabMenu = nullptr;
     QMenu *m_entryMenu = nullptr;
+    QMenu *m_emptyMenu = nullptr;
     QTabBar *m_tabs = nullptr;
     QStackedWidget *m_views = nullptr;
     QTreeView *m_list = nullptr;
