@@ -8,6 +8,7 @@
 namespace tavlo {
 
 class AudioModule;
+class FileOperationsModule;
 class GlobalKeys;
 class KeysModule;
 class Language;
@@ -46,6 +47,7 @@ public:
     NowPlayingModule &nowPlaying() { return *m_nowPlaying; }
     SnapshotModule &snapshot() { return *m_snapshot; }
     PlaylistFilesModule &playlistFiles() { return *m_playlistFiles; }
+    FileOperationsModule &fileOperations() { return *m_fileOperations; }
     AppearanceModule &appearance() { return *m_appearance; }
     KeysModule &keys() { return *m_keys; }
     // The user-interface language; it exists before the windows are made.
@@ -63,6 +65,7 @@ private:
     std::unique_ptr<TransportModule> m_transport;
     std::unique_ptr<SnapshotModule> m_snapshot;
     std::unique_ptr<PlaylistFilesModule> m_playlistFiles;
+    std::unique_ptr<FileOperationsModule> m_fileOperations;
     std::unique_ptr<AppearanceModule> m_appearance;
     std::unique_ptr<PlaylistWindowsModule> m_playlistWindows;
     std::unique_ptr<GlobalKeys> m_globalKeys;
