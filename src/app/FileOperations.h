@@ -51,7 +51,8 @@ public:
     bool isTransferring() const { return bool(m_transfer); }
     void cancelTransfer();
 
-    // The converters' commands are on while either program is set.
+    // Why the converters' commands are off: neither program is set (they
+    // are on while either is).
     static QString noConverterText();
 
 signals:

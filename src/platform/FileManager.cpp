@@ -30,10 +30,8 @@ QString FileManager::show(const QString &path)
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, absolute] {
         watcher->deleteLater();
-        if (!watcher->isError()) {
-            emit shown(absolute);
+        if (!watcher->isError())
             return;
-        }
         const QString error = openFolder(absolute);
         if (!error.isEmpty())
             emit failed(error);
@@ -53,7 +51,6 @@ QString FileManager::openFolder(const QString &path)
     process.setStandardInputFile(QProcess::nullDevice());
     if (!process.startDetached())
         return QStringLiteral("The folder %1 could not be opened.").arg(folder);
-    emit shown(path);
     return {};
 }
 

@@ -20,8 +20,6 @@ public:
     QString show(const QString &path);
 
 signals:
-    // The request reached its taker: the file manager or the opener.
-    void shown(const QString &path);
     // A late refusal that the opener could not make up for either.
     void failed(const QString &error);
 
