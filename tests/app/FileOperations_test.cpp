@@ -18,6 +18,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusError>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -345,19 +347,22 @@ TEST_F(FileOperationsTest, ReplaceWithFileReadsTheFileIntoTheFirstSelectedEntrys
 
 namespace {
 
-// Stands in for a file manager on the bus.
-class FakeFileManager : public QObject {
+// Stands in for a file manager on the bus; told to, it refuses.
+class FakeFileManager : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 public:
     QList<QStringList> shown;
     QStringList startupIds;
+    bool refuse = false;
 
 public slots:
     Q_SCRIPTABLE void ShowItems(const QStringList &uris, const QString &startupId)
     {
         shown << uris;
         startupIds << startupId;
+        if (refuse)
+            sendErrorReply(QDBusError::Failed, QStringLiteral("cannot show that"));
     }
 };
 
@@ -386,19 +391,24 @@ TEST_F(FileOperationsTest, FileLocationAsksTheFileManagerOnTheBusOrOpensTheFolde
     EXPECT_TRUE(url.contains("sub%20folder/M%C3%B6tley%20&%20100%25.wav")) << url.toStdString();
     EXPECT_EQ(fake.startupIds, QStringList{QString()});
 
-    // No file manager on the bus: the desktop's opener opens the folder.
-    ASSERT_TRUE(service.unregisterService("org.freedesktop.FileManager1"));
+    // A file manager that refuses, and none on the bus: the desktop's opener opens the folder.
     const QString bin = test::freshDir("fake bin");
     const QString out = dir + "/opened";
     argumentWriter(bin + "/xdg-open", out);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin) + ':' + path);
-    EXPECT_TRUE(perform(Command::FileLocation));
-    const bool opened = test::waitFor([&] { return QFile::exists(out); });
+    fake.refuse = true;
+    for (const bool owned : {true, false}) {
+        SCOPED_TRACE(owned ? "refused" : "no owner");
+        if (!owned)
+            EXPECT_TRUE(service.unregisterService("org.freedesktop.FileManager1"));
+        QFile::remove(out);
+        EXPECT_TRUE(perform(Command::FileLocation));
+        EXPECT_TRUE(test::waitFor([&] { return QFile::exists(out); }));
+        EXPECT_EQ(test::readAll(out), zeroEnded({dir + "/sub folder"}));
+    }
     qputenv("PATH", path);
-    ASSERT_TRUE(opened);
-    EXPECT_EQ(test::readAll(out), zeroEnded({dir + "/sub folder"}));
-    EXPECT_EQ(fake.shown.size(), 1);
+    EXPECT_EQ(fake.shown.size(), 2) << "asked once more, then no longer there";
     EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join('\n').toStdString();
 
     s->fileOperations().setFileManager(std::make_unique<FileManager>());
