@@ -16,10 +16,10 @@ public:
     // A Yes/No question; true only for Yes.
     virtual bool confirm(const QString &question) = 0;
     // A folder the user picks; empty when they decline.
-    virtual QString chooseFolder(const QString &) { return {}; }
+    virtual QString chooseFolder(const QString &caption) { return {}; }
     // One existing file the user picks, offered through `filter` (the file
     // dialogs' "Name (*.a *.b);;..." form); empty when they decline.
-    virtual QString chooseFile(const QString &, const QString &) { return {}; }
+    virtual QString chooseFile(const QString &caption, const QString &filter) { return {}; }
 };
 
 // Without a window nobody can answer: questions are declined, and what
