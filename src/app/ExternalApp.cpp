@@ -6,7 +6,7 @@
 
 namespace tavlo {
 
-QString openInExternalApp(const QString &program, const QString &file)
+QString startExternalProgram(const QString &program, const QStringList &arguments, const QString &setting)
 {
     const QString wanted = program.trimmed();
     QString found;
@@ -19,15 +19,20 @@ QString openInExternalApp(const QString &program, const QString &file)
     }
     if (found.isEmpty())
         return QStringLiteral("The external application \"%1\" was not found. Choose another one in Settings ▸ "
-                              "Playback (\"External application to open:\").")
-            .arg(wanted);
+                              "Playback (\"%2\").")
+            .arg(wanted, setting);
     QProcess process;
     process.setProgram(found);
-    process.setArguments({file});
+    process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     if (!process.startDetached())
         return QStringLiteral("The external application \"%1\" could not be started.").arg(found);
     return {};
+}
+
+QString openInExternalApp(const QString &program, const QString &file)
+{
+    return startExternalProgram(program, {file}, QStringLiteral("External application to open:"));
 }
 
 } // namespace tavlo

@@ -95,22 +95,41 @@ void PlaylistCommands::deleteSelected()
         // can be undone from the file manager.
         if (!m_.prompts->confirm(QStringLiteral("Move %1 file(s) to the trash?").arg(rows.size())))
             return;
-        QStringList failed;
-        for (int row : rows) {
-            const QString path = set.field(current, row, Field::Path);
-            QString why;
-            if (QFileInfo::exists(path) && !moveToTrash(path, &why))
-                failed << why;
-        }
+        QStringList paths, failed;
+        for (int row : rows)
+            paths << set.field(current, row, Field::Path);
+        trashFiles(paths, &failed);
         if (!failed.isEmpty()) {
             m_.prompts->error(QStringLiteral("These files could not be moved to the trash:\n") + failed.join(u'\n'));
             return;
         }
     }
+    removeEntries(current, rows);
+}
+
+void PlaylistCommands::removeEntries(int playlist, const QList<int> &rows)
+{
+    if (rows.isEmpty())
+        return;
     m_.selection->clearSelection();
-    set.removeRows(current, rows);
+    m_.playlists.removeRows(playlist, rows);
     if (m_.options.flag(opt::Playlist_Spd))
         m_.commands.perform(C::Stop);
+}
+
+QList<int> trashFiles(const QStringList &paths, QStringList *failures)
+{
+    QList<int> gone;
+    for (int i = 0; i < paths.size(); ++i) {
+        QString why;
+        if (!QFileInfo::exists(paths[i]))
+            gone << i;
+        else if (moveToTrash(paths[i], &why))
+            gone << i;
+        else if (failures)
+            *failures << why;
+    }
+    return gone;
 }
 
 void PlaylistCommands::tabChosen(int playlist)

@@ -1,6 +1,7 @@
 #include "app/Services.h"
 
 #include "app/CommandDispatcher.h"
+#include "app/FileOperations.h"
 #include "app/HandOverReceiver.h"
 #include "app/PlaybackClock.h"
 #include "app/PlaybackCommands.h"
@@ -76,6 +77,8 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
         *m_commands, *m_options, *m_playlists, *m_player, *m_sequencer, *m_clock, *m_transport, m_selection});
     m_playlistCommands = std::make_unique<PlaylistCommands>(
         PlaylistCommands::Parts{*m_commands, *m_options, *m_playlists, *m_queue, m_selection, m_prompts});
+    m_fileOperations = std::make_unique<FileOperations>(FileOperations::Parts{
+        *m_commands, *m_options, *m_playlists, *m_playlistCommands, m_selection, m_prompts});
 
     // What follows a start by Next: the silence, the list shown, the row in view.
     connect(m_sequencer.get(), &Sequencer::advanced, this, [this](int playlist, int entry) {

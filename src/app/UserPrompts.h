@@ -15,6 +15,11 @@ public:
     virtual void error(const QString &text, const QString &caption = QString()) = 0;
     // A Yes/No question; true only for Yes.
     virtual bool confirm(const QString &question) = 0;
+    // A folder the user picks; empty when they decline.
+    virtual QString chooseFolder(const QString &caption) { return {}; }
+    // One existing file the user picks, offered through `filter` (the file
+    // dialogs' "Name (*.a *.b);;..." form); empty when they decline.
+    virtual QString chooseFile(const QString &caption, const QString &filter) { return {}; }
 };
 
 // Without a window nobody can answer: questions are declined, and what
@@ -24,6 +29,7 @@ public:
     void refuse(const QString &text) override;
     void error(const QString &text, const QString &caption = QString()) override;
     bool confirm(const QString &question) override;
+    // Nobody can pick: the defaults' empty answers stand.
 };
 
 } // namespace tavlo

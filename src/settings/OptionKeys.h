@@ -137,6 +137,8 @@ inline constexpr OptionKey Playback_amoAction{"Playback", "amoAction"};
 inline constexpr OptionKey Playback_cmoAction{"Playback", "cmoAction"};
 inline constexpr OptionKey Playback_smoAction{"Playback", "smoAction"};
 inline constexpr OptionKey Playback_ExtAPP{"Playback", "ExtAPP"};
+inline constexpr OptionKey Playback_AConv{"Playback", "AConv"};
+inline constexpr OptionKey Playback_VConv{"Playback", "VConv"};
 inline constexpr OptionKey Playback_ExpRP{"Playback", "ExpRP"};
 inline constexpr OptionKey Playback_PlayOnS{"Playback", "PlayOnS"};
 inline constexpr OptionKey Playback_JT1{"Playback", "JT1"};

@@ -176,6 +176,8 @@ constexpr OptionSpec kCatalogue[] = {
     {"Playback",        "smoAction",        I, "5"},
     // Hands the file to the desktop's default application for its type.
     {"Playback",        "ExtAPP",           S, "xdg-open"},
+    {"Playback",        "AConv",            S, ""},
+    {"Playback",        "VConv",            S, ""},
     {"Playback",        "ExpRP",            B, "0"},
     {"Playback",        "PlayOnS",          B, "0"},
     {"Playback",        "JT1",              I, "10"},

@@ -120,6 +120,10 @@ constexpr SettingRow kPlaybackRows[] = {
         .forTheRunOnly("0").labelled("Label31").in("GroupBox29"),
     textRow("Edit10", "External application to open:", opt::Playback_ExtAPP)
         .labelled("Label32").picking("Button11", "Programs (*)").in("GroupBox30"),
+    textRow("EditAConv", "Audio converter:", opt::Playback_AConv)
+        .labelled("LabelAConv").picking("ButtonAConv", "Programs (*)").in("GroupBox30"),
+    textRow("EditVConv", "Video converter:", opt::Playback_VConv)
+        .labelled("LabelVConv").picking("ButtonVConv", "Programs (*)").in("GroupBox30"),
 };
 
 constexpr ResetValue kPlaybackResets[] = {

@@ -2,6 +2,7 @@
 
 #include "AppearanceModule.h"
 #include "AudioModule.h"
+#include "FileOperationsModule.h"
 #include "KeysModule.h"
 #include "MainWindow.h"
 #include "platform/ui/MessageBoxes.h"
@@ -88,6 +89,7 @@ void Application::start()
     m_snapshot = std::make_unique<SnapshotModule>(s, w);
     m_playlistFiles = std::make_unique<PlaylistFilesModule>(s, w);
     m_search = std::make_unique<SearchModule>(s, w);
+    m_fileOperations = std::make_unique<FileOperationsModule>(s, w);
     m_audio->settingsWindow().binder().setApply(runonly::CreateSnapshotFolders, [this](const QVariant &on) {
         m_snapshot->setCreateFoldersFromFileNames(on.toBool());
     });

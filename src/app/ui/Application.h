@@ -8,6 +8,7 @@
 namespace tavlo {
 
 class AudioModule;
+class FileOperationsModule;
 class GlobalKeys;
 class KeysModule;
 class Language;
@@ -48,6 +49,7 @@ public:
     SnapshotModule &snapshot() { return *m_snapshot; }
     PlaylistFilesModule &playlistFiles() { return *m_playlistFiles; }
     SearchModule &search() { return *m_search; }
+    FileOperationsModule &fileOperations() { return *m_fileOperations; }
     AppearanceModule &appearance() { return *m_appearance; }
     KeysModule &keys() { return *m_keys; }
     // The user-interface language; it exists before the windows are made.
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<SnapshotModule> m_snapshot;
     std::unique_ptr<PlaylistFilesModule> m_playlistFiles;
     std::unique_ptr<SearchModule> m_search;
+    std::unique_ptr<FileOperationsModule> m_fileOperations;
     std::unique_ptr<AppearanceModule> m_appearance;
     std::unique_ptr<PlaylistWindowsModule> m_playlistWindows;
     std::unique_ptr<GlobalKeys> m_globalKeys;

@@ -13,6 +13,8 @@ public:
     void refuse(const QString &text) override;
     void error(const QString &text, const QString &caption = QString()) override;
     bool confirm(const QString &question) override;
+    QString chooseFolder(const QString &caption) override;
+    QString chooseFile(const QString &caption, const QString &filter) override;
 
 private:
     QWidget *m_parent;

@@ -1,0 +1,57 @@
+#include "platform/FileManager.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace tavlo {
+
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.FileManager1");
+const QString kPath = QStringLiteral("/org/freedesktop/FileManager1");
+} // namespace
+
+FileManager::FileManager(QDBusConnection bus, QObject *parent) : QObject(parent), m_bus(std::move(bus)) {}
+
+QString FileManager::show(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const bool owned = m_bus.isConnected() && m_bus.interface() && m_bus.interface()->isServiceRegistered(kService);
+    if (!owned)
+        return openFolder(absolute);
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("ShowItems"));
+    call << QStringList{QString::fromLatin1(QUrl::fromLocalFile(absolute).toEncoded())} << QString();
+    // A file manager that starts up slowly must not hold the player up.
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, absolute] {
+        watcher->deleteLater();
+        if (!watcher->isError())
+            return;
+        const QString error = openFolder(absolute);
+        if (!error.isEmpty())
+            emit failed(error);
+    });
+    return {};
+}
+
+QString FileManager::openFolder(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QStringLiteral("No file manager could be asked to show %1, and xdg-open is not installed.").arg(path);
+    QProcess process;
+    process.setProgram(opener);
+    process.setArguments({folder});
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!process.startDetached())
+        return QStringLiteral("The folder %1 could not be opened.").arg(folder);
+    return {};
+}
+
+} // namespace tavlo
