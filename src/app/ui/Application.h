@@ -8,6 +8,7 @@
 namespace tavlo {
 
 class AudioModule;
+class FavoritesModule;
 class GlobalKeys;
 class KeysModule;
 class Language;
@@ -48,6 +49,7 @@ public:
     PlaylistFilesModule &playlistFiles() { return *m_playlistFiles; }
     AppearanceModule &appearance() { return *m_appearance; }
     KeysModule &keys() { return *m_keys; }
+    FavoritesModule &favorites() { return *m_favorites; }
     // The user-interface language; it exists before the windows are made.
     Language &language() { return *m_language; }
 
@@ -65,6 +67,7 @@ private:
     std::unique_ptr<PlaylistFilesModule> m_playlistFiles;
     std::unique_ptr<AppearanceModule> m_appearance;
     std::unique_ptr<PlaylistWindowsModule> m_playlistWindows;
+    std::unique_ptr<FavoritesModule> m_favorites;
     std::unique_ptr<GlobalKeys> m_globalKeys;
     std::unique_ptr<KeysModule> m_keys;
     std::unique_ptr<Language> m_language;
