@@ -2,6 +2,7 @@
 // real engines on generated files, the lists in their files.
 #include "app/CommandDispatcher.h"
 #include "app/FavoriteCommands.h"
+#include "app/PlaybackClock.h"
 #include "app/PlaylistSelection.h"
 #include "app/Services.h"
 #include "app/UserPrompts.h"
@@ -178,3 +179,26 @@ TEST_P(PlayBookmark, ResumesAtItsTime)
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, PlayBookmark, ::testing::Values(EngineKind::Audio, EngineKind::Video),
                          test::engineName);
+
+// A favorite plays the way a file of the folder pane does: the entry it
+// interrupts takes up again where it was once the favorite has ended.
+TEST(FavoriteCommands, AFavoriteInterruptsThePlayingEntryAndGivesWayToItAgain)
+{
+    forgetStoredLists();
+    const QString shortTone = test::freshDir("favorite-interrupts") + "/short.wav";
+    ASSERT_TRUE(test::makeTone(shortTone, 1.0, 660));
+    auto s = startServices();
+    s->options().setFlag(opt::Playback_ExpRP, true);
+    s->playlists().addEntries(s->playlists().createPlaylist(), {TrackInfo::forFile(longTone())});
+    ASSERT_TRUE(s->playEntry(0, 0));
+    s->player().seek(30'000);
+    ASSERT_TRUE(test::waitFor([&] { return s->player().position() >= 30'000; }, 3000));
+    s->favoriteCommands().favorites().add({"Short", shortTone});
+    ASSERT_TRUE(s->favoriteCommands().playFavorite(0));
+    EXPECT_EQ(s->player().playingFile(), shortTone);
+    EXPECT_TRUE(s->clock().isInterrupted());
+    EXPECT_TRUE(test::waitFor([&] { return s->player().playingFile() == longTone(); }, 10000));
+    EXPECT_TRUE(test::waitFor([&] { return s->player().position() >= 30'000; }, 3000))
+        << "it goes on from where it was, not from the start";
+    s->player().stop();
+}

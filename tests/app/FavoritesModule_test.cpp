@@ -33,11 +33,18 @@ using namespace tavlo;
 
 namespace {
 
-struct Player_ : test::RunningPlayer {
+// What an earlier test stored is gone before the player reads it.
+struct NoStoredLists {
+    NoStoredLists()
+    {
+        QFile::remove(paths::dataFolder() + "/favorites.ini");
+        QFile::remove(paths::dataFolder() + "/bookmarks.ini");
+    }
+};
+
+struct Player_ : NoStoredLists, test::RunningPlayer {
     Player_()
         : test::RunningPlayer("favorites", [](Application &a) {
-              QFile::remove(paths::dataFolder() + "/favorites.ini");
-              QFile::remove(paths::dataFolder() + "/bookmarks.ini");
               a.services().options().setFlag(opt::Audio_UseBASS, true);
               a.services().player().setAudioEngineEnabled(true);
               a.services().player().setOutputOverride(0);

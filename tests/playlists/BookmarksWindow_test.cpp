@@ -91,6 +91,7 @@ TEST(BookmarksWindow, PlayAsksForTheChosenRow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&r.window));
     QSignalSpy play(&r.window, &BookmarksWindow::playRequested);
     const QRect cell = r.window.list()->visualRect(r.window.list()->model()->index(1, 0));
+    QTest::mouseClick(r.window.list()->viewport(), Qt::LeftButton, {}, cell.center()); // the first click of the pair
     QTest::mouseDClick(r.window.list()->viewport(), Qt::LeftButton, {}, cell.center());
     clickRow(r.window.list(), 0);
     r.window.playAction()->trigger();

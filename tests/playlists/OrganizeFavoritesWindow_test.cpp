@@ -78,10 +78,13 @@ TEST(OrganizeFavoritesWindow, RenameInPlaceRefusesAnEqualsSign)
         Shown s;
         clickRow(s.list(), 1);
         s.window.renameButton()->click();
-        auto *editor = qobject_cast<QLineEdit *>(s.list()->indexWidget(s.list()->model()->index(1, 0)));
+        const QModelIndex name = s.list()->model()->index(1, 0);
+        auto *editor = qobject_cast<QLineEdit *>(s.list()->indexWidget(name));
         ASSERT_NE(editor, nullptr);
         editor->setText(QString::fromLatin1(c.typed));
         QTest::keyClick(editor, Qt::Key_Return);
+        // The view takes the text once the key has been handled.
+        EXPECT_TRUE(test::waitFor([&] { return s.list()->indexWidget(name) == nullptr; }));
         EXPECT_EQ(s.favorites.items()[1].name, QString::fromLatin1(c.kept));
         EXPECT_EQ(column(s.list(), 0).at(1), QString::fromLatin1(c.kept));
         EXPECT_EQ(s.favorites.items()[1].path, "/f/b.mp3");
@@ -118,6 +121,7 @@ TEST(OrganizeFavoritesWindow, PlayAndAddToPlaylistAskForTheSelectedRows)
     QSignalSpy play(&s.window, &OrganizeFavoritesWindow::playRequested);
     QSignalSpy add(&s.window, &OrganizeFavoritesWindow::addToPlaylistRequested);
     const QRect r = s.list()->visualRect(s.list()->model()->index(2, 1));
+    QTest::mouseClick(s.list()->viewport(), Qt::LeftButton, {}, r.center()); // the first click of the pair
     QTest::mouseDClick(s.list()->viewport(), Qt::LeftButton, {}, r.center());
     clickRow(s.list(), 1);
     s.window.playAction()->trigger();
