@@ -90,7 +90,8 @@ TEST(FavoriteCommands, AddToFavoritesNamesEachSelectedEntryByTitleOrElseFileName
         s->selection().selectRows({0, 1});
         EXPECT_TRUE(s->commands().perform(Command::AddToFavorites));
         EXPECT_EQ(s->favoriteCommands().favorites().items(),
-                  (std::vector<Favorite>{{"Morning Song", dir + "/titled.wav"}, {"untitled.wav", dir + "/untitled.wav"}}));
+                  (std::vector<Favorite>{{"Morning Song", dir + "/titled.wav"},
+                                         {"untitled.wav", dir + "/untitled.wav"}}));
         ASSERT_TRUE(s->save(nullptr));
     }
     auto next = startServices();
