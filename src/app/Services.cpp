@@ -2,6 +2,7 @@
 
 #include "app/CommandDispatcher.h"
 #include "app/FileOperations.h"
+#include "app/FavoriteCommands.h"
 #include "app/HandOverReceiver.h"
 #include "app/PlaybackClock.h"
 #include "app/PlaybackCommands.h"
@@ -79,6 +80,10 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
         PlaylistCommands::Parts{*m_commands, *m_options, *m_playlists, *m_queue, m_selection, m_prompts});
     m_fileOperations = std::make_unique<FileOperations>(FileOperations::Parts{
         *m_commands, *m_options, *m_playlists, *m_playlistCommands, m_selection, m_prompts});
+    m_favoriteCommands = std::make_unique<FavoriteCommands>(
+        FavoriteCommands::Parts{*m_commands, *m_playlists, *m_player, m_selection, m_prompts,
+                                [this](const QString &path) { return playFileNow(path); }},
+        paths::dataFolder());
 
     // What follows a start by Next: the silence, the list shown, the row in view.
     connect(m_sequencer.get(), &Sequencer::advanced, this, [this](int playlist, int entry) {
@@ -233,6 +238,14 @@ bool Services::playEntry(int playlist, int entry)
     return request({ItemSource::Entry, {}}, p.field(entry, Field::Path), &cue);
 }
 
+bool Services::playFileNow(const QString &path)
+{
+    const int p = m_playlists->playingPlaylist();
+    if (m_player->isActive() && !m_clock->isInterrupted() && p >= 0 && m_playlists->at(p).playingIndex >= 0)
+        m_clock->setInterruption(m_player->position());
+    return m_player->playFile(path);
+}
+
 bool Services::request(const ItemSource &source, const QString &path, const Player::CueEntry *cue)
 {
     m_sequencer->cancelWaiting(); // what plays now takes over a Play still waiting for its playlist
@@ -301,6 +314,11 @@ bool Services::save(QString *error)
     if (!m_options->save(&optionsError)) {
         ok = false;
         message = message.isEmpty() ? optionsError : message + u'\n' + optionsError;
+    }
+    QString favoritesError;
+    if (!m_favoriteCommands->save(&favoritesError)) {
+        ok = false;
+        message = message.isEmpty() ? favoritesError : message + u'\n' + favoritesError;
     }
     if (error)
         *error = message;

@@ -14,6 +14,7 @@ namespace tavlo {
 
 class CommandDispatcher;
 class EqualizerSettings;
+class FavoriteCommands;
 class FileAdder;
 class FileOperations;
 class HandOverReceiver;
@@ -66,6 +67,7 @@ public:
     PlaybackCommands &playbackCommands() { return *m_playbackCommands; }
     PlaylistCommands &playlistCommands() { return *m_playlistCommands; }
     FileOperations &fileOperations() { return *m_fileOperations; }
+    FavoriteCommands &favoriteCommands() { return *m_favoriteCommands; }
 
     // The displayed playlist's selection and the user's voice: plain and
     // headless until a window offers its own (null puts them back).
@@ -77,6 +79,9 @@ public:
     void restorePlaylists();
     // Plays an entry of any playlist and marks it playing; false when it could not start.
     bool playEntry(int playlist, int entry);
+    // Plays a file at once (the folder pane, a favorite, a bookmark); the
+    // entry it interrupts may take up again where it was once the file ends.
+    bool playFileNow(const QString &path);
     // What plays, to announce and log: the playing entry, or the queued item
     // that plays; nothing for a file that is neither.
     std::optional<NowPlayingTrack> playingTrack() const;
@@ -129,6 +134,7 @@ private:
     std::unique_ptr<PlaybackCommands> m_playbackCommands;
     std::unique_ptr<PlaylistCommands> m_playlistCommands;
     std::unique_ptr<FileOperations> m_fileOperations;
+    std::unique_ptr<FavoriteCommands> m_favoriteCommands;
     bool m_positionRemembered = false;
     int m_startNice = 0;
     bool m_priorityRefusalSaid = false;

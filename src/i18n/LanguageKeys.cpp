@@ -24,6 +24,16 @@ constexpr CodedKey kCoded[] = {
     {Buttons, "B1F11", "TForm11", "Button1", T::Text},
     {Buttons, "B2F11", "TForm11", "Button2", T::Text},
     {Buttons, "B3F11", "TForm11", "Button3", T::Text},
+    // Organize favorites
+    {Buttons, "B1F10", "TForm10", "B1F10", T::Text},
+    {Buttons, "B2F10", "TForm10", "B2F10", T::Text},
+    {Buttons, "B3F10", "TForm10", "B3F10", T::Text},
+    {Buttons, "B4F10", "TForm10", "B4F10", T::Text},
+    {Buttons, "B5F10", "TForm10", "B5F10", T::Text},
+    {Buttons, "B6F10", "TForm10", "B6F10", T::Text},
+    {Buttons, "B7F10", "TForm10", "B7F10", T::Text},
+    {Columns, "LVC1F10", "TForm10", "ListView1", T::Column, 0},
+    {Columns, "LVC2F10", "TForm10", "ListView1", T::Column, 1},
     // Sleep timer: the action list's five items, then the trigger list's four
     {Buttons, "B1F12", "TForm12", "ApplyButton", T::Text},
     {Buttons, "B2F12", "TForm12", "StopButton", T::Text},
@@ -85,6 +95,13 @@ constexpr CodedKey kCoded[] = {
     // Error window
     {Labels, "L1F31", "TForm31", "Label1", T::Text},
     {Buttons, "B2F31", "TForm31", "Button2", T::Text},
+    // Bookmarks
+    {Buttons, "B1F35", "TForm35", "B1F35", T::Text},
+    {Buttons, "B2F35", "TForm35", "B2F35", T::Text},
+    {Buttons, "B3F35", "TForm35", "B3F35", T::Text},
+    {Buttons, "B4F35", "TForm35", "B4F35", T::Text},
+    {Columns, "LVC1F35", "TForm35", "ListView1", T::Column, 0},
+    {Columns, "LVC2F35", "TForm35", "ListView1", T::Column, 1},
 };
 // clang-format on
 

@@ -3,6 +3,7 @@
 #include "AppearanceModule.h"
 #include "AudioModule.h"
 #include "FileOperationsModule.h"
+#include "FavoritesModule.h"
 #include "KeysModule.h"
 #include "MainWindow.h"
 #include "platform/ui/MessageBoxes.h"
@@ -98,6 +99,7 @@ void Application::start()
         if (m_video->fullscreen().sidePanel())
             m_video->fullscreen().setSidePanel(nullptr);
     });
+    m_favorites = std::make_unique<FavoritesModule>(s, w, m_nowPlaying->tray());
 
     // No parent: the application owns it alone.
     m_globalKeys = makeGlobalKeys();

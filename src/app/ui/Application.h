@@ -9,6 +9,7 @@ namespace tavlo {
 
 class AudioModule;
 class FileOperationsModule;
+class FavoritesModule;
 class GlobalKeys;
 class KeysModule;
 class Language;
@@ -52,6 +53,7 @@ public:
     FileOperationsModule &fileOperations() { return *m_fileOperations; }
     AppearanceModule &appearance() { return *m_appearance; }
     KeysModule &keys() { return *m_keys; }
+    FavoritesModule &favorites() { return *m_favorites; }
     // The user-interface language; it exists before the windows are made.
     Language &language() { return *m_language; }
 
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<FileOperationsModule> m_fileOperations;
     std::unique_ptr<AppearanceModule> m_appearance;
     std::unique_ptr<PlaylistWindowsModule> m_playlistWindows;
+    std::unique_ptr<FavoritesModule> m_favorites;
     std::unique_ptr<GlobalKeys> m_globalKeys;
     std::unique_ptr<KeysModule> m_keys;
     std::unique_ptr<Language> m_language;

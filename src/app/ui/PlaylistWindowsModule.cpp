@@ -161,14 +161,8 @@ void PlaylistWindowsModule::bindPlaylistWindows()
 
 void PlaylistWindowsModule::bindFolderPane()
 {
-    // A file of the folder pane plays at once; the entry it interrupts may
-    // take up again where it was once the file ends.
-    connect(&window(), &MainWindow::folderFileActivated, this, [this](const QString &path) {
-        const int p = playlists().playingPlaylist();
-        if (player().isActive() && !clock().isInterrupted() && p >= 0 && playlists().at(p).playingIndex >= 0)
-            clock().setInterruption(player().position());
-        player().playFile(path);
-    });
+    connect(&window(), &MainWindow::folderFileActivated, this,
+            [this](const QString &path) { services().playFileNow(path); });
 }
 
 } // namespace tavlo

@@ -1,10 +1,8 @@
 #include "SearchModule.h"
 
 #include "MainWindow.h"
-#include "app/PlaybackClock.h"
 #include "app/Services.h"
 #include "metadata/FileAdder.h"
-#include "playback/Player.h"
 #include "playlists/PlaylistSet.h"
 #include "playlists/ui/AdvancedSearchWindow.h"
 
@@ -18,7 +16,8 @@ SearchModule::SearchModule(Services &services, MainWindow &window)
         m_advanced->raise();
         m_advanced->activateWindow();
     });
-    connect(m_advanced.get(), &AdvancedSearchWindow::playRequested, this, &SearchModule::playNow);
+    connect(m_advanced.get(), &AdvancedSearchWindow::playRequested, this,
+            [this](const QString &path) { this->services().playFileNow(path); });
     connect(m_advanced.get(), &AdvancedSearchWindow::addRequested, this, &SearchModule::add);
     connect(m_advanced.get(), &AdvancedSearchWindow::sendToNewPlaylistRequested, this, [this](const QStringList &paths) {
         // Named "Playlist N" without asking: the hits are already chosen.
@@ -28,14 +27,6 @@ SearchModule::SearchModule(Services &services, MainWindow &window)
 }
 
 SearchModule::~SearchModule() = default;
-
-void SearchModule::playNow(const QString &path)
-{
-    const int p = playlists().playingPlaylist();
-    if (player().isActive() && !clock().isInterrupted() && p >= 0 && playlists().at(p).playingIndex >= 0)
-        clock().setInterruption(player().position());
-    player().playFile(path);
-}
 
 void SearchModule::add(const QStringList &paths)
 {

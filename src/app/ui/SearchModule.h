@@ -20,7 +20,6 @@ public:
     AdvancedSearchWindow &advancedSearch() const { return *m_advanced; }
 
 private:
-    void playNow(const QString &path);
     void add(const QStringList &paths);
 
     std::unique_ptr<AdvancedSearchWindow> m_advanced;
