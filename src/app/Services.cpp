@@ -6,6 +6,7 @@
 #include "app/PlaybackCommands.h"
 #include "app/PlayedTime.h"
 #include "app/PlaylistCommands.h"
+#include "app/PlaylistEditCommands.h"
 #include "app/Sequencer.h"
 #include "app/SleepTimer.h"
 #include "app/Transport.h"
@@ -76,6 +77,8 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
         *m_commands, *m_options, *m_playlists, *m_player, *m_sequencer, *m_clock, *m_transport, m_selection});
     m_playlistCommands = std::make_unique<PlaylistCommands>(
         PlaylistCommands::Parts{*m_commands, *m_options, *m_playlists, *m_queue, m_selection, m_prompts});
+    m_playlistEditCommands = std::make_unique<PlaylistEditCommands>(
+        PlaylistEditCommands::Parts{*m_commands, *m_options, *m_playlists, *m_playlistCommands, m_selection});
 
     // What follows a start by Next: the silence, the list shown, the row in view.
     connect(m_sequencer.get(), &Sequencer::advanced, this, [this](int playlist, int entry) {

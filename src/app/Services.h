@@ -24,6 +24,7 @@ class PlayedTime;
 class Player;
 class PlaylistAutosave;
 class PlaylistCommands;
+class PlaylistEditCommands;
 class PlaylistSet;
 class PlaylistStore;
 class PlayQueue;
@@ -64,6 +65,7 @@ public:
     CommandDispatcher &commands() { return *m_commands; }
     PlaybackCommands &playbackCommands() { return *m_playbackCommands; }
     PlaylistCommands &playlistCommands() { return *m_playlistCommands; }
+    PlaylistEditCommands &playlistEditCommands() { return *m_playlistEditCommands; }
 
     // The displayed playlist's selection and the user's voice: plain and
     // headless until a window offers its own (null puts them back).
@@ -126,6 +128,7 @@ private:
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<PlaybackCommands> m_playbackCommands;
     std::unique_ptr<PlaylistCommands> m_playlistCommands;
+    std::unique_ptr<PlaylistEditCommands> m_playlistEditCommands;
     bool m_positionRemembered = false;
     int m_startNice = 0;
     bool m_priorityRefusalSaid = false;

@@ -7,6 +7,7 @@
 #include "platform/ui/MessageBoxes.h"
 #include "NowPlayingModule.h"
 #include "PlaylistWindowsModule.h"
+#include "PlaylistEditModule.h"
 #include "PlaylistFilesModule.h"
 #include "SnapshotModule.h"
 #include "TransportModule.h"
@@ -86,6 +87,7 @@ void Application::start()
     m_transport = std::make_unique<TransportModule>(s, w, *m_nowPlaying, *m_video);
     m_snapshot = std::make_unique<SnapshotModule>(s, w);
     m_playlistFiles = std::make_unique<PlaylistFilesModule>(s, w);
+    m_playlistEdit = std::make_unique<PlaylistEditModule>(s, w);
     m_audio->settingsWindow().binder().setApply(runonly::CreateSnapshotFolders, [this](const QVariant &on) {
         m_snapshot->setCreateFoldersFromFileNames(on.toBool());
     });

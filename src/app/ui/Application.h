@@ -18,6 +18,7 @@ class PlaylistWindowsModule;
 class Services;
 class Shell;
 class AppearanceModule;
+class PlaylistEditModule;
 class PlaylistFilesModule;
 class SnapshotModule;
 class SingleInstance;
@@ -46,6 +47,7 @@ public:
     NowPlayingModule &nowPlaying() { return *m_nowPlaying; }
     SnapshotModule &snapshot() { return *m_snapshot; }
     PlaylistFilesModule &playlistFiles() { return *m_playlistFiles; }
+    PlaylistEditModule &playlistEdit() { return *m_playlistEdit; }
     AppearanceModule &appearance() { return *m_appearance; }
     KeysModule &keys() { return *m_keys; }
     // The user-interface language; it exists before the windows are made.
@@ -63,6 +65,7 @@ private:
     std::unique_ptr<TransportModule> m_transport;
     std::unique_ptr<SnapshotModule> m_snapshot;
     std::unique_ptr<PlaylistFilesModule> m_playlistFiles;
+    std::unique_ptr<PlaylistEditModule> m_playlistEdit;
     std::unique_ptr<AppearanceModule> m_appearance;
     std::unique_ptr<PlaylistWindowsModule> m_playlistWindows;
     std::unique_ptr<GlobalKeys> m_globalKeys;
