@@ -60,8 +60,7 @@ struct PlaylistEditCommands::Check {
     std::atomic<bool> cancelled{false};
     std::mutex lock;
     PlaylistEditCommands *receiver = nullptr;
-
-    quint64 serial = 0;
+    quint64 serial = 0; // tells this look from a later one
 
     void run();
     // Runs `f` with the controller on its own thread, if it still listens.

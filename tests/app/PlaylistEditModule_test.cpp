@@ -92,6 +92,7 @@ TEST(PlaylistEditModule, AHeaderClickSortsByThatColumn)
     p.add({"b", "c", "a"});
     auto *list = p.window().findChild<QTreeView *>(QStringLiteral("ListView1"));
     ASSERT_TRUE(list);
+    p.window().setVideoMode(false); // the list shows beside the video panel
     p.window().show();
     ASSERT_TRUE(test::waitFor([&] { return list->isVisible(); }));
     QHeaderView *header = list->header();

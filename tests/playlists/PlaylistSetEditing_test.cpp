@@ -93,6 +93,29 @@ TEST(PlaylistSetEditing, SortingComparesTextsWithLettersFoldedAndKeepsEqualOnesI
     }
 }
 
+TEST(PlaylistSetEditing, ALongListWithFewDistinctKeysKeepsEachKeysEntriesInOrder)
+{
+    // Long enough that a sort which is not stable scrambles equal keys.
+    PlaylistSet set;
+    set.createPlaylist();
+    std::vector<TrackInfo> infos;
+    const char *const artists[] = {"b", "A", "a", "B"};
+    for (int i = 0; i < 300; ++i)
+        infos.push_back(entry(QStringLiteral("%1").arg(i, 3, 10, QChar(u'0')), Field::Artist,
+                              QLatin1String(artists[i % 4])));
+    set.addEntries(0, infos);
+    for (const bool ascending : {true, false}) {
+        set.sortEntries(0, Field::Artist, ascending, false);
+        for (int i = 1; i < 300; ++i) {
+            const QString previous = set.field(0, i - 1, Field::Artist).toLower();
+            const QString here = set.field(0, i, Field::Artist).toLower();
+            ASSERT_TRUE(ascending ? previous <= here : previous >= here) << i;
+            if (previous == here)
+                ASSERT_LT(set.field(0, i - 1, Field::Title), set.field(0, i, Field::Title)) << i;
+        }
+    }
+}
+
 TEST(PlaylistSetEditing, SortAndShuffleKeepThePlayingMarkOnItsEntry)
 {
     PlaylistSet set;

@@ -54,7 +54,8 @@ void PlaylistEditModule::fillSendTo(QMenu *menu)
     }
     const PlaylistSet &set = playlists();
     for (int i = 0; i < set.count(); ++i) {
-        QAction *item = menu->addAction(set.at(i).name);
+        QString caption = set.at(i).name;
+        QAction *item = menu->addAction(caption.replace(u'&', QStringLiteral("&&"))); // a name, not a shortcut
         connect(item, &QAction::triggered, this,
                 [this, i] { services().playlistEditCommands().sendTo(i); });
     }
