@@ -2,6 +2,7 @@
 #include "PlaylistSet.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <numeric>
 #include <random>
@@ -60,28 +61,68 @@ int compareNames(const QString &a, const QString &b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// Paths of one store, hashed and compared as the entries' own bytes.
+uint64_t hashOf(const FieldText &t)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (std::string_view piece : {t.first, t.second})
+        for (char c : piece)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+// Entries of one store told apart by path: the hashes are made once, and
+// the texts are read only when two hashes meet.
 struct PathHash {
-    const EntryStore *store;
-    size_t operator()(int entry) const
-    {
-        const FieldText t = store->fieldText(entry, Field::Path);
-        uint64_t h = 1469598103934665603ull;
-        for (std::string_view piece : {t.first, t.second})
-            for (char c : piece)
-                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        return size_t(h);
-    }
+    const std::vector<uint64_t> *hashes;
+    size_t operator()(int entry) const { return size_t((*hashes)[size_t(entry)]); }
 };
 
 struct PathEqual {
     const EntryStore *store;
+    const std::vector<uint64_t> *hashes;
     bool operator()(int a, int b) const
     {
+        if ((*hashes)[size_t(a)] != (*hashes)[size_t(b)])
+            return false;
         const FieldText x = store->fieldText(a, Field::Path), y = store->fieldText(b, Field::Path);
         return x.size() == y.size() && compareTexts<false>(x, y) == 0;
     }
 };
+
+// The folded bytes of `t` from `skip` on, as far as 16 go, in an order
+// that compares like the texts; zeros past the end.
+std::array<uint64_t, 2> foldedPrefix(const FieldText &t, size_t skip)
+{
+    std::array<uint64_t, 2> out{0, 0};
+    for (size_t i = 0; i < 16; ++i) {
+        const size_t at = skip + i;
+        if (at >= t.size())
+            break;
+        const char c = at < t.first.size() ? t.first[at] : t.second[at - t.first.size()];
+        out[i / 8] |= uint64_t(folded(c)) << (56 - 8 * (i % 8));
+    }
+    return out;
+}
+
+// How many leading bytes, folded, every text shares (a folder all paths start with).
+size_t sharedStart(const std::vector<FieldText> &texts)
+{
+    if (texts.empty())
+        return 0;
+    const FieldText &first = texts.front();
+    size_t shared = first.size();
+    auto byte = [](const FieldText &t, size_t i) { return i < t.first.size() ? t.first[i] : t.second[i - t.first.size()]; };
+    for (const FieldText &t : texts) {
+        shared = std::min(shared, t.size());
+        size_t i = 0;
+        while (i < shared && folded(byte(t, i)) == folded(byte(first, i)))
+            ++i;
+        shared = i;
+        if (shared == 0)
+            break;
+    }
+    return shared;
+}
 
 } // namespace
 
@@ -92,25 +133,35 @@ EditResult PlaylistSet::sortEntries(int playlist, Field field, bool ascending, b
     if (isLoading(playlist))
         return EditResult::Busy;
     const EntryStore &store = at(playlist).entries();
-    struct Key {
-        FieldText text;
-        int entry;
-    };
-    std::vector<Key> keys;
-    keys.reserve(size_t(store.size()));
+    std::vector<FieldText> texts;
+    texts.reserve(size_t(store.size()));
     for (int i = 0; i < store.size(); ++i) {
         FieldText text = store.fieldText(i, field);
         if (ignoreThe && startsWithThe(text.first))
             text.first.remove_prefix(4);
-        keys.push_back({text, i});
+        texts.push_back(text);
     }
+    // Most comparisons end within the first bytes where texts differ: those
+    // travel with the key, and the texts themselves (spread over the whole
+    // store) are read only on a tie.
+    const size_t shared = sharedStart(texts);
+    struct Key {
+        std::array<uint64_t, 2> prefix;
+        int entry;
+    };
+    std::vector<Key> keys(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        keys[i] = {foldedPrefix(texts[i], shared), int(i)};
+    auto compare = [&texts](const Key &a, const Key &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        return compareTexts<true>(texts[size_t(a.entry)], texts[size_t(b.entry)]);
+    };
     // Views into the store: nothing changes it until the order is applied.
     if (ascending)
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const Key &a, const Key &b) { return compareTexts<true>(a.text, b.text) < 0; });
+        std::stable_sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) { return compare(a, b) < 0; });
     else
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const Key &a, const Key &b) { return compareTexts<true>(a.text, b.text) > 0; });
+        std::stable_sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) { return compare(a, b) > 0; });
     std::vector<int> order(keys.size());
     std::transform(keys.begin(), keys.end(), order.begin(), [](const Key &k) { return k.entry; });
     return reorderEntries(playlist, order);
@@ -229,7 +280,11 @@ EditResult PlaylistSet::removeDuplicates(int playlist, int *removed)
     if (isLoading(playlist))
         return EditResult::Busy;
     const EntryStore &store = at(playlist).entries();
-    std::unordered_set<int, PathHash, PathEqual> seen(size_t(store.size()), PathHash{&store}, PathEqual{&store});
+    std::vector<uint64_t> hashes(size_t(store.size()));
+    for (int i = 0; i < store.size(); ++i)
+        hashes[size_t(i)] = hashOf(store.fieldText(i, Field::Path));
+    std::unordered_set<int, PathHash, PathEqual> seen(size_t(store.size()), PathHash{&hashes},
+                                                      PathEqual{&store, &hashes});
     QList<int> later;
     for (int i = 0; i < store.size(); ++i)
         if (!seen.insert(i).second)
