@@ -128,10 +128,13 @@ TEST(PlaylistEditModule, ALongListIsHeldStillWithItsProgressShownWhileFilesAreLo
     EXPECT_EQ(progress->findChild<QProgressBar *>()->maximum(), PlaylistEditModule::kProgressFrom + 1);
     EXPECT_FALSE(list->isEnabled());
     EXPECT_FALSE(tabs->isEnabled());
+    QAction *playlistMenu = p.window().menus().menu(menu_id::Playlist)->menuAction();
+    EXPECT_FALSE(playlistMenu->isEnabled());
 
     ASSERT_TRUE(test::waitFor([&] { return !p.app->services().playlistEditCommands().isCheckingFiles(); }));
     EXPECT_EQ(p.titles(0), QStringList{"kept.mp3"});
     EXPECT_TRUE(list->isEnabled());
     EXPECT_TRUE(tabs->isEnabled());
+    EXPECT_TRUE(playlistMenu->isEnabled());
     EXPECT_FALSE(progress->isVisible());
 }

@@ -35,6 +35,9 @@ PlaylistEditModule::PlaylistEditModule(Services &services, MainWindow &window) :
     for (const char *name : {"TabControl1", "ListView1", "ListStyleView", "ToolBar1"})
         if (auto *w = window.findChild<QWidget *>(QLatin1String(name)))
             m_held << w;
+    for (const char *id : {menu_id::File, menu_id::Playlist})
+        if (QMenu *menu = window.menus().menu(id))
+            m_heldMenus << menu;
 
     connect(&edits, &PlaylistEditCommands::busyChanged, this, &PlaylistEditModule::setBusy);
     connect(&edits, &PlaylistEditCommands::progress, this, &PlaylistEditModule::showProgress);
@@ -66,6 +69,9 @@ void PlaylistEditModule::setBusy(bool busy)
     for (const QPointer<QWidget> &w : std::as_const(m_held))
         if (w)
             w->setEnabled(!busy);
+    for (const QPointer<QMenu> &menu : std::as_const(m_heldMenus))
+        if (menu)
+            menu->menuAction()->setEnabled(!busy);
     if (!busy && m_progressWindow)
         m_progressWindow->hide();
 }

@@ -30,7 +30,10 @@ private:
     void setBusy(bool busy);
     void showProgress(int done, int total);
 
-    QList<QPointer<QWidget>> m_held; // disabled while the files are looked at
+    // Disabled while the files are looked at: the tabs, the lists, the
+    // playlist toolbar, and the File and Playlist menus.
+    QList<QPointer<QWidget>> m_held;
+    QList<QPointer<QMenu>> m_heldMenus;
     QPointer<QWidget> m_progressWindow;
     QProgressBar *m_progressBar = nullptr;
 };
