@@ -50,12 +50,17 @@ bool reachable(const std::string &path)
 
 } // namespace
 
-// One look at a playlist's files, shared with the thread that does it. The
+// One look at a playlist's files or one search for its repeated paths,
+// shared with the thread that does it. The
 // thread reaches the controller only through `receiver`, under the lock, so
 // a controller that is gone or has given up on it hears nothing.
 struct PlaylistEditCommands::Check {
+    enum class Kind { DeadItems, Duplicates } kind = Kind::DeadItems;
     std::vector<std::string> paths; // set before the thread starts, then only read
     std::unordered_set<std::string> dead; // the thread's, until it reports the end
+    EntryStore entries; // Duplicates: the playlist when asked
+    QList<int> later; // Duplicates: the thread's answer
+    bool changed = false; // the user-interface thread's: the entries changed meanwhile
     int playlist = -1; // the user-interface thread's: follows the tab as it moves
     std::atomic<bool> cancelled{false};
     std::mutex lock;
@@ -75,6 +80,16 @@ struct PlaylistEditCommands::Check {
 void PlaylistEditCommands::Check::run()
 {
     using Clock = std::chrono::steady_clock;
+    if (kind == Kind::Duplicates) {
+        const int total = entries.size();
+        later = PlaylistSet::duplicateRows(entries, [this, total](int done) {
+            tell([done, total](PlaylistEditCommands &r) { emit r.progress(done, total); });
+            return !cancelled;
+        });
+        if (!cancelled)
+            tell([serial = serial](PlaylistEditCommands &r) { r.finishCheck(serial); });
+        return;
+    }
     const int total = int(paths.size());
     // A folder that is not there takes its files with it: one look each,
     // which matters on a mount that answers slowly or not at all.
@@ -149,6 +164,16 @@ PlaylistEditCommands::PlaylistEditCommands(Parts parts, QObject *parent) : QObje
         if (m_check)
             dropCheck();
     });
+    // A search for repeated paths answers in row numbers, which an edit
+    // meanwhile makes stale.
+    auto edited = [this](int playlist) {
+        if (m_check && m_check->playlist == playlist)
+            m_check->changed = true;
+    };
+    connect(&set, &PlaylistSet::entriesInserted, this, edited);
+    connect(&set, &PlaylistSet::entriesRemoved, this, edited);
+    connect(&set, &PlaylistSet::entriesReordered, this, edited);
+    connect(&set, &PlaylistSet::entryChanged, this, edited);
 }
 
 PlaylistEditCommands::~PlaylistEditCommands()
@@ -265,7 +290,11 @@ void PlaylistEditCommands::removeDuplicates()
     if (current < 0 || refused(current))
         return;
     set.whenLoaded(current, [self = QPointer(this)](int playlist) {
-        if (self)
+        if (!self)
+            return;
+        if (self->m_.playlists.entryCount(playlist) >= kBackgroundFrom && !self->m_check)
+            self->startDuplicates(playlist);
+        else
             self->m_.playlists.removeDuplicates(playlist);
     });
 }
@@ -320,9 +349,27 @@ void PlaylistEditCommands::startCheck(int playlist)
         if (unique.insert(path).second)
             check->paths.push_back(path);
     }
+    const int total = int(check->paths.size());
+    launch(std::move(check), total);
+}
+
+void PlaylistEditCommands::startDuplicates(int playlist)
+{
+    auto check = std::make_shared<Check>();
+    check->kind = Check::Kind::Duplicates;
+    check->playlist = playlist;
+    check->receiver = this;
+    check->serial = ++m_checks;
+    check->entries = m_.playlists.at(playlist).entries();
+    const int total = check->entries.size();
+    launch(std::move(check), total);
+}
+
+void PlaylistEditCommands::launch(std::shared_ptr<Check> check, int total)
+{
     m_check = check;
     emit busyChanged(true);
-    emit progress(0, int(check->paths.size()));
+    emit progress(0, total);
     std::thread([check] { check->run(); }).detach();
 }
 
@@ -331,8 +378,13 @@ void PlaylistEditCommands::finishCheck(quint64 serial)
     if (!m_check || m_check->serial != serial)
         return;
     const std::shared_ptr<Check> done = std::move(m_check);
-    emit progress(int(done->paths.size()), int(done->paths.size()));
-    const EditResult r = m_.playlists.removePaths(done->playlist, done->dead);
+    EditResult r = EditResult::Done;
+    if (done->kind == Check::Kind::DeadItems)
+        r = m_.playlists.removePaths(done->playlist, done->dead);
+    else if (done->changed)
+        r = m_.playlists.removeDuplicates(done->playlist); // once more, on the entries as they are now
+    else if (!done->later.isEmpty())
+        r = m_.playlists.removeRows(done->playlist, done->later);
     emit busyChanged(false);
     if (r == EditResult::Blocked)
         m_.playlistCommands.refuse(r);

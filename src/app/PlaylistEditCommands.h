@@ -40,14 +40,17 @@ public:
     // "Send to" a playlist: the selected entries are copied to it, and it is shown.
     void sendTo(int playlist);
 
+    // Remove Duplicates on a list this long searches in the background.
+    static constexpr int kBackgroundFrom = 1000;
+
     const EntryStore &clipboard() const { return m_clipboard; }
-    // Remove Dead Items is looking at the files.
-    bool isCheckingFiles() const { return bool(m_check); }
+    // Remove Dead Items or a long Remove Duplicates is at work.
+    bool isWorking() const { return bool(m_check); }
 
 signals:
-    // Remove Dead Items started (true) or ended (false) looking at the files.
+    // Remove Dead Items or a long Remove Duplicates started (true) or ended (false).
     void busyChanged(bool busy);
-    // How many of the playlist's `total` paths have been looked at.
+    // How many of the `total` paths or entries have been looked at.
     void progress(int done, int total);
 
 private:
@@ -64,6 +67,8 @@ private:
 
     struct Check;
     void startCheck(int playlist);
+    void startDuplicates(int playlist);
+    void launch(std::shared_ptr<Check> check, int total);
     void finishCheck(quint64 serial);
     void dropCheck();
 
@@ -71,7 +76,7 @@ private:
     EntryStore m_clipboard;
     bool m_ascending = false; // the direction of the last sort; the first one flips it on
     std::shared_ptr<Check> m_check;
-    quint64 m_checks = 0; // serial of the last look started
+    quint64 m_checks = 0; // serial of the last one started
 };
 
 } // namespace tavlo

@@ -112,6 +112,10 @@ public:
     // Removes each entry whose path an earlier entry has (letter case counts).
     // The playing mark keeps its number, as removeRows leaves it.
     EditResult removeDuplicates(int playlist, int *removed = nullptr);
+    // The rows removeDuplicates would remove, ascending. Any thread may ask
+    // this of a store of its own; `going`, asked now and then with the
+    // entries looked at so far, stops the search (empty result) on false.
+    static QList<int> duplicateRows(const EntryStore &entries, const std::function<bool(int done)> &going = {});
     // Removes the entries whose path (UTF-8) is one of `paths`; the playing
     // mark keeps its number.
     EditResult removePaths(int playlist, const std::unordered_set<std::string> &paths, int *removed = nullptr);

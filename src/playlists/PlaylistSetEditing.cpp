@@ -271,6 +271,24 @@ EditResult PlaylistSet::takeRows(int playlist, QList<int> rows, EntryStore *take
     return EditResult::Done;
 }
 
+QList<int> PlaylistSet::duplicateRows(const EntryStore &store, const std::function<bool(int)> &going)
+{
+    constexpr int kStep = 16384;
+    std::vector<uint64_t> hashes(size_t(store.size()));
+    for (int i = 0; i < store.size(); ++i)
+        hashes[size_t(i)] = hashOf(store.fieldText(i, Field::Path));
+    std::unordered_set<int, PathHash, PathEqual> seen(size_t(store.size()), PathHash{&hashes},
+                                                      PathEqual{&store, &hashes});
+    QList<int> later;
+    for (int i = 0; i < store.size(); ++i) {
+        if (going && i % kStep == 0 && !going(i))
+            return {};
+        if (!seen.insert(i).second)
+            later << i;
+    }
+    return later;
+}
+
 EditResult PlaylistSet::removeDuplicates(int playlist, int *removed)
 {
     if (removed)
@@ -279,16 +297,7 @@ EditResult PlaylistSet::removeDuplicates(int playlist, int *removed)
         return r;
     if (isLoading(playlist))
         return EditResult::Busy;
-    const EntryStore &store = at(playlist).entries();
-    std::vector<uint64_t> hashes(size_t(store.size()));
-    for (int i = 0; i < store.size(); ++i)
-        hashes[size_t(i)] = hashOf(store.fieldText(i, Field::Path));
-    std::unordered_set<int, PathHash, PathEqual> seen(size_t(store.size()), PathHash{&hashes},
-                                                      PathEqual{&store, &hashes});
-    QList<int> later;
-    for (int i = 0; i < store.size(); ++i)
-        if (!seen.insert(i).second)
-            later << i;
+    const QList<int> later = duplicateRows(at(playlist).entries());
     if (removed)
         *removed = int(later.size());
     return later.isEmpty() ? EditResult::Done : removeRows(playlist, later);

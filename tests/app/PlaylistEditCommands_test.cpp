@@ -189,7 +189,7 @@ TEST(PlaylistEditCommands, BlockedPlaylistsRefuseTheRemovals)
     h.perform(C::RemoveDuplicates);
     h.perform(C::RemoveDeadItems);
     EXPECT_EQ(h.prompts.told, (QStringList{"Playlist is blocked", "Playlist is blocked"}));
-    EXPECT_FALSE(h.edits().isCheckingFiles());
+    EXPECT_FALSE(h.edits().isWorking());
     EXPECT_EQ(h.set().entryCount(0), 2);
     h.perform(C::BlockPlaylist);
     h.perform(C::RemoveDuplicates);
@@ -212,8 +212,8 @@ TEST(PlaylistEditCommands, RemoveDeadItemsTakesMissingFilesAndKeepsThePlayingNum
     h.set().setPlaying(0, 5);
 
     h.perform(C::RemoveDeadItems);
-    ASSERT_TRUE(h.edits().isCheckingFiles());
-    ASSERT_TRUE(test::waitFor([&] { return !h.edits().isCheckingFiles(); }));
+    ASSERT_TRUE(h.edits().isWorking());
+    ASSERT_TRUE(test::waitFor([&] { return !h.edits().isWorking(); }));
     QStringList left;
     for (int i = 0; i < h.set().entryCount(0); ++i)
         left << h.set().field(0, i, Field::Path);
@@ -238,7 +238,7 @@ TEST(PlaylistEditCommands, RemoveDeadItemsFollowsItsPlaylistWhileTheFilesAreLook
     h.set().moveRight(0); // "One" is second now
     h.set().addEntry(TrackInfo::forFile(dir + "/gone.mp3")); // added to "One" after the look
     h.perform(C::RemoveDeadItems); // one look at a time
-    ASSERT_TRUE(test::waitFor([&] { return !h.edits().isCheckingFiles(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !h.edits().isWorking(); }));
     ASSERT_EQ(h.set().at(1).name, "One");
     EXPECT_EQ(h.set().entryCount(1), 1) << "every entry of the missing file went";
     EXPECT_EQ(h.set().field(1, 0, Field::Path), dir + "/kept.mp3");
@@ -246,11 +246,45 @@ TEST(PlaylistEditCommands, RemoveDeadItemsFollowsItsPlaylistWhileTheFilesAreLook
 
     // Its playlist deleted meanwhile: the answer is dropped.
     h.perform(C::RemoveDeadItems);
-    ASSERT_TRUE(h.edits().isCheckingFiles());
+    ASSERT_TRUE(h.edits().isWorking());
     h.perform(C::DeletePlaylist);
-    EXPECT_FALSE(h.edits().isCheckingFiles());
+    EXPECT_FALSE(h.edits().isWorking());
     EXPECT_EQ(h.set().count(), 1);
     EXPECT_EQ(h.set().entryCount(0), 1);
+}
+
+TEST(PlaylistEditCommands, ALongRemoveDuplicatesRunsInTheBackgroundAndSeesLaterEdits)
+{
+    // Entry i has the path of entry i / 2: every path twice, side by side.
+    const int n = PlaylistEditCommands::kBackgroundFrom * 2;
+    Headless h;
+    std::vector<TrackInfo> infos;
+    for (int i = 0; i < n; ++i)
+        infos.push_back(TrackInfo::forFile(QStringLiteral("/m/%1.mp3").arg(i / 2)));
+    h.set().addEntries(0, infos);
+    h.set().setPlaying(0, 10);
+
+    h.perform(C::RemoveDuplicates);
+    ASSERT_TRUE(h.edits().isWorking());
+    ASSERT_TRUE(test::waitFor([&] { return !h.edits().isWorking(); }));
+    ASSERT_EQ(h.set().entryCount(0), n / 2);
+    for (int i = 0; i < n / 2; ++i)
+        ASSERT_EQ(h.set().field(0, i, Field::Path), QStringLiteral("/m/%1.mp3").arg(i)) << i;
+    EXPECT_EQ(h.set().at(0).playingIndex, 10) << "the number stays";
+
+    // Edited while the search runs: its row numbers are stale, and the
+    // entries as they are by then are searched again.
+    h.set().addEntries(0, infos);
+    h.perform(C::RemoveDuplicates);
+    ASSERT_TRUE(h.edits().isWorking());
+    h.set().takeRows(0, {0, 1, 2});
+    h.set().addEntry(TrackInfo::forFile(QStringLiteral("/m/new.mp3")));
+    ASSERT_TRUE(test::waitFor([&] { return !h.edits().isWorking(); }));
+    ASSERT_EQ(h.set().entryCount(0), n / 2 + 1);
+    EXPECT_EQ(h.set().field(0, 0, Field::Path), "/m/3.mp3");
+    EXPECT_EQ(h.set().field(0, n / 2 - 4, Field::Path), QStringLiteral("/m/%1.mp3").arg(n / 2 - 1));
+    EXPECT_EQ(h.set().field(0, n / 2 - 3, Field::Path), "/m/0.mp3") << "the first left of what was taken";
+    EXPECT_EQ(h.set().field(0, n / 2, Field::Path), "/m/new.mp3");
 }
 
 TEST(PlaylistEditCommands, SendToCopiesToAPlaylistOrANewOneAndShowsIt)

@@ -131,7 +131,7 @@ TEST(PlaylistEditModule, ALongListIsHeldStillWithItsProgressShownWhileFilesAreLo
     QAction *playlistMenu = p.window().menus().menu(menu_id::Playlist)->menuAction();
     EXPECT_FALSE(playlistMenu->isEnabled());
 
-    ASSERT_TRUE(test::waitFor([&] { return !p.app->services().playlistEditCommands().isCheckingFiles(); }));
+    ASSERT_TRUE(test::waitFor([&] { return !p.app->services().playlistEditCommands().isWorking(); }));
     EXPECT_EQ(p.titles(0), QStringList{"kept.mp3"});
     EXPECT_TRUE(list->isEnabled());
     EXPECT_TRUE(tabs->isEnabled());

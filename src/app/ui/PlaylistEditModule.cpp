@@ -78,12 +78,12 @@ void PlaylistEditModule::setBusy(bool busy)
 
 void PlaylistEditModule::showProgress(int done, int total)
 {
-    if (total < kProgressFrom || !services().playlistEditCommands().isCheckingFiles())
+    if (total < kProgressFrom || !services().playlistEditCommands().isWorking())
         return;
     if (!m_progressWindow) {
         m_progressWindow = new QWidget(&window(), Qt::Tool);
         m_progressWindow->setObjectName(QStringLiteral("ProgressForm"));
-        m_progressWindow->setWindowTitle(QStringLiteral("Remove Dead Items"));
+        m_progressWindow->setWindowTitle(QStringLiteral("Tavlo Media Player"));
         auto *layout = new QVBoxLayout(m_progressWindow);
         m_progressBar = new QProgressBar;
         m_progressBar->setObjectName(QStringLiteral("ProgressBar1"));

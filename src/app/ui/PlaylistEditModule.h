@@ -12,9 +12,9 @@ class QWidget;
 namespace tavlo {
 
 // The windows' side of editing playlists: the "Send to" menu's one item per
-// tab, sorting by a click on a column header, and while Remove Dead Items
-// looks at the files, the playlist controls held still and, for a long
-// list, a small window with its progress.
+// tab, sorting by a click on a column header, and while Remove Dead Items or
+// a long Remove Duplicates works in the background, the playlist controls
+// held still and, for a long list, a small window with its progress.
 class PlaylistEditModule : public FeatureModule {
 public:
     // Lists with at least this many paths show the progress window.
@@ -30,7 +30,7 @@ private:
     void setBusy(bool busy);
     void showProgress(int done, int total);
 
-    // Disabled while the files are looked at: the tabs, the lists, the
+    // Disabled while the background work runs: the tabs, the lists, the
     // playlist toolbar, and the File and Playlist menus.
     QList<QPointer<QWidget>> m_held;
     QList<QPointer<QMenu>> m_heldMenus;
