@@ -8,6 +8,7 @@
 #include "app/PlaybackCommands.h"
 #include "app/PlayedTime.h"
 #include "app/PlaylistCommands.h"
+#include "app/PlaylistEditCommands.h"
 #include "app/Sequencer.h"
 #include "app/SleepTimer.h"
 #include "app/Transport.h"
@@ -84,6 +85,8 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
         FavoriteCommands::Parts{*m_commands, *m_playlists, *m_player, m_selection, m_prompts,
                                 [this](const QString &path) { return playFileNow(path); }},
         paths::dataFolder());
+    m_playlistEditCommands = std::make_unique<PlaylistEditCommands>(
+        PlaylistEditCommands::Parts{*m_commands, *m_options, *m_playlists, *m_playlistCommands, m_selection});
 
     // What follows a start by Next: the silence, the list shown, the row in view.
     connect(m_sequencer.get(), &Sequencer::advanced, this, [this](int playlist, int entry) {

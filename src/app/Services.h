@@ -26,6 +26,7 @@ class PlayedTime;
 class Player;
 class PlaylistAutosave;
 class PlaylistCommands;
+class PlaylistEditCommands;
 class PlaylistSet;
 class PlaylistStore;
 class PlayQueue;
@@ -68,6 +69,7 @@ public:
     PlaylistCommands &playlistCommands() { return *m_playlistCommands; }
     FileOperations &fileOperations() { return *m_fileOperations; }
     FavoriteCommands &favoriteCommands() { return *m_favoriteCommands; }
+    PlaylistEditCommands &playlistEditCommands() { return *m_playlistEditCommands; }
 
     // The displayed playlist's selection and the user's voice: plain and
     // headless until a window offers its own (null puts them back).
@@ -135,6 +137,7 @@ private:
     std::unique_ptr<PlaylistCommands> m_playlistCommands;
     std::unique_ptr<FileOperations> m_fileOperations;
     std::unique_ptr<FavoriteCommands> m_favoriteCommands;
+    std::unique_ptr<PlaylistEditCommands> m_playlistEditCommands;
     bool m_positionRemembered = false;
     int m_startNice = 0;
     bool m_priorityRefusalSaid = false;

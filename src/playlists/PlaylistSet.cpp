@@ -269,23 +269,10 @@ EditResult PlaylistSet::removeRows(int playlist, QList<int> rows)
 {
     if (const EditResult r = editable(playlist); r != EditResult::Done)
         return r;
-    Playlist &p = mut(playlist);
     std::sort(rows.begin(), rows.end(), std::greater<>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    // From the end, one run of neighbours at a time, so each row still
-    // means the entry it meant when chosen.
-    for (qsizetype i = 0; i < rows.size();) {
-        qsizetype j = i;
-        while (j + 1 < rows.size() && rows[j + 1] == rows[j] - 1)
-            ++j;
-        const int first = rows[j];
-        const int count = int(j - i + 1);
-        if (first >= 0 && rows[i] < p.entryCount()) {
-            p.removeEntries(first, count);
-            emit entriesRemoved(playlist, first, count);
-        }
-        i = j + 1;
-    }
+    removeSortedRows(playlist, rows);
+    Playlist &p = mut(playlist);
     if (p.playingIndex >= p.entryCount())
         p.playingIndex = -1;
     return EditResult::Done;

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace tavlo {
@@ -90,6 +92,34 @@ public:
     void toggleBlocked(int playlist);
     void toggleExcluded(int playlist);
 
+    // ---- Editing the entries and the order of the tabs (PlaylistSetEditing.cpp).
+    // A playlist still loading refuses these (Busy); callers wait with whenLoaded.
+    //
+    // Orders the entries by the text of `field`, letters A-Z folded and every
+    // field compared as text. Stable: entries with equal texts keep their
+    // order. With `ignoreThe` a leading "the " (any case) does not count.
+    // The playing mark stays on its entry.
+    EditResult sortEntries(int playlist, Field field, bool ascending, bool ignoreThe);
+    // Every order equally likely; the playing mark stays on its entry.
+    EditResult shuffleEntries(int playlist);
+    // Orders the tabs by name (A-Z folded, equal names keep their order);
+    // the displayed and the playing playlist stay the same playlists.
+    void sortPlaylists();
+    // Removes the entries at `rows` (any order), blocked or not; `taken`, if
+    // given, receives them in list order. The playing mark stays on its entry
+    // and goes when that entry is removed.
+    EditResult takeRows(int playlist, QList<int> rows, EntryStore *taken = nullptr);
+    // Removes each entry whose path an earlier entry has (letter case counts).
+    // The playing mark keeps its number, as removeRows leaves it.
+    EditResult removeDuplicates(int playlist, int *removed = nullptr);
+    // The rows removeDuplicates would remove, ascending. Any thread may ask
+    // this of a store of its own; `going`, asked now and then with the
+    // entries looked at so far, stops the search (empty result) on false.
+    static QList<int> duplicateRows(const EntryStore &entries, const std::function<bool(int done)> &going = {});
+    // Removes the entries whose path (UTF-8) is one of `paths`; the playing
+    // mark keeps its number.
+    EditResult removePaths(int playlist, const std::unordered_set<std::string> &paths, int *removed = nullptr);
+
     // Playback started at `entry` of `playlist`: every other playing mark is cleared.
     void setPlaying(int playlist, int entry);
     void setPlayingIndex(int playlist, int entry);
@@ -118,6 +148,9 @@ private:
     Playlist &mut(int i) { return m_playlists.at(size_t(i)); }
     bool valid(int i) const { return i >= 0 && i < count(); }
 
+    // Removes the entries at `rows` (sorted from the last, each once), one run
+    // of neighbours at a time; the playing mark is left to the caller.
+    void removeSortedRows(int playlist, const QList<int> &descending);
     // `keepCurrent`: the displayed tab stays the same one when another goes.
     void removeAt(int playlist, bool keepCurrent);
     int indexOfToken(quint64 token) const;

@@ -9,6 +9,7 @@
 #include "platform/ui/MessageBoxes.h"
 #include "NowPlayingModule.h"
 #include "PlaylistWindowsModule.h"
+#include "PlaylistEditModule.h"
 #include "PlaylistFilesModule.h"
 #include "SearchModule.h"
 #include "SnapshotModule.h"
@@ -91,6 +92,7 @@ void Application::start()
     m_playlistFiles = std::make_unique<PlaylistFilesModule>(s, w);
     m_search = std::make_unique<SearchModule>(s, w);
     m_fileOperations = std::make_unique<FileOperationsModule>(s, w);
+    m_playlistEdit = std::make_unique<PlaylistEditModule>(s, w);
     m_audio->settingsWindow().binder().setApply(runonly::CreateSnapshotFolders, [this](const QVariant &on) {
         m_snapshot->setCreateFoldersFromFileNames(on.toBool());
     });

@@ -20,6 +20,7 @@ class PlaylistWindowsModule;
 class Services;
 class Shell;
 class AppearanceModule;
+class PlaylistEditModule;
 class PlaylistFilesModule;
 class SearchModule;
 class SnapshotModule;
@@ -51,6 +52,7 @@ public:
     PlaylistFilesModule &playlistFiles() { return *m_playlistFiles; }
     SearchModule &search() { return *m_search; }
     FileOperationsModule &fileOperations() { return *m_fileOperations; }
+    PlaylistEditModule &playlistEdit() { return *m_playlistEdit; }
     AppearanceModule &appearance() { return *m_appearance; }
     KeysModule &keys() { return *m_keys; }
     FavoritesModule &favorites() { return *m_favorites; }
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<PlaylistFilesModule> m_playlistFiles;
     std::unique_ptr<SearchModule> m_search;
     std::unique_ptr<FileOperationsModule> m_fileOperations;
+    std::unique_ptr<PlaylistEditModule> m_playlistEdit;
     std::unique_ptr<AppearanceModule> m_appearance;
     std::unique_ptr<PlaylistWindowsModule> m_playlistWindows;
     std::unique_ptr<FavoritesModule> m_favorites;
