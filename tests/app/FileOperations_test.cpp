@@ -400,8 +400,9 @@ TEST_F(FileOperationsTest, FileLocationAsksTheFileManagerOnTheBusOrOpensTheFolde
     fake.refuse = true;
     for (const bool owned : {true, false}) {
         SCOPED_TRACE(owned ? "refused" : "no owner");
-        if (!owned)
+        if (!owned) {
             EXPECT_TRUE(service.unregisterService("org.freedesktop.FileManager1"));
+        }
         QFile::remove(out);
         EXPECT_TRUE(perform(Command::FileLocation));
         EXPECT_TRUE(test::waitFor([&] { return QFile::exists(out); }));

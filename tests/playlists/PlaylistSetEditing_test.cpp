@@ -110,8 +110,9 @@ TEST(PlaylistSetEditing, ALongListWithFewDistinctKeysKeepsEachKeysEntriesInOrder
             const QString previous = set.field(0, i - 1, Field::Artist).toLower();
             const QString here = set.field(0, i, Field::Artist).toLower();
             ASSERT_TRUE(ascending ? previous <= here : previous >= here) << i;
-            if (previous == here)
+            if (previous == here) {
                 ASSERT_LT(set.field(0, i - 1, Field::Title), set.field(0, i, Field::Title)) << i;
+            }
         }
     }
 }

@@ -7,7 +7,6 @@
 #include "app/Services.h"
 #include "playlists/PlaylistSet.h"
 
-#include <QHeaderView>
 #include <QMenu>
 #include <QProgressBar>
 #include <QTreeView>
@@ -26,12 +25,9 @@ PlaylistEditModule::PlaylistEditModule(Services &services, MainWindow &window) :
     if (QMenu *sendTo = window.menus().menu(menu_id::SendTo))
         connect(sendTo, &QMenu::aboutToShow, this, [this, sendTo] { fillSendTo(sendTo); });
 
+    connect(&window, &MainWindow::columnSortRequested, &edits, &PlaylistEditCommands::sortByColumn);
     // Found once: the playlist area keeps its widgets when it is lent to
     // another window.
-    if (auto *list = window.findChild<QTreeView *>(QStringLiteral("ListView1"))) {
-        list->header()->setSectionsClickable(true);
-        connect(list->header(), &QHeaderView::sectionClicked, &edits, &PlaylistEditCommands::sortByColumn);
-    }
     for (const char *name : {"TabControl1", "ListView1", "ListStyleView", "ToolBar1"})
         if (auto *w = window.findChild<QWidget *>(QLatin1String(name)))
             m_held << w;
