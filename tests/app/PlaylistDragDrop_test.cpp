@@ -279,18 +279,20 @@ TEST(PlaylistDragDrop, TheResizeCursorShowsOnlyOverADividerThatResizes)
     QWidget *viewport = header->viewport();
     const int y = header->height() / 2;
     auto divider = [&](int column) { return header->sectionViewportPosition(column) + header->sectionSize(column) - 1; };
-    auto shapeAt = [&](int x) {
-        // From outside, so each place is a move the header sees.
+    // The pointer's moves reach the header through the X server, later:
+    // wait for the shape each place should give.
+    auto showsAt = [&](int x, Qt::CursorShape shape) {
         QTest::mouseMove(viewport, QPoint(x, y));
-        QTest::mouseMove(viewport, QPoint(x, y));
-        return viewport->cursor().shape();
+        return test::waitFor([&] { return viewport->cursor().shape() == shape; }, 5000);
     };
-    EXPECT_EQ(shapeAt(divider(1)), Qt::SplitHCursor);
-    EXPECT_EQ(shapeAt(header->sectionViewportPosition(1) + header->sectionSize(1) / 2), Qt::ArrowCursor);
+    EXPECT_TRUE(showsAt(divider(1), Qt::SplitHCursor));
+    EXPECT_TRUE(showsAt(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, Qt::ArrowCursor));
     ASSERT_LT(divider(4), viewport->width());
-    EXPECT_EQ(shapeAt(divider(4)), Qt::SplitHCursor);
-    EXPECT_EQ(shapeAt(divider(0)), Qt::ArrowCursor);
-    EXPECT_EQ(shapeAt(divider(0) + 2), Qt::ArrowCursor);
+    EXPECT_TRUE(showsAt(divider(4), Qt::SplitHCursor));
+    // The fixed first column's divider offers no resizing.
+    EXPECT_TRUE(showsAt(divider(0), Qt::ArrowCursor));
+    EXPECT_TRUE(showsAt(divider(4), Qt::SplitHCursor));
+    EXPECT_TRUE(showsAt(divider(0) + 2, Qt::ArrowCursor));
 }
 
 TEST(PlaylistDragDrop, ARightClickOnASelectedEntryOpensTheEntryMenuAndElsewhereTheEmptyAreaMenu)

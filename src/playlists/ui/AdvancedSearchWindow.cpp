@@ -1,5 +1,7 @@
 #include "AdvancedSearchWindow.h"
 
+#include "ReportList.h"
+
 #include "playlists/PlaylistSearch.h"
 #include "playlists/PlaylistSet.h"
 
@@ -24,25 +26,18 @@ constexpr Field kColumns[] = {Field::Title, Field::Artist, Field::Album, Field::
 constexpr int kColumnCount = 6; // the five fields and the playlist's name
 
 // The hits as six columns, read from the playlists when shown.
-class HitsModel : public QAbstractTableModel {
+class HitsModel : public CaptionedTable {
 public:
     HitsModel(const PlaylistSet &set, PlaylistSearch &search, QObject *parent)
-        : QAbstractTableModel(parent), m_set(set), m_search(search)
+        : CaptionedTable({QStringLiteral("Title"), QStringLiteral("Artist"), QStringLiteral("Album"),
+                          QStringLiteral("File Name"), QStringLiteral("File Path"), QStringLiteral("Playlist")},
+                         parent),
+          m_set(set), m_search(search)
     {
-        connect(&search, &PlaylistSearch::hitsReset, this, [this] {
-            beginResetModel();
-            m_rows = 0;
-            endResetModel();
-        });
-        connect(&search, &PlaylistSearch::hitsAdded, this, [this](int first, int count) {
-            beginInsertRows({}, first, first + count - 1);
-            m_rows = int(m_search.hits().size());
-            endInsertRows();
-        });
+        connect(&search, &PlaylistSearch::hitsReset, this, [this] { announceReset(0); });
+        connect(&search, &PlaylistSearch::hitsAdded, this,
+                [this](int first, int count) { announceInserted(first, count, int(m_search.hits().size())); });
     }
-
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : kColumnCount; }
 
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -56,29 +51,9 @@ public:
         return m_set.field(hit.playlist, hit.entry, kColumns[index.column()]);
     }
 
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumnCount)
-            return m_captions[section];
-        return {};
-    }
-
-    // The language's column captions.
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role) override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumnCount)
-            return false;
-        m_captions[section] = value.toString();
-        emit headerDataChanged(orientation, section, section);
-        return true;
-    }
-
 private:
-    QStringList m_captions{QStringLiteral("Title"),     QStringLiteral("Artist"),    QStringLiteral("Album"),
-                           QStringLiteral("File Name"), QStringLiteral("File Path"), QStringLiteral("Playlist")};
     const PlaylistSet &m_set;
     PlaylistSearch &m_search;
-    int m_rows = 0;
 };
 
 } // namespace
@@ -125,18 +100,7 @@ AdvancedSearchWindow::AdvancedSearchWindow(const PlaylistSet &set, QWidget *pare
     }
     options->addStretch(1);
 
-    m_results = new QTreeView;
-    m_results->setObjectName(QStringLiteral("ListView1"));
-    m_results->setRootIsDecorated(false);
-    m_results->setUniformRowHeights(true);
-    m_results->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_results->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_results->setModel(new HitsModel(m_set, *m_search, m_results));
-    m_results->header()->setStretchLastSection(false);
-    const int widths[kColumnCount] = {150, 100, 150, 100, 100, 80};
-    for (int c = 0; c < kColumnCount; ++c)
-        m_results->setColumnWidth(c, widths[c]);
+    m_results = makeReportList(new HitsModel(m_set, *m_search, nullptr), {150, 100, 150, 100, 100, 80});
     m_results->setContextMenuPolicy(Qt::ActionsContextMenu);
     const struct {
         const char *name;

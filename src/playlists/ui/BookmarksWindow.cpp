@@ -1,5 +1,6 @@
 #include "BookmarksWindow.h"
 
+#include "ReportList.h"
 #include "i18n/ui/WindowMessages.h"
 #include "platform/ui/MessageBoxes.h"
 
@@ -18,20 +19,14 @@ namespace tavlo {
 namespace {
 
 // The bookmarks as rows of file and time (whole seconds).
-class BookmarksTable : public QAbstractTableModel {
+class BookmarksTable : public CaptionedTable {
 public:
-    BookmarksTable(Bookmarks &bookmarks, QObject *parent) : QAbstractTableModel(parent), m_bookmarks(bookmarks)
+    BookmarksTable(Bookmarks &bookmarks, QObject *parent)
+        : CaptionedTable({QStringLiteral("File"), QStringLiteral("Time")}, parent), m_bookmarks(bookmarks)
     {
         m_rows = m_bookmarks.count();
-        connect(&m_bookmarks, &Bookmarks::changed, this, [this] {
-            beginResetModel();
-            m_rows = m_bookmarks.count();
-            endResetModel();
-        });
+        connect(&m_bookmarks, &Bookmarks::changed, this, [this] { announceReset(m_bookmarks.count()); });
     }
-
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 2; }
 
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -41,27 +36,8 @@ public:
         return index.column() == 0 ? b.path : QString::number(b.seconds);
     }
 
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 1)
-            return {};
-        return m_captions[section];
-    }
-
-    // The translator sets the captions.
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role) override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 1)
-            return false;
-        m_captions[section] = value.toString();
-        emit headerDataChanged(orientation, section, section);
-        return true;
-    }
-
 private:
     Bookmarks &m_bookmarks;
-    int m_rows = 0; // what the view was last told
-    QString m_captions[2] = {QStringLiteral("File"), QStringLiteral("Time")};
 };
 
 } // namespace
@@ -75,18 +51,7 @@ BookmarksWindow::BookmarksWindow(Bookmarks &bookmarks, std::function<std::option
     lng::useMessage(this, kNothingPlayingMessage,
                     QStringLiteral("Nothing is playing: there is no position to bookmark."));
 
-    m_list = new QTreeView(this);
-    m_list->setObjectName(QStringLiteral("ListView1"));
-    m_list->setRootIsDecorated(false);
-    m_list->setItemsExpandable(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setModel(new BookmarksTable(m_bookmarks, m_list));
-    m_list->header()->setStretchLastSection(false);
-    m_list->setColumnWidth(0, 350);
-    m_list->setColumnWidth(1, 100);
+    m_list = makeReportList(new BookmarksTable(m_bookmarks, nullptr), {350, 100}, this);
     m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_play = new QAction(QStringLiteral("Play"), m_list);
     m_list->addAction(m_play);

@@ -1,5 +1,7 @@
 #include "OrganizeFavoritesWindow.h"
 
+#include "ReportList.h"
+
 #include "playlists/Favorites.h"
 
 #include <QAbstractTableModel>
@@ -19,9 +21,10 @@ namespace tavlo {
 namespace {
 
 // The favorites as a two-column table; the name column edits in place.
-class FavoritesTable : public QAbstractTableModel {
+class FavoritesTable : public CaptionedTable {
 public:
-    FavoritesTable(Favorites &favorites, QObject *parent) : QAbstractTableModel(parent), m_favorites(favorites)
+    FavoritesTable(Favorites &favorites, QObject *parent)
+        : CaptionedTable({QStringLiteral("File Name"), QStringLiteral("File Path")}, parent), m_favorites(favorites)
     {
         m_rows = m_favorites.count();
         connect(&m_favorites, &Favorites::changed, this, [this] {
@@ -32,14 +35,9 @@ public:
                     emit dataChanged(index(0, 0), index(m_rows - 1, 1));
                 return;
             }
-            beginResetModel();
-            m_rows = m_favorites.count();
-            endResetModel();
+            announceReset(m_favorites.count());
         });
     }
-
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 2; }
 
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -52,7 +50,7 @@ public:
 
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
-        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        Qt::ItemFlags f = CaptionedTable::flags(index);
         return index.column() == 0 ? f | Qt::ItemIsEditable : f;
     }
 
@@ -62,27 +60,8 @@ public:
         return role == Qt::EditRole && index.column() == 0 && m_favorites.rename(index.row(), value.toString());
     }
 
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 1)
-            return {};
-        return m_captions[section];
-    }
-
-    // The translator sets the captions.
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role) override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 1)
-            return false;
-        m_captions[section] = value.toString();
-        emit headerDataChanged(orientation, section, section);
-        return true;
-    }
-
 private:
     Favorites &m_favorites;
-    int m_rows = 0; // what the view was last told
-    QString m_captions[2] = {QStringLiteral("File Name"), QStringLiteral("File Path")};
 };
 
 } // namespace
@@ -93,18 +72,8 @@ OrganizeFavoritesWindow::OrganizeFavoritesWindow(Favorites &favorites, QWidget *
     setObjectName(QStringLiteral("TForm10"));
     setWindowTitle(QStringLiteral("Organize Favorites"));
 
-    m_list = new QTreeView(this);
-    m_list->setObjectName(QStringLiteral("ListView1"));
-    m_list->setRootIsDecorated(false);
-    m_list->setItemsExpandable(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Only Rename edits; a double click plays.
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setModel(new FavoritesTable(m_favorites, m_list));
-    m_list->setColumnWidth(0, 180);
-    m_list->setColumnWidth(1, 320);
+    m_list = makeReportList(new FavoritesTable(m_favorites, nullptr), {180, 320}, this);
     m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     auto button = [this](const char *name, const char *caption) {
