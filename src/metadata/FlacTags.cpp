@@ -3,6 +3,7 @@
 #include "metadata/ByteReader.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextFile.h"
+#include "platform/UniqueFd.h"
 
 #include <FLAC/metadata.h>
 
@@ -31,29 +32,6 @@ struct IteratorDeleter {
     void operator()(FLAC__Metadata_SimpleIterator *it) const { FLAC__metadata_simple_iterator_delete(it); }
 };
 using IteratorPtr = std::unique_ptr<FLAC__Metadata_SimpleIterator, IteratorDeleter>;
-
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    // Close now, reporting a failure (a delayed write error shows here).
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 // Removes the staged copy unless it was put in place.
 class StagedPath {
@@ -97,7 +75,7 @@ QByteArray stageCopy(const QString &target)
     if (!temp.open())
         return {};
     StagedPath staged(QFile::encodeName(temp.fileName()));
-    Fd source(::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC));
+    UniqueFd source(::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC));
     if (source.get() < 0 || !copyDescriptor(source.get(), temp.handle()))
         return {};
     temp.close();
@@ -197,7 +175,7 @@ bool readsBack(const char *staged, const QList<QPair<QString, QString>> &fields)
 
 bool syncDirectory(const QString &dir)
 {
-    Fd fd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return fd.get() >= 0 && ::fsync(fd.get()) == 0;
 }
 
@@ -389,7 +367,7 @@ bool writeFlacFields(const QString &path, const QList<QPair<QString, QString>> &
         return false;
 
     // libFLAC may have replaced the copy with a rewritten one: reopen it by name.
-    Fd fd(::open(staged.get(), O_RDWR | O_CLOEXEC));
+    UniqueFd fd(::open(staged.get(), O_RDWR | O_CLOEXEC));
     if (fd.get() < 0)
         return false;
     // The owner can only be kept where we may set it; the mode always.

@@ -86,6 +86,8 @@ QString fileDialogFilter(const QString &videoList, const QString &audioList)
     for (const QString &pattern : media)
         groups << QStringLiteral("%1 (%2)").arg(pattern.mid(2).toUpper(), pattern);
     groups << QStringLiteral("Playlists (%1)").arg(lists.join(space));
+    // A file of a kind the lists do not name can still be tried.
+    groups << QStringLiteral("All files (*)");
     return groups.join(QStringLiteral(";;"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/TextFile.h"
+#include "platform/UniqueFd.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -207,19 +208,6 @@ WavpackStreamReader64 memoryReader()
     return r;
 }
 
-// A file descriptor closed on scope exit.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 // The staged copy is removed unless it was put in place.
 struct StagedPath {
     QByteArray name;
@@ -350,9 +338,9 @@ bool writeWavpackItems(const QString &path, const QList<QPair<int, QString>> &it
     StagedPath staged{QFile::encodeName(temp.fileName())};
     temp.close();
 
-    const Fd source(::open(targetName.constData(), O_RDONLY | O_CLOEXEC));
-    const Fd copy(::open(staged.name.constData(), O_RDWR | O_CLOEXEC));
-    if (source.fd < 0 || copy.fd < 0 || !copyDescriptor(source.fd, copy.fd))
+    const UniqueFd source(::open(targetName.constData(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd copy(::open(staged.name.constData(), O_RDWR | O_CLOEXEC));
+    if (source.get() < 0 || copy.get() < 0 || !copyDescriptor(source.get(), copy.get()))
         return false;
 
     {
@@ -361,12 +349,12 @@ bool writeWavpackItems(const QString &path, const QList<QPair<int, QString>> &it
             return false;
     } // closing flushes the library's writes
 
-    if (::fsync(copy.fd) != 0)
+    if (::fsync(copy.get()) != 0)
         return false;
     // Keep owner and mode; an ordinary user cannot give the file away, so a
     // failed chown leaves the copy ours, as any rewrite would.
-    [[maybe_unused]] const int chowned = ::fchown(copy.fd, st.st_uid, st.st_gid);
-    ::fchmod(copy.fd, st.st_mode & 07777);
+    [[maybe_unused]] const int chowned = ::fchown(copy.get(), st.st_uid, st.st_gid);
+    ::fchmod(copy.get(), st.st_mode & 07777);
     if (!copyChecks(temp.fileName(), original, changes))
         return false;
 
@@ -375,9 +363,9 @@ bool writeWavpackItems(const QString &path, const QList<QPair<int, QString>> &it
     staged.kept = true;
 
     const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-    const Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd >= 0)
-        ::fsync(dir.fd);
+    const UniqueFd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
     return true;
 }
 

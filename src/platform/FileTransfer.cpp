@@ -1,5 +1,7 @@
 #include "platform/FileTransfer.h"
 
+#include "platform/UniqueFd.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -17,31 +19,6 @@ namespace tavlo {
 namespace {
 
 constexpr qint64 kBlock = 1 << 20;
-
-// An open file descriptor, closed when it goes.
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes now, so a failing close (a full disk on some file systems) is seen.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 QString reason(int error)
 {
@@ -98,7 +75,7 @@ public:
     Placed copy(const QString &source, const QString &target, QString *why)
     {
         const QByteArray from = QFile::encodeName(source);
-        Fd in(::open(from.constData(), O_RDONLY | O_CLOEXEC));
+        UniqueFd in(::open(from.constData(), O_RDONLY | O_CLOEXEC));
         struct stat st;
         if (!in.valid() || ::fstat(in.get(), &st) != 0) {
             *why = reason(errno);
@@ -114,7 +91,7 @@ public:
             if (fd < 0 && errno != EEXIST)
                 break;
         }
-        Fd out(fd);
+        UniqueFd out(fd);
         if (!out.valid()) {
             *why = reason(errno);
             return Placed::Failed;

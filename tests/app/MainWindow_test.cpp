@@ -517,7 +517,7 @@ TEST(MainWindow, AddFilesOffersTheMediaTypesAndSaysWhatItLeftOut)
     const QStringList shown = filters.first().section(u'(', 1).chopped(1).split(u' ');
     for (const char *pattern : {"*.opus", "*.m4a", "*.aiff", "*.mka", "*.webm", "*.ts", "*.mov", "*.mp3", "*.mkv"})
         EXPECT_TRUE(shown.contains(QString::fromLatin1(pattern))) << pattern;
-    EXPECT_EQ(filters.last(), "Playlists (*.tvl *.m3u *.m3u8 *.pls *.cue)");
+    EXPECT_EQ(filters.last(), "All files (*)");
     EXPECT_EQ(f.set.entryCount(f.set.current()), 0);
     EXPECT_EQ(f.window->statusBar()->currentMessage(), "Not added: unsupported file type: notes.txt");
 }

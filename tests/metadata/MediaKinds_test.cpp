@@ -25,7 +25,7 @@ TEST(MediaKinds, FileDialogFilterGroupsTheLists)
               "All Supported Types (*.mp3 *.mkv *.flac *.avi *.tvl *.m3u *.m3u8 *.pls *.cue);;"
               "Audio files (*.mp3 *.mkv *.flac);;Video files (*.avi *.mkv);;"
               "MP3 (*.mp3);;MKV (*.mkv);;FLAC (*.flac);;AVI (*.avi);;"
-              "Playlists (*.tvl *.m3u *.m3u8 *.pls *.cue)");
+              "Playlists (*.tvl *.m3u *.m3u8 *.pls *.cue);;All files (*)");
     EXPECT_EQ(fileDialogFilter("", ""), "All Supported Types (*.tvl *.m3u *.m3u8 *.pls *.cue);;"
-                                        "Playlists (*.tvl *.m3u *.m3u8 *.pls *.cue)");
+                                        "Playlists (*.tvl *.m3u *.m3u8 *.pls *.cue);;All files (*)");
 }
