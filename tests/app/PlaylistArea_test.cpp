@@ -6,6 +6,7 @@
 #include "support/TestUtil.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
@@ -136,6 +137,8 @@ TEST(PlaylistArea, BothStylesShowOneSelection)
     EXPECT_EQ(byMouse.size(), 1);
     EXPECT_EQ(rig.area->currentRow(), 1);
 
+    // The click's release may still be on its way from the X server.
+    ASSERT_TRUE(test::waitFor([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }));
     rig.area->selectAll();
     EXPECT_EQ(rig.area->selectedRows(), (QList<int>{0, 1, 2, 3, 4}));
     rig.area->clearSelection();
