@@ -92,8 +92,10 @@ QStringList readNativePlaylistPaths(const QString &path)
     if (!doc)
         return out;
     const int pathField = int(Field::Path);
+    // Through UTF-8 as the entries keep their texts, so a broken UTF-16
+    // surrogate reads the same here as in the entry.
     for (qsizetype i = pathField; i < doc->lines.size(); i += FieldCount)
-        out << doc->lines.at(i);
+        out << QString::fromUtf8(doc->lines.at(i).toUtf8());
     return out;
 }
 
