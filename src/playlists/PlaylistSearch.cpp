@@ -155,18 +155,18 @@ SearchQuery SearchQuery::parse(const QString &text)
     return q;
 }
 
-SearchMatcher::SearchMatcher(const SearchQuery &query) : m_term(query.term)
+SearchMatcher::SearchMatcher(const SearchQuery &query)
 {
     if (query.field)
         m_fields = {*query.field};
     else
         m_fields = {Field::Title, Field::Artist, Field::Album, Field::FileName};
-    const QByteArray utf8 = m_term.toUtf8();
+    const QByteArray utf8 = query.term.toUtf8();
     lowerUtf8({utf8.constData(), size_t(utf8.size())}, m_lowerTerm);
     m_asciiTerm = !hasNonAscii(m_lowerTerm);
     // A term of letters without case (Chinese, digits, signs) is found as it
     // stands: lowering a text changes none of its letters into such a one.
-    const QList<uint> points = m_term.toUcs4();
+    const QList<uint> points = query.term.toUcs4();
     m_caselessTerm = std::all_of(points.begin(), points.end(), [](uint cp) {
         const QChar::Category c = QChar::category(char32_t(cp));
         return c != QChar::Letter_Uppercase && c != QChar::Letter_Lowercase && c != QChar::Letter_Titlecase &&

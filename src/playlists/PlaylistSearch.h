@@ -43,7 +43,6 @@ private:
     bool textMatches(const FieldText &text) const;
 
     std::vector<Field> m_fields;
-    QString m_term;
     std::string m_lowerTerm; // UTF-8
     bool m_asciiTerm = true;
     bool m_caselessTerm = false;
