@@ -196,7 +196,8 @@ void FileAdder::scan(const ScanRequest &request)
         return;
     }
     ScanRequest r = request;
-    r.skipKnownFiles = r.skipKnownFiles || m_options.flag(opt::Playlist_DotAD);
+    r.includeSubfolders = r.includeSubfolders && m_defaults.includeSubfolders;
+    r.skipKnownFiles = r.skipKnownFiles || m_defaults.skipKnownFiles || m_options.flag(opt::Playlist_DotAD);
     m_scanner->start(r);
 }
 

@@ -34,6 +34,15 @@ struct NotAdded {
 // What the status line says of them: the name when one file, else a count.
 QString notAddedText(const NotAdded &notAdded);
 
+// How every folder scan of this run walks, whoever starts it. Kept for the
+// session only: each start of the player begins with these.
+struct ScanDefaults {
+    bool includeSubfolders = true;
+    // Leave out files the displayed playlist already holds.
+    bool skipKnownFiles = false;
+    bool operator==(const ScanDefaults &) const = default;
+};
+
 // The one way files reach a playlist: each file becomes an entry of the
 // displayed playlist with what its format tells; a playlist file adds the
 // files it lists; a cue sheet adds its tracks; a folder is scanned.
@@ -49,10 +58,16 @@ public:
     int addFile(const QString &path);
     // The same for files handed over together; one notice covers them all.
     int addFiles(const QStringList &paths);
-    // Scans the folder in the background with every supported file,
-    // subfolders included, into the displayed playlist.
+    // Scans the folder in the background with every supported file into the
+    // displayed playlist.
     void addFolder(const QString &folder);
+    // Every scan takes the scan defaults: subfolders only while they are
+    // included, known files left out while either the defaults or the
+    // duplicate option say so.
     void scan(const ScanRequest &request);
+
+    ScanDefaults scanDefaults() const { return m_defaults; }
+    void setScanDefaults(const ScanDefaults &defaults) { m_defaults = defaults; }
 
     FolderScanner &scanner() { return *m_scanner; }
 
@@ -69,6 +84,7 @@ private:
     PlaylistSet &m_set;
     const Options &m_options;
     std::unique_ptr<FolderScanner> m_scanner;
+    ScanDefaults m_defaults;
 };
 
 } // namespace tavlo
