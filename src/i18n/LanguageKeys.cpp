@@ -34,6 +34,9 @@ constexpr CodedKey kCoded[] = {
     {Buttons, "B7F10", "TForm10", "B7F10", T::Text},
     {Columns, "LVC1F10", "TForm10", "ListView1", T::Column, 0},
     {Columns, "LVC2F10", "TForm10", "ListView1", T::Column, 1},
+    {Menu, "FVRSP", "TForm10", "ListView1", T::ActionAt, 0},
+    {Menu, "FVRSA", "TForm10", "ListView1", T::ActionAt, 1},
+    {Menu, "FVRSD", "TForm10", "ListView1", T::ActionAt, 2},
     // Sleep timer: the action list's five items, then the trigger list's four
     {Buttons, "B1F12", "TForm12", "ApplyButton", T::Text},
     {Buttons, "B2F12", "TForm12", "StopButton", T::Text},
@@ -72,6 +75,16 @@ constexpr CodedKey kCoded[] = {
     {Menu, "ASPLAY", "TForm19", "ListView1", T::ActionAt, 0},
     {Menu, "ASADD", "TForm19", "ListView1", T::ActionAt, 1},
     {Menu, "ASNEW", "TForm19", "ListView1", T::ActionAt, 2},
+    // Search on disk: "..." stays as it is
+    {Labels, "L1F28", "TForm28", "Label1", T::Text},
+    {Labels, "L2F28", "TForm28", "Label2", T::Text},
+    {Buttons, "RB1F28", "TForm28", "RadioButton1", T::Text},
+    {Buttons, "RB2F28", "TForm28", "RadioButton2", T::Text},
+    {Buttons, "RB3F28", "TForm28", "RadioButton3", T::Text},
+    {Buttons, "B2F28", "TForm28", "Button2", T::Text},
+    {CheckBoxes, "CBF28", "TForm28", "CheckBox1", T::Text},
+    {CheckBoxes, "CB2F28", "TForm28", "CheckBox2", T::Text},
+    {CheckBoxes, "CB3F28", "TForm28", "CheckBox3", T::Text},
     // Playlist manager
     {Columns, "LVC1F25", "TForm25", "ListView1", T::Column, 0},
     {Columns, "LVC2F25", "TForm25", "ListView1", T::Column, 1},
@@ -102,6 +115,7 @@ constexpr CodedKey kCoded[] = {
     {Buttons, "B4F35", "TForm35", "B4F35", T::Text},
     {Columns, "LVC1F35", "TForm35", "ListView1", T::Column, 0},
     {Columns, "LVC2F35", "TForm35", "ListView1", T::Column, 1},
+    {Menu, "BKMSP", "TForm35", "ListView1", T::ActionAt, 0},
 };
 // clang-format on
 

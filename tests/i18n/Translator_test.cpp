@@ -126,7 +126,7 @@ TEST(Translator, EnglishNamesEveryTranslatedControlWithItsBuiltInText)
     int texts = 0;
     const QList<QWidget *> all = windows();
     for (const char *expected : {"TForm1", "TForm3", "TForm4", "TForm10", "TForm11", "TForm12", "TForm18", "TForm21",
-                                 "TForm22", "TForm23", "TForm25", "TForm27", "TForm29", "TForm31", "TForm35"})
+                                 "TForm22", "TForm23", "TForm25", "TForm27", "TForm28", "TForm29", "TForm31", "TForm35"})
         EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](QWidget *w) { return w->objectName() == expected; }))
             << expected;
     for (QWidget *w : all)
@@ -349,7 +349,7 @@ TEST(Translator, DialogsSpeakTheMessageTableAndADashForAMissingEntry)
     RunningPlayer p;
     // The windows that speak messages, and the entries each one uses.
     const std::map<QString, std::vector<int>> speakers{
-        {"TForm3", {6, 7}}, {"TForm18", {10, 11}}, {"TForm23", {16}}, {"TForm29", {12}}};
+        {"TForm3", {6, 7}}, {"TForm18", {10, 11}}, {"TForm23", {16}}, {"TForm28", {9}}, {"TForm29", {12}}};
     for (const char *name : {"English.lng", "German.lng"}) {
         p.use(name);
         const LanguageFile file = LanguageFile::read(shipped(name));
