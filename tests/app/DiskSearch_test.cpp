@@ -235,7 +235,10 @@ TEST(DiskSearch, FillsTheShownPlaylistUnlessANewOneIsAskedFor)
     EXPECT_EQ(s.found(1), (Names{"big.wav", "small.wav"}));
     s.window().subfoldersBox()->setChecked(true);
     s.window().newFilesBox()->setChecked(true);
+    // The main window comes back from the task bar to show what was found.
+    s.app->mainWindow().showMinimized();
     s.search();
+    EXPECT_FALSE(s.app->mainWindow().isMinimized());
     EXPECT_EQ(s.found(1), (Names{"big.wav", "small.wav", "sub/deep.wav", "sub/tune.ogg"}));
     EXPECT_EQ(s.found(0), (Names{"big.wav", "sub/deep.wav"}));
 }
