@@ -19,6 +19,7 @@
 #include "support/TestUtil.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -103,15 +104,20 @@ struct DiskSearching : test::RunningPlayer {
     // Presses Search and waits for the window to come back after the scan.
     void search()
     {
+        // The scan shows its own window meanwhile, as Add Folder's does.
         bool hiddenWhileScanning = true;
-        auto watch = QObject::connect(&scanner(), &FolderScanner::started, [&] {
+        bool progressShown = false;
+        auto watch = QObject::connect(&scanner(), &FolderScanner::countChanged, [&] {
             hiddenWhileScanning = hiddenWhileScanning && !window().isVisible();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                progressShown = progressShown || (w->objectName() == "TForm7" && w->isVisible());
         });
         const int scansBefore = scans;
         QTest::mouseClick(window().searchButton(), Qt::LeftButton);
         EXPECT_TRUE(test::waitFor([&] { return scans > scansBefore && window().isVisible(); }, 60000));
         EXPECT_FALSE(scanner().isRunning());
         EXPECT_TRUE(hiddenWhileScanning);
+        EXPECT_TRUE(progressShown);
         QObject::disconnect(watch);
     }
     // The paths of a playlist below the tree, in order.
