@@ -7,6 +7,7 @@
 #include "app/ui/WindowPrompts.h"
 #include "metadata/FileAdder.h"
 #include "metadata/FolderScanner.h"
+#include "playlists/FolderTree.h"
 #include "playlists/PlayQueue.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
@@ -19,7 +20,6 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -91,6 +91,31 @@ QString mediaFolder(const QString &name)
     for (const char *file : {"b.wav", "a.wav", "c.wav", "folder/d.wav", "folder/e.wav"})
         EXPECT_TRUE(test::makeTone(dir + '/' + file, 0.2, 330));
     return dir;
+}
+
+// Opens the folder pane from its "/" root down to `folder`, each level as its
+// listing arrives, and gives the folder's node; invalid when a level never shows.
+QPersistentModelIndex openInPane(QTreeView *pane, const QString &folder)
+{
+    QAbstractItemModel *m = pane->model();
+    QPersistentModelIndex at = m->index(m->rowCount() - 1, 0);
+    if (at.data(FolderTree::PathRole).toString() != QLatin1String("/"))
+        return {};
+    for (const QString &name : folder.split(u'/', Qt::SkipEmptyParts)) {
+        pane->expand(at);
+        QPersistentModelIndex next;
+        test::waitFor([&] {
+            for (int r = 0; r < m->rowCount(at) && !next.isValid(); ++r)
+                if (m->index(r, 0, at).data().toString() == name)
+                    next = m->index(r, 0, at);
+            return next.isValid();
+        });
+        if (!next.isValid())
+            return {};
+        at = next;
+    }
+    pane->expand(at);
+    return at;
 }
 
 void dropOn(QWidget *target, QPoint at, const QMimeData &data)
@@ -304,14 +329,11 @@ TEST(MainWindowDrops, AFileDraggedFromTheFolderPaneOnTheDisplayIsAskedAboutAndAd
     const int p = f.set.createPlaylist();
     f.window->activateWindow();
     QTreeView *pane = f.folders();
-    auto *fs = qobject_cast<QFileSystemModel *>(pane->model());
-    ASSERT_NE(fs, nullptr);
-    const QModelIndex folder = fs->index(media);
-    pane->expand(folder);
-    if (fs->canFetchMore(folder))
-        fs->fetchMore(folder);
-    ASSERT_TRUE(test::waitFor([&] { return fs->rowCount(folder) == 1; }));
-    const QModelIndex song = fs->index(media + "/song.wav");
+    const QPersistentModelIndex folder = openInPane(pane, media);
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(test::waitFor([&] { return pane->model()->rowCount(folder) == 1; }));
+    const QModelIndex song = pane->model()->index(0, 0, folder);
+    ASSERT_EQ(song.data(FolderTree::PathRole).toString(), media + "/song.wav");
     // The narrow pane shows the test's folder as its top, so the file's name is in sight.
     pane->setRootIndex(folder);
     auto nameStart = [&] { return pane->visualRect(song).topLeft() + QPoint(12, pane->visualRect(song).height() / 2); };

@@ -5,6 +5,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/MenuSet.h"
 #include "app/ui/WindowPrompts.h"
+#include "playlists/FolderTree.h"
 #include "playlists/PlayQueue.h"
 #include "video/ui/VideoPanel.h"
 #include "metadata/FileAdder.h"
@@ -17,7 +18,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QPointer>
 #include <QLabel>
 #include <QMenu>
@@ -86,6 +86,31 @@ struct Fixture {
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<WindowPrompts> prompts;
 };
+
+// Opens the folder pane from its "/" root down to `folder`, each level as its
+// listing arrives, and gives the folder's node; invalid when a level never shows.
+QPersistentModelIndex openInPane(QTreeView *pane, const QString &folder)
+{
+    QAbstractItemModel *m = pane->model();
+    QPersistentModelIndex at = m->index(m->rowCount() - 1, 0);
+    if (at.data(FolderTree::PathRole).toString() != QLatin1String("/"))
+        return {};
+    for (const QString &name : folder.split(u'/', Qt::SkipEmptyParts)) {
+        pane->expand(at);
+        QPersistentModelIndex next;
+        test::waitFor([&] {
+            for (int r = 0; r < m->rowCount(at) && !next.isValid(); ++r)
+                if (m->index(r, 0, at).data().toString() == name)
+                    next = m->index(r, 0, at);
+            return next.isValid();
+        });
+        if (!next.isValid())
+            return {};
+        at = next;
+    }
+    pane->expand(at);
+    return at;
+}
 
 } // namespace
 
@@ -304,23 +329,17 @@ TEST(MainWindow, FolderPaneListsMediaFilesAndPlaysTheActivatedOne)
         test::writeAll(media + "/" + QString::fromLatin1(name), "x");
     Fixture f("[Associations]\r\naExt=*.wav; *.flac\r\nvExt=*.mkv\r\n");
     f.show();
-    auto *fs = qobject_cast<QFileSystemModel *>(f.folders()->model());
-    ASSERT_NE(fs, nullptr);
-    const QModelIndex folder = fs->index(media);
+    QAbstractItemModel *tree = f.folders()->model();
+    const QPersistentModelIndex folder = openInPane(f.folders(), media);
     ASSERT_TRUE(folder.isValid());
-    f.folders()->expand(folder);
-    if (fs->canFetchMore(folder))
-        fs->fetchMore(folder);
-    ASSERT_TRUE(test::waitFor([&] { return fs->rowCount(folder) == 2; }, 5000))
-        << fs->rowCount(folder) << " " << fs->nameFilters().join(',').toStdString();
+    ASSERT_TRUE(test::waitFor([&] { return tree->rowCount(folder) == 2; }, 5000)) << tree->rowCount(folder);
     QStringList shown;
-    for (int r = 0; r < fs->rowCount(folder); ++r)
-        shown << fs->fileName(fs->index(r, 0, folder));
-    shown.sort();
+    for (int r = 0; r < tree->rowCount(folder); ++r)
+        shown << tree->index(r, 0, folder).data().toString();
     EXPECT_EQ(shown, (QStringList{"clip.mkv", "song.wav"}));
 
     QSignalSpy activated(f.window.get(), &MainWindow::folderFileActivated);
-    f.folders()->setCurrentIndex(fs->index(media + "/song.wav"));
+    f.folders()->setCurrentIndex(tree->index(1, 0, folder));
     QTest::keyClick(f.folders(), Qt::Key_Return);
     ASSERT_EQ(activated.size(), 1);
     EXPECT_EQ(activated.first().first().toString(), media + "/song.wav");
@@ -330,7 +349,7 @@ TEST(MainWindow, FolderPaneListsMediaFilesAndPlaysTheActivatedOne)
 
     // New lists take effect at once.
     f.options->setText(opt::Associations_vExt, "*.avi");
-    EXPECT_TRUE(test::waitFor([&] { return fs->rowCount(folder) == 1; }, 5000));
+    EXPECT_TRUE(test::waitFor([&] { return tree->rowCount(folder) == 1; }, 5000));
 }
 
 TEST(MainWindow, WheelOutsideTheListsIsTheWindowsAndTheSeekBarDoesNotMoveByIt)
