@@ -300,8 +300,7 @@ TEST(PlaylistSearch, APlaylistDeletedMidSearch)
     // A million bytes of text to index and search take longer than one slice.
     ASSERT_TRUE(search.isRunning());
     ASSERT_FALSE(search.hits().empty());
-    EXPECT_EQ(search.hits().back().playlist, 0);
-    ASSERT_EQ(set.deletePlaylist(0), EditResult::Done);
+    ASSERT_EQ(set.deletePlaylist(search.hits().back().playlist), EditResult::Done);
     ASSERT_TRUE(test::waitFor([&] { return !search.isRunning(); }, 60000));
     EXPECT_EQ(hitsOf(search), Expected(set).hits("needle"));
 }
