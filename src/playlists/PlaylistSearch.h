@@ -35,6 +35,7 @@ public:
 
     // Starts over for `text` in every playlist, or only in `playlist`.
     void start(const QString &text, int playlist = -1);
+    // Stops, and lets the hits and the indexes go.
     void clear();
 
     const std::vector<SearchHit> &hits() const { return m_hits; }
