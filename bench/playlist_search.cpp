@@ -5,16 +5,23 @@
 // same four lower-cased texts of every entry, prepared in advance (std::string
 // find), which is the least any search of these texts can do.
 //
+// The search keeps an index of those texts per playlist, built as a search
+// first reaches them: the first row searches with none yet ("cold"), the
+// others with it built. Printed with it: how long building the index takes
+// for one playlist, and its bytes per entry against the entries' own.
+//
 //   build/bench/playlist_search [playlists] [entries]
 #include "SyntheticPlaylists.h"
 #include "playlists/Playlist.h"
 #include "playlists/PlaylistSearch.h"
 #include "playlists/PlaylistSet.h"
+#include "playlists/SearchIndex.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -46,10 +53,26 @@ int main(int argc, char **argv)
             for (Field f : {Field::Title, Field::Artist, Field::Album, Field::FileName})
                 texts.push_back(set.field(p, e, f).toLower().toStdString());
 
+    {
+        // One playlist's index on its own, outside any search.
+        const EntryStore &first = set.at(0).entries();
+        QElapsedTimer clock;
+        clock.start();
+        SearchIndex index;
+        index.extend(first, first.size());
+        const double buildMs = double(clock.nsecsElapsed()) / 1e6;
+        std::printf("index of %d entries: built in %.1f ms, %.1f bytes per entry (the entries: %.1f)\n",
+                    first.size(), buildMs, double(index.bytesUsed()) / std::max(1, first.size()),
+                    double(first.bytesUsed()) / std::max(1, first.size()));
+    }
+
     std::printf("%d playlists x %d entries\n", playlists, entries);
-    std::printf("%-16s %9s %12s %12s %12s %8s\n", "query", "hits", "first (ms)", "all (ms)", "limit (ms)", "ratio");
+    std::printf("%-16s %9s %12s %12s %12s %8s %12s\n", "query", "hits", "first (ms)", "all (ms)", "limit (ms)",
+                "ratio", "index B/entry");
     PlaylistSearch search(set);
-    for (const char *typed : {"night", "song road", "zzz", "mötley", "北京", "artist:rivers", "name:.flac"}) {
+    const char *const queries[] = {"night", "night", "song road", "zzz", "mötley", "北京", "artist:rivers", "name:.flac"};
+    for (size_t q = 0; q < std::size(queries); ++q) {
+        const char *typed = queries[q];
         const SearchQuery query = SearchQuery::parse(QString::fromUtf8(typed));
         const std::string term = query.term.toStdString();
         // The limit looks in all four texts; with a selector only in its own.
@@ -85,8 +108,10 @@ int main(int argc, char **argv)
         QObject::disconnect(&search, &PlaylistSearch::hitsAdded, nullptr, nullptr);
         if (long(search.hits().size()) != limitHits)
             std::printf("  (counts differ: %zu against %ld)\n", search.hits().size(), limitHits);
-        std::printf("%-16s %9zu %12.1f %12.1f %12.1f %8.2f\n", typed, search.hits().size(), firstMs, allMs, limitMs,
-                    limitMs > 0 ? allMs / limitMs : 0.0);
+        const std::string name = std::string(typed) + (q == 0 ? " (cold)" : "");
+        std::printf("%-16s %9zu %12.1f %12.1f %12.1f %8.2f %12.1f\n", name.c_str(), search.hits().size(), firstMs,
+                    allMs, limitMs, limitMs > 0 ? allMs / limitMs : 0.0,
+                    double(search.indexBytes()) / double(std::max<qsizetype>(1, search.indexedEntries())));
     }
     return 0;
 }

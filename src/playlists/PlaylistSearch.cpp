@@ -7,231 +7,43 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 
 namespace tavlo {
 
 namespace {
-
-constexpr char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-}
-
-// Lower case of UTF-8 text, one code point at a time (Qt's simple mapping,
-// as QString::toLower gives): what both the term and the texts go through.
-void lowerUtf8(std::string_view in, std::string &out)
-{
-    out.clear();
-    const auto *p = reinterpret_cast<const unsigned char *>(in.data());
-    const auto *end = p + in.size();
-    while (p < end) {
-        if (*p < 0x80) {
-            out += asciiLower(char(*p++));
-            continue;
-        }
-        // Stored texts come from valid Unicode, so the sequences are whole.
-        char32_t cp;
-        int more;
-        if (*p >= 0xF0) {
-            cp = *p & 0x07;
-            more = 3;
-        } else if (*p >= 0xE0) {
-            cp = *p & 0x0F;
-            more = 2;
-        } else {
-            cp = *p & 0x1F;
-            more = 1;
-        }
-        ++p;
-        for (; more > 0 && p < end; --more)
-            cp = (cp << 6) | (*p++ & 0x3F);
-        cp = QChar::toLower(cp);
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
-}
-
-// Of all letters outside ASCII only two lower-case into it: İ (to i) and
-// the Kelvin sign (to k). Texts without them need no more than folding.
-bool lowersIntoAscii(std::string_view text)
-{
-    const char *base = text.data();
-    const size_t size = text.size();
-    for (const char lead : {'\xC4', '\xE2'}) {
-        for (size_t from = 0; from < size;) {
-            const void *hit = std::memchr(base + from, lead, size - from);
-            if (!hit)
-                break;
-            const size_t i = size_t(static_cast<const char *>(hit) - base);
-            const std::string_view rest = text.substr(i);
-            if (rest.starts_with("\xC4\xB0") || rest.starts_with("\xE2\x84\xAA"))
-                return true;
-            from = i + 1;
-        }
-    }
-    return false;
-}
-
-bool hasNonAscii(std::string_view text)
-{
-    size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if (word & 0x8080808080808080ull)
-            return true;
-    }
-    for (; i < text.size(); ++i)
-        if (static_cast<unsigned char>(text[i]) & 0x80)
-            return true;
-    return false;
-}
-
-// Looks for lower-case ASCII `needle` in `text` with ASCII letters folded:
-// memchr finds the candidates for each case of the first letter.
-bool containsFolded(std::string_view text, std::string_view needle)
-{
-    const size_t n = needle.size();
-    if (n > text.size())
-        return false;
-    const char lower = needle.front();
-    const char upper = lower >= 'a' && lower <= 'z' ? char(lower - ('a' - 'A')) : lower;
-    const char *base = text.data();
-    const size_t last = text.size() - n; // the last place a match may start
-    for (const char c : {lower, upper}) {
-        size_t from = 0;
-        while (from <= last) {
-            const void *hit = std::memchr(base + from, c, last - from + 1);
-            if (!hit)
-                break;
-            const size_t i = size_t(static_cast<const char *>(hit) - base);
-            size_t k = 1;
-            while (k < n && asciiLower(base[i + k]) == needle[k])
-                ++k;
-            if (k == n)
-                return true;
-            from = i + 1;
-        }
-        if (upper == lower)
-            break;
-    }
-    return false;
-}
-
-// Enough entries between looks at the clock that looking costs nothing.
-constexpr int kEntriesPerCheck = 2048;
+// Entries searched (or indexed) between looks at the clock: one chunk of an
+// index, a fraction of a millisecond.
+constexpr int kEntriesPerStep = 8192;
 constexpr qint64 kSliceMs = 12;
-
 } // namespace
 
-SearchQuery SearchQuery::parse(const QString &text)
+PlaylistSearch::PlaylistSearch(const PlaylistSet &set, QObject *parent)
+    : QObject(parent), m_set(set), m_indexes(size_t(set.count()))
 {
-    static const struct {
-        const char *marker;
-        Field field;
-    } selectors[] = {{"title:", Field::Title}, {"artist:", Field::Artist}, {"album:", Field::Album}, {"name:", Field::FileName}};
-    SearchQuery q;
-    for (const auto &s : selectors) {
-        if (text.contains(QLatin1String(s.marker))) {
-            q.field = s.field;
-            break;
-        }
-    }
-    q.term = (q.field ? text.mid(text.indexOf(u':') + 1) : text).toLower();
-    return q;
-}
-
-SearchMatcher::SearchMatcher(const SearchQuery &query)
-{
-    if (query.field)
-        m_fields = {*query.field};
-    else
-        m_fields = {Field::Title, Field::Artist, Field::Album, Field::FileName};
-    const QByteArray utf8 = query.term.toUtf8();
-    lowerUtf8({utf8.constData(), size_t(utf8.size())}, m_lowerTerm);
-    m_asciiTerm = !hasNonAscii(m_lowerTerm);
-    // A term of letters without case (Chinese, digits, signs) is found as it
-    // stands: lowering a text changes none of its letters into such a one.
-    const QList<uint> points = query.term.toUcs4();
-    m_caselessTerm = std::all_of(points.begin(), points.end(), [](uint cp) {
-        const QChar::Category c = QChar::category(char32_t(cp));
-        return c != QChar::Letter_Uppercase && c != QChar::Letter_Lowercase && c != QChar::Letter_Titlecase &&
-               QChar::toLower(char32_t(cp)) == cp && QChar::toUpper(char32_t(cp)) == cp;
+    // The indexes follow the tabs first; the search then runs again.
+    connect(&set, &PlaylistSet::playlistsReset, this, [this] { m_indexes.assign(size_t(m_set.count()), {}); });
+    connect(&set, &PlaylistSet::playlistInserted, this, [this](int i) {
+        if (i >= 0 && size_t(i) <= m_indexes.size())
+            m_indexes.insert(m_indexes.begin() + i, SearchIndex());
     });
-}
+    connect(&set, &PlaylistSet::playlistRemoved, this, [this](int i) {
+        if (i >= 0 && size_t(i) < m_indexes.size())
+            m_indexes.erase(m_indexes.begin() + i);
+    });
+    connect(&set, &PlaylistSet::playlistsSwapped, this, [this](int a, int b) {
+        if (a >= 0 && b >= 0 && size_t(std::max(a, b)) < m_indexes.size())
+            std::swap(m_indexes[size_t(a)], m_indexes[size_t(b)]);
+    });
+    connect(&set, &PlaylistSet::playlistLoaded, this, [this](int i) { entriesChanged(i, 0); });
+    connect(&set, &PlaylistSet::entriesInserted, this, [this](int p, int first, int) { entriesChanged(p, first); });
+    connect(&set, &PlaylistSet::entriesRemoved, this, [this](int p, int first, int) { entriesChanged(p, first); });
+    connect(&set, &PlaylistSet::entriesReordered, this, [this](int p) { entriesChanged(p, 0); });
+    connect(&set, &PlaylistSet::entryChanged, this, [this](int p, int entry) { entriesChanged(p, entry); });
 
-void SearchMatcher::setStore(const EntryStore *entries)
-{
-    if (entries == m_store && (!entries || m_known.size() == entries->sharedTextCount()))
-        return;
-    m_store = entries;
-    m_known.assign(entries ? entries->sharedTextCount() : 0, Unknown);
-}
-
-bool SearchMatcher::matches(const EntryStore &entries, int entry) const
-{
-    if (m_lowerTerm.empty())
-        return false;
-    if (&entries != m_store || m_known.size() != entries.sharedTextCount())
-        const_cast<SearchMatcher *>(this)->setStore(&entries);
-    FieldText texts[4];
-    uint32_t shared[4];
-    entries.fieldTexts(entry, m_fields, texts, shared);
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        if (shared[i] != TextPool::npos) {
-            int8_t &known = m_known[shared[i]];
-            if (known == Unknown)
-                known = textMatches(texts[i]) ? Yes : No;
-            if (known == Yes)
-                return true;
-        } else if (textMatches(texts[i])) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool SearchMatcher::textMatches(const FieldText &t) const
-{
-    std::string_view text = t.first;
-    if (!t.second.empty()) {
-        m_joined.assign(t.first);
-        m_joined.append(t.second);
-        text = m_joined;
-    }
-    if (m_asciiTerm) {
-        if (containsFolded(text, m_lowerTerm))
-            return true;
-        if (!hasNonAscii(text) || !lowersIntoAscii(text))
-            return false;
-    } else if (m_caselessTerm) {
-        return text.find(m_lowerTerm) != std::string_view::npos;
-    } else if (!hasNonAscii(text)) {
-        return false;
-    }
-    lowerUtf8(text, m_lowered);
-    return m_lowered.find(m_lowerTerm) != std::string::npos;
-}
-
-// ---- the running search ------------------------------------------------------
-
-PlaylistSearch::PlaylistSearch(const PlaylistSet &set, QObject *parent) : QObject(parent), m_set(set)
-{
-    auto changed = [this] { restart(); };
+    auto changed = [this] {
+        restart();
+        scheduleIndexing();
+    };
     connect(&set, &PlaylistSet::playlistsReset, this, changed);
     connect(&set, &PlaylistSet::playlistInserted, this, changed);
     connect(&set, &PlaylistSet::playlistRemoved, this, changed);
@@ -244,22 +56,59 @@ PlaylistSearch::PlaylistSearch(const PlaylistSet &set, QObject *parent) : QObjec
     connect(&set, &PlaylistSet::entryChanged, this, changed);
 }
 
+void PlaylistSearch::entriesChanged(int playlist, int entry)
+{
+    if (playlist >= 0 && size_t(playlist) < m_indexes.size())
+        m_indexes[size_t(playlist)].truncate(std::max(entry, 0));
+}
+
+SearchIndex &PlaylistSearch::indexOf(int playlist)
+{
+    // Every change to the tabs is signalled, so this only guards against
+    // one that was not: an index never answers for entries it did not read.
+    if (m_indexes.size() != size_t(m_set.count()))
+        m_indexes.assign(size_t(m_set.count()), {});
+    SearchIndex &index = m_indexes[size_t(playlist)];
+    if (index.size() > m_set.entryCount(playlist))
+        index.truncate(0);
+    return index;
+}
+
+qsizetype PlaylistSearch::indexedEntries() const
+{
+    qsizetype n = 0;
+    for (const SearchIndex &i : m_indexes)
+        n += i.size();
+    return n;
+}
+
+size_t PlaylistSearch::indexBytes() const
+{
+    size_t n = m_indexes.capacity() * sizeof(SearchIndex);
+    for (const SearchIndex &i : m_indexes)
+        n += i.bytesUsed();
+    return n;
+}
+
 void PlaylistSearch::start(const QString &text, int playlist)
 {
     m_text = text;
     m_only = playlist;
     ++m_generation;
     m_restartPending = false;
+    m_indexing = true;
     m_hits.clear();
     m_running = false;
     emit hitsReset();
     const SearchQuery query = SearchQuery::parse(text);
     if (query.findsNothing() || m_set.count() == 0) {
-        m_matcher.reset();
+        m_term.reset();
         emit finished();
+        scheduleIndexing();
         return;
     }
-    m_matcher.emplace(query);
+    m_term.emplace(query);
+    m_shared = {};
     m_playlist = m_only >= 0 ? m_only : 0;
     m_entry = 0;
     m_running = true;
@@ -271,15 +120,22 @@ void PlaylistSearch::clear()
 {
     m_text.clear();
     ++m_generation;
-    m_matcher.reset();
+    m_term.reset();
     m_running = false;
+    m_restartPending = false;
     m_hits.clear();
+    m_hits.shrink_to_fit();
+    // The indexes go with the hits: they are worth their memory only while
+    // someone searches.
+    m_indexing = false;
+    m_indexes.assign(size_t(m_set.count()), {});
+    m_shared = {};
     emit hitsReset();
 }
 
 void PlaylistSearch::restart()
 {
-    if (!m_matcher || m_restartPending)
+    if (!m_term || m_restartPending)
         return;
     // One rerun after a burst of changes (a folder scan adds entry by entry).
     m_restartPending = true;
@@ -293,7 +149,7 @@ void PlaylistSearch::restart()
 
 void PlaylistSearch::runSlice()
 {
-    if (!m_running || !m_matcher)
+    if (!m_running || !m_term)
         return;
     QElapsedTimer clock;
     clock.start();
@@ -304,11 +160,16 @@ void PlaylistSearch::runSlice()
         const Playlist &p = m_set.at(m_playlist);
         const EntryStore &entries = p.entries();
         const int n = p.isLoading() ? 0 : entries.size();
+        SearchIndex &index = indexOf(m_playlist);
         while (m_entry < n) {
-            const int end = std::min(n, m_entry + kEntriesPerCheck);
-            for (; m_entry < end; ++m_entry)
-                if (m_matcher->matches(entries, m_entry))
-                    m_hits.push_back({m_playlist, m_entry});
+            const int end = std::min(n, m_entry + kEntriesPerStep);
+            if (index.size() < end)
+                index.extend(entries, end);
+            m_found.clear();
+            index.find(*m_term, m_entry, end, m_shared, m_found);
+            for (const int entry : m_found)
+                m_hits.push_back({m_playlist, entry});
+            m_entry = end;
             if (m_entry < n && clock.elapsed() >= kSliceMs) {
                 outOfTime = true;
                 break;
@@ -317,6 +178,7 @@ void PlaylistSearch::runSlice()
         if (!outOfTime) {
             ++m_playlist;
             m_entry = 0;
+            m_shared = {};
         }
     }
     if (int(m_hits.size()) > firstNew)
@@ -330,6 +192,40 @@ void PlaylistSearch::runSlice()
     }
     m_running = false;
     emit finished();
+    scheduleIndexing();
+}
+
+void PlaylistSearch::scheduleIndexing()
+{
+    if (!m_indexing || m_indexingPending)
+        return;
+    m_indexingPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_indexingPending = false;
+        indexSlice();
+    });
+}
+
+void PlaylistSearch::indexSlice()
+{
+    // A running search builds what it reaches and calls again once done.
+    if (!m_indexing || isRunning())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < m_set.count(); ++i) {
+        const Playlist &p = m_set.at(i);
+        if (p.isLoading())
+            continue;
+        SearchIndex &index = indexOf(i);
+        while (index.size() < p.entryCount()) {
+            index.extend(p.entries(), index.size() + kEntriesPerStep);
+            if (clock.elapsed() >= kSliceMs) {
+                scheduleIndexing();
+                return;
+            }
+        }
+    }
 }
 
 } // namespace tavlo

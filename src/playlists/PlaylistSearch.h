@@ -1,56 +1,16 @@
 #pragma once
 
-#include "EntryStore.h"
-#include "PlaylistEntry.h"
+#include "SearchIndex.h"
 
 #include <QObject>
 #include <QString>
 
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace tavlo {
 
 class PlaylistSet;
-
-// What the user typed into the search box. "title:", "artist:", "album:" or
-// "name:" anywhere in the text (letter case counts, the first of them in that
-// order wins) limits the search to that field, and the term is what follows
-// the text's first ":". Without one, the whole text is looked for in the
-// title, artist, album and file name. The term is lower-cased, not trimmed.
-struct SearchQuery {
-    std::optional<Field> field;
-    QString term;
-
-    static SearchQuery parse(const QString &text);
-    // An empty term finds nothing.
-    bool findsNothing() const { return term.isEmpty(); }
-};
-
-// Whether an entry holds the term, compared on the stored UTF-8 texts: plain
-// ASCII folding where that decides, Unicode lower case where it cannot.
-// Texts an entry shares with others (an album's artist) are looked at once
-// per store.
-class SearchMatcher {
-public:
-    explicit SearchMatcher(const SearchQuery &query);
-    bool matches(const EntryStore &entries, int entry) const;
-
-private:
-    enum : int8_t { Unknown, No, Yes };
-    void setStore(const EntryStore *entries);
-    bool textMatches(const FieldText &text) const;
-
-    std::vector<Field> m_fields;
-    std::string m_lowerTerm; // UTF-8
-    bool m_asciiTerm = true;
-    bool m_caselessTerm = false;
-    const EntryStore *m_store = nullptr;
-    mutable std::vector<int8_t> m_known; // per shared text of m_store
-    mutable std::string m_joined;
-    mutable std::string m_lowered;
-};
 
 struct SearchHit {
     int playlist = -1;
@@ -63,6 +23,11 @@ struct SearchHit {
 // stays responsive on a million entries; hits arrive in playlist and entry
 // order. When the playlists change the search runs again, so a hit always
 // names the entry it found.
+//
+// Each playlist's texts are searched through a SearchIndex, built as the
+// search reaches them and, between searches, in slices of idle time; edits
+// cut an index back to the entry they touched. The indexes live from the
+// first start() to clear().
 class PlaylistSearch : public QObject {
     Q_OBJECT
 public:
@@ -70,9 +35,13 @@ public:
 
     // Starts over for `text` in every playlist, or only in `playlist`.
     void start(const QString &text, int playlist = -1);
+    // Stops, and lets the hits and the indexes go.
     void clear();
 
     const std::vector<SearchHit> &hits() const { return m_hits; }
+    // Entries of every playlist covered by the indexes, and their heap bytes.
+    qsizetype indexedEntries() const;
+    size_t indexBytes() const;
     // Also while a rerun after a change waits to start.
     bool isRunning() const { return m_running || m_restartPending; }
 
@@ -85,12 +54,22 @@ signals:
 private:
     void restart();
     void runSlice();
+    // The playlist's entries changed from `entry` on.
+    void entriesChanged(int playlist, int entry);
+    SearchIndex &indexOf(int playlist);
+    void scheduleIndexing();
+    void indexSlice();
 
     const PlaylistSet &m_set;
     QString m_text;
     int m_only = -1;
-    std::optional<SearchMatcher> m_matcher;
+    std::optional<SearchTerm> m_term;
     std::vector<SearchHit> m_hits;
+    std::vector<SearchIndex> m_indexes; // one per playlist, in tab order
+    SearchIndex::SharedMatches m_shared; // of m_playlist's index
+    std::vector<int> m_found;
+    bool m_indexing = false;
+    bool m_indexingPending = false;
     int m_playlist = 0;
     int m_entry = 0;
     bool m_running = false;
