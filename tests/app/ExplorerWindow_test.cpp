@@ -20,6 +20,7 @@ TEST(ExplorerWindow, ThePaneMovesOutAndBackAndStaysHiddenInVideoMode)
     test::RunningPlayer p("explorer-window");
     MainWindow &w = p.app->mainWindow();
     w.show();
+    w.setVideoMode(false);
     ExplorerWindow &explorer = p.app->folderPane().explorer();
     auto *left = w.findChild<QSplitter *>("LeftPane");
     ASSERT_NE(left, nullptr);
