@@ -185,6 +185,29 @@ constexpr CommandInfo kCommands[] = {
     {C::BookmarkViewer, "Bookmark Viewer", "BookmarkViewer1"},
     {C::OnTopWhilePlaying, "While playing", "Whileplaying1", true},
     {C::VideoSnapshot, "Snapshot ", "Snapshot2"},
+    {C::PaneExpand, "Expand", "Expand1"},
+    {C::PaneCollapse, "Collapse", "Collapse1"},
+    {C::PanePlay, "Play file", "Playfile1"},
+    {C::PaneSendToPlaylist, "Send to playlist", "Sendtoplaylist1"},
+    {C::PaneAddToNewPlaylist, "New Playlist", "NewPlaylist2"},
+    {C::PaneAddToFavorites, "Favorites", "Favorites3"},
+    {C::PaneCut, "Cut", "Cut2"},
+    {C::PaneCopy, "Copy", "Copy2"},
+    {C::PanePaste, "Paste", "Paste2"},
+    {C::PaneDelete, "Delete", "Delete3"},
+    {C::PaneRename, "Rename", "Rename1"},
+    {C::PaneNewFolder, "New Folder", "NewFolder1"},
+    {C::PaneCopyToClipboard, "Copy to clipboard", "Copytoclipboard2"},
+    {C::PaneOpenInExternalApp, "Open in an external App", "OpeninanexternalApp2"},
+    {C::PaneFileLocation, "File Location", "FileLocation2"},
+    {C::PaneProperties, "Properties", "Properties2"},
+    {C::PaneEject, "Eject", "Eject1"},
+    {C::FoldersShowAll, "Show All Folders", "ShowAllFolders1", true},
+    {C::FoldersFilteredOnly, "Show Filtered Folders Only", "ShowFilteredFoldersOnly1", true},
+    {C::FoldersAllButFiltered, "Don't Show Filtered Folders", "DontShowFilteredFolders1", true},
+    {C::AddToFilterList, "Add to Filter List", "AddtoFilterList1"},
+    {C::ChooseFilteredFolders, "Choose Filtered Folders", "ChooseFilteredFolders1"},
+    {C::PaneSingleClick, "Single click", "Singleclick1", true},
 };
 static_assert(std::size(kCommands) == size_t(C::Count_), "every command has its menu item");
 
@@ -288,8 +311,10 @@ constexpr Command kDemoModes[] = {C::PlayFiveSeconds, C::PlayTenSeconds, C::Play
                                   C::PlayOneMinute,   C::PlayTwoMinutes, C::PlayThreeMinutes};
 constexpr Command kAfterPlayback[] = {C::AfterClose,  C::AfterHibernate, C::AfterShutdown,
                                       C::AfterLogOff, C::AfterLock,      C::AfterNothing};
+constexpr Command kFolderModes[] = {C::FoldersShowAll, C::FoldersFilteredOnly, C::FoldersAllButFiltered};
 const CommandGroup kGroups[] = {{kViewStyles, false}, {kLayouts, false},  {kTimeModes, false},
-                                {kPlayModes, true},   {kDemoModes, true}, {kAfterPlayback, false}};
+                                {kPlayModes, true},   {kDemoModes, true}, {kAfterPlayback, false},
+                                {kFolderModes, false}};
 } // namespace
 
 CommandGroup commandGroup(Command c)

@@ -52,6 +52,13 @@ enum class Command {
     OnTopWhilePlaying,
     // The video menu's own snapshot, which needs no playlist.
     VideoSnapshot,
+    // The folder pane's menu, acting on the node it opened on.
+    PaneExpand, PaneCollapse, PanePlay, PaneSendToPlaylist, PaneAddToNewPlaylist, PaneAddToFavorites, PaneCut,
+    PaneCopy, PanePaste, PaneDelete, PaneRename, PaneNewFolder, PaneCopyToClipboard, PaneOpenInExternalApp,
+    PaneFileLocation, PaneProperties, PaneEject,
+    // Its Manage Folders: which folders the tree shows, and the filter list.
+    FoldersShowAll, FoldersFilteredOnly, FoldersAllButFiltered, AddToFilterList, ChooseFilteredFolders,
+    PaneSingleClick,
     Count_
 };
 

@@ -139,6 +139,20 @@ std::vector<MenuItem> makeContext()
     menus.push_back(sub(Dvd, "",
                         cmds({C::DvdRootMenu, C::DvdTitleMenu, C::DvdSubtitleMenu, C::DvdAudioMenu, C::DvdAngleMenu,
                               C::DvdChapterMenu, C::DvdResume, C::DvdNextChapter, C::DvdPreviousChapter})));
+    // The folder pane's: the tabs follow "Add to"'s separator, made as the menu
+    // opens; Eject shows, with the node's name, only for an optical disc.
+    menus.push_back(sub(
+        FolderPane, "",
+        join(cmds({C::PaneExpand, C::PaneCollapse, C::PanePlay, C::PaneSendToPlaylist}),
+             {sub(FolderPaneAddTo, "Add to", {cmd(C::PaneAddToNewPlaylist), cmd(C::PaneAddToFavorites), sep()}),
+              cmd(C::PaneCut), cmd(C::PaneCopy), cmd(C::PanePaste), cmd(C::PaneDelete), cmd(C::PaneRename),
+              cmd(C::PaneNewFolder),
+              sub("FileOperations2", "File Operations", cmds({C::PaneCopyToClipboard, C::PaneOpenInExternalApp})),
+              cmd(C::PaneFileLocation), cmd(C::PaneProperties), cmd(C::PaneEject),
+              sub("ManageFolders1", "Manage Folders",
+                  {cmd(C::FoldersShowAll), cmd(C::FoldersFilteredOnly), cmd(C::FoldersAllButFiltered), sep(),
+                   cmd(C::AddToFilterList), cmd(C::ChooseFilteredFolders)}),
+              cmd(C::PaneSingleClick)})));
     return menus;
 }
 } // namespace

@@ -25,7 +25,7 @@ struct MenuItem {
 std::span<const MenuItem> menuBarLayout();
 // Menus that open elsewhere: the list's entry menu, the list's menu off the
 // entries, the tab menu, the pause button's drop-down, the video panel's
-// menu, the DVD menu list.
+// menu, the DVD menu list, the folder pane's menu.
 std::span<const MenuItem> contextMenuLayout();
 
 namespace menu_id {
@@ -47,6 +47,8 @@ inline constexpr char Video[] = "VideoMenu";
 inline constexpr char Dvd[] = "DVDMenu1";
 inline constexpr char Show[] = "Show1";
 inline constexpr char Layout[] = "Layout1";
+inline constexpr char FolderPane[] = "FolderPaneMenu";
+inline constexpr char FolderPaneAddTo[] = "Addto2";
 } // namespace menu_id
 
 } // namespace tavlo

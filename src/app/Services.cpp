@@ -3,6 +3,7 @@
 #include "app/CommandDispatcher.h"
 #include "app/FileOperations.h"
 #include "app/FavoriteCommands.h"
+#include "app/FolderPaneCommands.h"
 #include "app/HandOverReceiver.h"
 #include "app/PlaybackClock.h"
 #include "app/PlaybackCommands.h"
@@ -20,6 +21,7 @@
 #include "platform/AppPaths.h"
 #include "platform/PowerActions.h"
 #include "platform/ProcessPriority.h"
+#include "playlists/FilteredFolders.h"
 #include "playlists/PlayQueue.h"
 #include "playlists/PlaylistAutosave.h"
 #include "playlists/PlaylistSet.h"
@@ -87,6 +89,12 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
         paths::dataFolder());
     m_playlistEditCommands = std::make_unique<PlaylistEditCommands>(
         PlaylistEditCommands::Parts{*m_commands, *m_options, *m_playlists, *m_playlistCommands, m_selection});
+    m_filteredFolders = std::make_unique<FilteredFolders>(paths::dataFolder() + QStringLiteral("/ffolder"));
+    m_filteredFolders->load();
+    m_folderPaneCommands = std::make_unique<FolderPaneCommands>(
+        FolderPaneCommands::Parts{*m_commands, *m_options, *m_playlists, *m_adder, *m_favoriteCommands,
+                                  *m_filteredFolders, m_prompts,
+                                  [this](const QString &path) { return playFileNow(path); }});
 
     // What follows a start by Next: the silence, the list shown, the row in view.
     connect(m_sequencer.get(), &Sequencer::advanced, this, [this](int playlist, int entry) {
@@ -322,6 +330,11 @@ bool Services::save(QString *error)
     if (!m_favoriteCommands->save(&favoritesError)) {
         ok = false;
         message = message.isEmpty() ? favoritesError : message + u'\n' + favoritesError;
+    }
+    QString filteredError;
+    if (!m_filteredFolders->save(&filteredError)) {
+        ok = false;
+        message = message.isEmpty() ? filteredError : message + u'\n' + filteredError;
     }
     if (error)
         *error = message;

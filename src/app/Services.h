@@ -17,6 +17,8 @@ class EqualizerSettings;
 class FavoriteCommands;
 class FileAdder;
 class FileOperations;
+class FilteredFolders;
+class FolderPaneCommands;
 class HandOverReceiver;
 class Options;
 struct OptionsContext;
@@ -70,6 +72,8 @@ public:
     FileOperations &fileOperations() { return *m_fileOperations; }
     FavoriteCommands &favoriteCommands() { return *m_favoriteCommands; }
     PlaylistEditCommands &playlistEditCommands() { return *m_playlistEditCommands; }
+    FilteredFolders &filteredFolders() { return *m_filteredFolders; }
+    FolderPaneCommands &folderPaneCommands() { return *m_folderPaneCommands; }
 
     // The displayed playlist's selection and the user's voice: plain and
     // headless until a window offers its own (null puts them back).
@@ -138,6 +142,8 @@ private:
     std::unique_ptr<FileOperations> m_fileOperations;
     std::unique_ptr<FavoriteCommands> m_favoriteCommands;
     std::unique_ptr<PlaylistEditCommands> m_playlistEditCommands;
+    std::unique_ptr<FilteredFolders> m_filteredFolders;
+    std::unique_ptr<FolderPaneCommands> m_folderPaneCommands;
     bool m_positionRemembered = false;
     int m_startNice = 0;
     bool m_priorityRefusalSaid = false;

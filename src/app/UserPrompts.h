@@ -20,6 +20,9 @@ public:
     // One existing file the user picks, offered through `filter` (the file
     // dialogs' "Name (*.a *.b);;..." form); empty when they decline.
     virtual QString chooseFile(const QString &caption, const QString &filter) { return {}; }
+    // A line of text the user types, such as a new folder's name, confirmed
+    // with OK; empty when they close the question.
+    virtual QString askText(const QString &caption, const QString &label) { return {}; }
 };
 
 // Without a window nobody can answer: questions are declined, and what

@@ -7,7 +7,7 @@
 namespace tavlo::lng {
 
 namespace {
-constexpr int kCaptioned[] = {2, 3, 4, 5, 10, 11, 12, 16, 18, 19, 21, 22, 23, 24, 25, 27, 28, 29, 33, 35, 36};
+constexpr int kCaptioned[] = {2, 3, 4, 5, 9, 10, 11, 12, 16, 18, 19, 21, 22, 23, 24, 25, 27, 28, 29, 33, 35, 36};
 constexpr const char *kMenuButtons[] = {"FileBtn",     "PlayBtn",  "ViewBtn",    "PlaylistBtn",
                                         "FavoritesBtn", "ToolsBtn", "FiltersBtn", "HelpBtn"};
 
@@ -109,6 +109,9 @@ constexpr CodedKey kCoded[] = {
     {Labels, "L1F31", "TForm31", "Label1", T::Text},
     {Buttons, "B2F31", "TForm31", "Button2", T::Text},
     // Bookmarks
+    {Buttons, "B1F9", "TForm9", "B1F9", T::Text},
+    {Buttons, "B2F9", "TForm9", "B2F9", T::Text},
+    {Buttons, "B3F9", "TForm9", "B3F9", T::Text},
     {Buttons, "B1F35", "TForm35", "B1F35", T::Text},
     {Buttons, "B2F35", "TForm35", "B2F35", T::Text},
     {Buttons, "B3F35", "TForm35", "B3F35", T::Text},

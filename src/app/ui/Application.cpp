@@ -4,6 +4,7 @@
 #include "AudioModule.h"
 #include "FileOperationsModule.h"
 #include "FavoritesModule.h"
+#include "FolderPaneModule.h"
 #include "KeysModule.h"
 #include "MainWindow.h"
 #include "platform/ui/MessageBoxes.h"
@@ -102,6 +103,7 @@ void Application::start()
             m_video->fullscreen().setSidePanel(nullptr);
     });
     m_favorites = std::make_unique<FavoritesModule>(s, w, m_nowPlaying->tray());
+    m_folderPane = std::make_unique<FolderPaneModule>(s, w);
 
     // No parent: the application owns it alone.
     m_globalKeys = makeGlobalKeys();

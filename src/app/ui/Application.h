@@ -10,6 +10,7 @@ namespace tavlo {
 class AudioModule;
 class FileOperationsModule;
 class FavoritesModule;
+class FolderPaneModule;
 class GlobalKeys;
 class KeysModule;
 class Language;
@@ -56,6 +57,7 @@ public:
     AppearanceModule &appearance() { return *m_appearance; }
     KeysModule &keys() { return *m_keys; }
     FavoritesModule &favorites() { return *m_favorites; }
+    FolderPaneModule &folderPane() { return *m_folderPane; }
     // The user-interface language; it exists before the windows are made.
     Language &language() { return *m_language; }
 
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<AppearanceModule> m_appearance;
     std::unique_ptr<PlaylistWindowsModule> m_playlistWindows;
     std::unique_ptr<FavoritesModule> m_favorites;
+    std::unique_ptr<FolderPaneModule> m_folderPane;
     std::unique_ptr<GlobalKeys> m_globalKeys;
     std::unique_ptr<KeysModule> m_keys;
     std::unique_ptr<Language> m_language;

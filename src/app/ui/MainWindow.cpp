@@ -469,6 +469,23 @@ void MainWindow::returnPlaylistArea()
     m_area->giveBack(!m_state->isVideoMode());
 }
 
+QWidget *MainWindow::lendFolderPane()
+{
+    if (m_leftSplit->indexOf(m_folderPane) >= 0)
+        m_leftSizes = m_leftSplit->sizes();
+    return m_folderPane;
+}
+
+void MainWindow::returnFolderPane()
+{
+    if (m_leftSplit->indexOf(m_folderPane) < 0) {
+        m_leftSplit->insertWidget(0, m_folderPane);
+        if (m_leftSizes.size() == m_leftSplit->count())
+            m_leftSplit->setSizes(m_leftSizes);
+    }
+    m_folderPane->setVisible(!m_state->isVideoMode());
+}
+
 QLabel *MainWindow::statusLine() const
 {
     return m_statusBar->statusLine();

@@ -94,6 +94,10 @@ public:
     // given back; visibility is restored as it was.
     QWidget *lendPlaylistArea();
     void returnPlaylistArea();
+    // The folder pane, lent to the Explorer window and given back (hidden
+    // there in video mode).
+    QWidget *lendFolderPane();
+    void returnFolderPane();
     VolumeButtons *volumeButtons() const;
 
     // Asks for the window as a hand-over with "Bring to front" does.
@@ -205,6 +209,7 @@ private:
     NewPlaylistDialog *m_newPlaylistDialog = nullptr; // made when first asked for
     DroppedFiles *m_droppedFiles = nullptr;
 
+    QList<int> m_leftSizes; // the left pane's parts while the folder pane is lent
     int m_wheelRest = 0; // wheel movement short of a whole notch
     bool m_minimized = false;
 };

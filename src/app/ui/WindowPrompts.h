@@ -15,6 +15,7 @@ public:
     bool confirm(const QString &question) override;
     QString chooseFolder(const QString &caption) override;
     QString chooseFile(const QString &caption, const QString &filter) override;
+    QString askText(const QString &caption, const QString &label) override;
 
 private:
     QWidget *m_parent;

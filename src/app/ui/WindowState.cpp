@@ -161,12 +161,15 @@ void WindowState::setVideoMode(bool on)
             m_coverHeight = left->sizes().value(1);
         }
         m_w.playlistArea->hide();
-        m_w.folderPane->hide();
+        // A pane lent to the Explorer window stays shown there.
+        if (m_w.folderPane->window() == m_w.window)
+            m_w.folderPane->hide();
         m_w.cover->hide();
         m_w.mainSplit->handle(1)->hide();
     } else {
         m_w.playlistArea->show();
-        m_w.folderPane->show();
+        if (m_w.folderPane->window() == m_w.window)
+            m_w.folderPane->show();
         m_w.cover->show();
         m_w.mainSplit->handle(1)->show();
         setPaneWidth(m_rememberedLeftWidth);
