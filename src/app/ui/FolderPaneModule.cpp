@@ -1,6 +1,7 @@
 #include "FolderPaneModule.h"
 
 #include "ExplorerWindow.h"
+#include "FolderPane.h"
 #include "FolderPaneMenu.h"
 #include "FolderTreeView.h"
 #include "MainWindow.h"
@@ -12,6 +13,7 @@
 #include "playlists/ui/FilteredFoldersWindow.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QMenu>
 
 namespace tavlo {
@@ -36,6 +38,14 @@ FolderPaneModule::FolderPaneModule(Services &services, MainWindow &window) : Fea
             m_view->setFilter(this->services().filteredFolders().filter());
     });
     bindExplorer();
+
+    FolderPane &pane = window.folderPane();
+    attach(&pane);
+    connect(&pane, &FolderPane::menuRequested, this, &FolderPaneModule::openMenu);
+    connect(&pane, &FolderPane::renameRequested, this, &FolderPaneModule::rename);
+    // Keys and the dispatcher act on the selected node, not only the menu.
+    connect(pane.selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, &pane] { this->services().folderPaneCommands().setNode(pane.currentNode()); });
 }
 
 FolderPaneModule::~FolderPaneModule()

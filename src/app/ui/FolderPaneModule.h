@@ -17,11 +17,8 @@ class FolderTreeView;
 
 // The folder pane's menu and what hangs off it: the filtered-folders window,
 // and the Explorer window the pane moves into (View ▸ Show ▸ Explorer).
-// The tree joins through attach() and three signals:
-//
-//     module.attach(tree);
-//     connect(tree, &Tree::menuRequested, &module, &FolderPaneModule::openMenu);
-//     connect(tree, &Tree::renameRequested, &module, &FolderPaneModule::rename);
+// It joins the main window's pane at once; attach() hands the commands
+// another tree (tests).
 class FolderPaneModule : public FeatureModule {
 public:
     FolderPaneModule(Services &services, MainWindow &window);

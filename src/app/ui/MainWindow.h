@@ -96,6 +96,7 @@ public:
     void returnPlaylistArea();
     // The folder pane, lent to the Explorer window and given back (hidden
     // there in video mode).
+    FolderPane &folderPane() const { return *m_folderPane; }
     QWidget *lendFolderPane();
     void returnFolderPane();
     VolumeButtons *volumeButtons() const;
