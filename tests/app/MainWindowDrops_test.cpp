@@ -11,6 +11,7 @@
 #include "playlists/PlayQueue.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "support/FolderPaneSteps.h"
 #include "support/TestUtil.h"
 #include "video/ui/VideoPanel.h"
 
@@ -95,29 +96,6 @@ QString mediaFolder(const QString &name)
 
 // Opens the folder pane from its "/" root down to `folder`, each level as its
 // listing arrives, and gives the folder's node; invalid when a level never shows.
-QPersistentModelIndex openInPane(QTreeView *pane, const QString &folder)
-{
-    QAbstractItemModel *m = pane->model();
-    QPersistentModelIndex at = m->index(m->rowCount() - 1, 0);
-    if (at.data(FolderTree::PathRole).toString() != QLatin1String("/"))
-        return {};
-    for (const QString &name : folder.split(u'/', Qt::SkipEmptyParts)) {
-        pane->expand(at);
-        QPersistentModelIndex next;
-        test::waitFor([&] {
-            for (int r = 0; r < m->rowCount(at) && !next.isValid(); ++r)
-                if (m->index(r, 0, at).data().toString() == name)
-                    next = m->index(r, 0, at);
-            return next.isValid();
-        });
-        if (!next.isValid())
-            return {};
-        at = next;
-    }
-    pane->expand(at);
-    return at;
-}
-
 void dropOn(QWidget *target, QPoint at, const QMimeData &data)
 {
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -329,7 +307,7 @@ TEST(MainWindowDrops, AFileDraggedFromTheFolderPaneOnTheDisplayIsAskedAboutAndAd
     const int p = f.set.createPlaylist();
     f.window->activateWindow();
     QTreeView *pane = f.folders();
-    const QPersistentModelIndex folder = openInPane(pane, media);
+    const QPersistentModelIndex folder = test::openInPane(pane, media);
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(test::waitFor([&] { return pane->model()->rowCount(folder) == 1; }));
     const QModelIndex song = pane->model()->index(0, 0, folder);

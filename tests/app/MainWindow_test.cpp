@@ -12,6 +12,7 @@
 #include "playlists/ui/PlaylistListModel.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "support/FolderPaneSteps.h"
 #include "support/TestUtil.h"
 
 #include <QAbstractButton>
@@ -89,29 +90,6 @@ struct Fixture {
 
 // Opens the folder pane from its "/" root down to `folder`, each level as its
 // listing arrives, and gives the folder's node; invalid when a level never shows.
-QPersistentModelIndex openInPane(QTreeView *pane, const QString &folder)
-{
-    QAbstractItemModel *m = pane->model();
-    QPersistentModelIndex at = m->index(m->rowCount() - 1, 0);
-    if (at.data(FolderTree::PathRole).toString() != QLatin1String("/"))
-        return {};
-    for (const QString &name : folder.split(u'/', Qt::SkipEmptyParts)) {
-        pane->expand(at);
-        QPersistentModelIndex next;
-        test::waitFor([&] {
-            for (int r = 0; r < m->rowCount(at) && !next.isValid(); ++r)
-                if (m->index(r, 0, at).data().toString() == name)
-                    next = m->index(r, 0, at);
-            return next.isValid();
-        });
-        if (!next.isValid())
-            return {};
-        at = next;
-    }
-    pane->expand(at);
-    return at;
-}
-
 } // namespace
 
 TEST(MainWindow, FirstStartUsesTheDefaults)
@@ -330,7 +308,7 @@ TEST(MainWindow, FolderPaneListsMediaFilesAndPlaysTheActivatedOne)
     Fixture f("[Associations]\r\naExt=*.wav; *.flac\r\nvExt=*.mkv\r\n");
     f.show();
     QAbstractItemModel *tree = f.folders()->model();
-    const QPersistentModelIndex folder = openInPane(f.folders(), media);
+    const QPersistentModelIndex folder = test::openInPane(f.folders(), media);
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(test::waitFor([&] { return tree->rowCount(folder) == 2; }, 5000)) << tree->rowCount(folder);
     QStringList shown;
