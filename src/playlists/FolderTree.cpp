@@ -5,6 +5,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
 
 namespace tavlo {
 
@@ -41,23 +43,37 @@ void renumber(Nodes &nodes, int from = 0)
 
 } // namespace
 
+// Where listings post what they found. The tree lets go of it when it goes,
+// so a listing stuck on a dead mount outlives the tree (and the exit) harmlessly.
+struct FolderTree::Inbox {
+    std::mutex mutex;
+    FolderTree *tree = nullptr;
+
+    void post(std::function<void(FolderTree &)> deliver)
+    {
+        const std::lock_guard lock(mutex);
+        // Posted under the lock: the tree cannot go in between, and what is
+        // still queued when it goes goes with it.
+        if (FolderTree *t = tree)
+            QMetaObject::invokeMethod(t, [t, deliver = std::move(deliver)] { deliver(*t); }, Qt::QueuedConnection);
+    }
+};
+
 FolderTree::FolderTree(Sources sources, QObject *parent) : QAbstractItemModel(parent), m_sources(std::move(sources))
 {
     if (!m_sources.roots)
         m_sources.roots = [] { return folderRoots(currentRootPlaces()); };
     if (!m_sources.lister)
         m_sources.lister = listFolderOnDisk;
-    // A folder on a slow disk or a stalled network share holds one thread;
-    // the others go on listing.
-    m_pool.setMaxThreadCount(4);
+    m_inbox = std::make_shared<Inbox>();
+    m_inbox->tree = this;
     buildRoots(m_sources.roots());
 }
 
 FolderTree::~FolderTree()
 {
-    // Results are posted to this object: no worker may outlive it.
-    m_pool.clear();
-    m_pool.waitForDone();
+    const std::lock_guard lock(m_inbox->mutex);
+    m_inbox->tree = nullptr;
 }
 
 FolderTree::Node *FolderTree::nodeOf(const QModelIndex &index) const
@@ -279,16 +295,17 @@ void FolderTree::startListing(Node *node)
         const QModelIndex at = indexOf(node);
         emit dataChanged(at, at, {ListingRole});
     }
-    m_pool.start([this, id = node->id, serial = node->serial, path = node->path, lister = m_sources.lister,
-                  rules = m_rules] {
+    // A thread of its own: a folder on a stalled network share holds only it.
+    std::thread([inbox = m_inbox, id = node->id, serial = node->serial, path = node->path,
+                 lister = m_sources.lister, rules = m_rules] {
         const FolderContents contents = lister(path);
         QList<FolderChild> children;
         if (contents.ok)
             children = folderChildren(path, contents.entries, rules);
-        QMetaObject::invokeMethod(
-            this, [this, id, serial, path, ok = contents.ok, children] { applyListing(id, serial, path, ok, children); },
-            Qt::QueuedConnection);
-    });
+        inbox->post([id, serial, path, ok = contents.ok, children](FolderTree &tree) {
+            tree.applyListing(id, serial, path, ok, children);
+        });
+    }).detach();
 }
 
 void FolderTree::removeChildren(Node *node, int first, int last)

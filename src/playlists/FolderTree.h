@@ -6,7 +6,6 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -93,7 +92,8 @@ private:
     QHash<quint64, Node *> m_nodes;
     quint64 m_nextId = 1;
     quint64 m_nextSerial = 1;
-    QThreadPool m_pool;
+    struct Inbox;
+    std::shared_ptr<Inbox> m_inbox;
 };
 
 } // namespace tavlo

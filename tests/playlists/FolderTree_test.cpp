@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QCoreApplication>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QUrl>
@@ -199,7 +200,7 @@ TEST(FolderTree, ASlowFolderHoldsNothingElseUpAndItsLateResultsAreDropped)
         return FolderContents{true, {{"new.mp3", false}}};
     };
     FolderTree tree(rootedAt(dir, lister));
-    // Goes before the tree, which waits for its workers: none may be left hanging, whatever fails.
+    // No worker may be left hanging, whatever fails.
     struct Releaser {
         QSemaphore &s;
         ~Releaser() { s.release(10); }
@@ -235,6 +236,37 @@ TEST(FolderTree, ASlowFolderHoldsNothingElseUpAndItsLateResultsAreDropped)
     release.release();
     ASSERT_TRUE(test::waitFor([&] { return !dropped.isEmpty(); }));
     EXPECT_EQ(tree.rowCount(tree.index(0, 0)), 0);
+}
+
+TEST(FolderTree, GoesAtOnceWhileAListingHangsAndTheLateResultReachesNobody)
+{
+    const QString dir = test::freshDir("tree-gone");
+    ASSERT_TRUE(QDir(dir).mkdir("stalled"));
+    // Shared: the hanging listing outlives the tree, and this test's frame too.
+    struct Hang {
+        QSemaphore entered, release, returned;
+    };
+    auto hang = std::make_shared<Hang>();
+    FolderLister lister = [hang](const QString &folder) {
+        if (!folder.endsWith("/stalled"))
+            return listFolderOnDisk(folder);
+        hang->entered.release();
+        hang->release.acquire();
+        hang->returned.release();
+        return FolderContents{true, {{"late.mp3", false}}};
+    };
+    {
+        FolderTree tree(rootedAt(dir, lister));
+        tree.setExtensions("*.mp3", "");
+        const QModelIndex root = tree.index(0, 0);
+        ASSERT_TRUE(listAndWait(tree, root));
+        tree.list(child(tree, root, "stalled"));
+        ASSERT_TRUE(test::waitFor([&] { return hang->entered.available() == 1; }));
+    } // a tree that waited for its listings would hang here, as an exit would on a dead share
+    hang->release.release();
+    ASSERT_TRUE(test::waitFor([&] { return hang->returned.available() == 1; }));
+    // What it posts now has no tree to reach; the events run without one.
+    QCoreApplication::processEvents();
 }
 
 TEST(FolderTree, AFolderThatCannotBeListedLosesItsButtonUnlessItIsARoot)
