@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
-#include <QStorageInfo>
+#include <QDirIterator>
 
 #include <algorithm>
 
@@ -118,19 +118,77 @@ QList<FolderRoot> folderRoots(const RootPlaces &places)
     return roots;
 }
 
-QList<VolumeInfo> mountedVolumes()
+namespace {
+
+// The mount table writes a space, tab, newline or backslash as \ooo (octal);
+// udev's label links write such bytes as \xhh (hex).
+QString unescaped(const QByteArray &field, bool hex)
+{
+    const int digits = hex ? 2 : 3;
+    const int lead = hex ? 2 : 1; // "\x" or "\"
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + lead + digits <= field.size() && (!hex || field[i + 1] == 'x')) {
+            bool ok = false;
+            const int code = field.mid(i + lead, digits).toInt(&ok, hex ? 16 : 8);
+            if (ok && code < 256) {
+                out.append(char(code));
+                i += lead + digits - 1;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return QFile::decodeName(out);
+}
+
+// Device node -> label, from the links udev keeps.
+QHash<QString, QString> deviceLabels()
+{
+    QHash<QString, QString> labels;
+    QDirIterator links(QStringLiteral("/dev/disk/by-label"), QDir::Files | QDir::System);
+    while (links.hasNext()) {
+        links.next();
+        const QString node = links.fileInfo().canonicalFilePath();
+        if (!node.isEmpty())
+            labels.insert(node, unescaped(QFile::encodeName(links.fileName()), true));
+    }
+    return labels;
+}
+
+} // namespace
+
+QList<VolumeInfo> parseMountTable(const QByteArray &table, const QHash<QString, QString> &labels)
 {
     QList<VolumeInfo> out;
-    for (const QStorageInfo &storage : QStorageInfo::mountedVolumes()) {
+    for (const QByteArray &line : table.split('\n')) {
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 6 || dash + 2 >= fields.size())
+            continue;
         VolumeInfo volume;
-        volume.rootPath = storage.rootPath();
-        volume.device = QFile::decodeName(storage.device());
-        volume.fsType = storage.fileSystemType();
-        volume.displayName = storage.displayName();
-        volume.ready = storage.isValid() && storage.isReady();
-        volume.removableDevice = isRemovableBlockDevice(volume.device);
+        volume.rootPath = unescaped(fields[4], false);
+        volume.fsType = fields[dash + 1];
+        volume.device = unescaped(fields[dash + 2], false);
+        if (volume.device.startsWith(QLatin1String("/dev/"))) {
+            const QString node = QFileInfo(volume.device).canonicalFilePath();
+            volume.displayName = labels.value(node.isEmpty() ? volume.device : node);
+        }
         out.append(volume);
     }
+    return out;
+}
+
+QList<VolumeInfo> mountedVolumes()
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    QList<VolumeInfo> out = parseMountTable(table.readAll(), deviceLabels());
+    for (VolumeInfo &volume : out)
+        volume.removableDevice = isRemovableBlockDevice(volume.device);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,11 @@ QList<FolderRoot> folderRoots(const RootPlaces &places);
 
 // Whether a file system type is reached over the network.
 bool isNetworkFileSystem(const QByteArray &fsType);
+
+// The volumes a mount table (/proc/self/mountinfo's text) names, with their
+// labels from `labels` (device node -> label). Nothing is asked of the file
+// systems themselves: a stalled network share cannot hold this up.
+QList<VolumeInfo> parseMountTable(const QByteArray &table, const QHash<QString, QString> &labels = {});
 
 // The mounted volumes now, and the places of this user and machine.
 QList<VolumeInfo> mountedVolumes();

@@ -376,6 +376,33 @@ TEST(FolderTree, RootsComeFromHomeTheUserFoldersTheBrowsableVolumesAndSlashLast)
                                                       {"/", "/", FolderNodeKind::Drive}}));
 }
 
+TEST(FolderTree, VolumesComeFromTheMountTableAsItIsWritten)
+{
+    const QByteArray table = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/nosuch-root rw\n"
+                             "40 22 0:5 / /proc rw - proc proc rw\n"
+                             "51 22 8:17 / /media/u/My\\040Disk rw,nosuid shared:7 master:2 - vfat /dev/nosuch-sdb1 rw\n"
+                             "52 22 0:60 / /mnt/share\\134x rw - cifs //server/My\\040Share rw\n"
+                             "broken line\n";
+    const QList<VolumeInfo> volumes = parseMountTable(table, {{"/dev/nosuch-sdb1", "Holiday Stick"}});
+    ASSERT_EQ(volumes.size(), 4);
+    EXPECT_EQ(volumes[0].rootPath, "/");
+    EXPECT_EQ(volumes[0].fsType, "ext4");
+    EXPECT_EQ(volumes[1].fsType, "proc");
+    EXPECT_EQ(volumes[2].rootPath, "/media/u/My Disk");
+    EXPECT_EQ(volumes[2].device, "/dev/nosuch-sdb1");
+    EXPECT_EQ(volumes[2].displayName, "Holiday Stick");
+    EXPECT_EQ(volumes[3].rootPath, "/mnt/share\\x");
+    EXPECT_EQ(volumes[3].device, "//server/My Share");
+    EXPECT_TRUE(volumes[3].displayName.isEmpty());
+
+    const QList<FolderRoot> roots = folderRoots({"/home/u", "u", {}, volumes});
+    const QList<FolderRoot> expected{{"/home/u", "u", FolderNodeKind::Home},
+                                     {"/media/u/My Disk", "Holiday Stick", FolderNodeKind::Removable},
+                                     {"/mnt/share\\x", "share\\x", FolderNodeKind::Network},
+                                     {"/", "/", FolderNodeKind::Drive}};
+    EXPECT_EQ(roots, expected);
+}
+
 TEST(FolderTree, NewRootsSlotInAndGoneOnesLeaveWhileTheOthersKeepTheirRows)
 {
     const QString home = test::freshDir("tree-roots-home");
