@@ -79,14 +79,14 @@ void FolderPaneModule::bindExplorer()
 {
     m_explorer = std::make_unique<ExplorerWindow>(&window());
     handle(Command::ShowExplorer, [this] {
-        if (m_explorer->pane()) {
+        if (m_explorer->panel()) {
             m_explorer->close();
             return;
         }
-        m_explorer->showPane(window().lendFolderPane());
+        m_explorer->showPanel(window().lendFolderPane());
         window().action(Command::ShowExplorer)->setChecked(true);
     });
-    QObject::connect(m_explorer.get(), &ExplorerWindow::paneReleased, this, [this] {
+    QObject::connect(m_explorer.get(), &ExplorerWindow::panelReleased, this, [this] {
         window().returnFolderPane();
         window().action(Command::ShowExplorer)->setChecked(false);
     });

@@ -1,40 +1,21 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
-
-class QVBoxLayout;
+#include "platform/ui/PanelWindow.h"
 
 namespace tavlo {
 
 // The detached playlist window ("Playlist"): holds the main window's playlist
-// panel while the user shows the playlist on its own. Closing or destroying
-// it hands the panel back through panelReleased.
-class PlaylistWindow : public QWidget {
+// panel while the user shows the playlist on its own. Whoever hears
+// panelReleased puts the panel back (hidden there in video mode) and
+// unchecks View > Show > Playlist.
+class PlaylistWindow : public PanelWindow {
     Q_OBJECT
 public:
-    explicit PlaylistWindow(QWidget *parent = nullptr);
-    ~PlaylistWindow() override;
-
-    // Moves `panel` into the window, makes it visible and shows the window.
-    void showPanel(QWidget *panel);
-    QWidget *panel() const { return m_panel; }
-
-signals:
-    // The window let go of the panel: it is hidden and has no parent. The
-    // receiver puts it back into the main window (and hides it there in video
-    // mode) and unchecks View > Show > Playlist. Also sent from the destructor,
-    // so destroy this window while the receiver still exists.
-    void panelReleased(QWidget *panel);
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    void release();
-
-    QVBoxLayout *m_layout = nullptr;
-    QPointer<QWidget> m_panel;
+    explicit PlaylistWindow(QWidget *parent = nullptr)
+        : PanelWindow(QStringLiteral("TForm37"), QStringLiteral("Playlist"), {450, 500},
+                      Qt::Tool | Qt::WindowStaysOnTopHint, parent)
+    {
+    }
 };
 
 } // namespace tavlo

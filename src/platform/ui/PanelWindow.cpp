@@ -1,26 +1,28 @@
-#include "PlaylistWindow.h"
+#include "PanelWindow.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
 namespace tavlo {
 
-PlaylistWindow::PlaylistWindow(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+PanelWindow::PanelWindow(const QString &objectName, const QString &caption, QSize size, Qt::WindowFlags flags,
+                         QWidget *parent)
+    : QWidget(parent, flags)
 {
-    setObjectName(QStringLiteral("TForm37"));
-    setWindowTitle(QStringLiteral("Playlist"));
+    setObjectName(objectName);
+    setWindowTitle(caption);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    resize(450, 500);
+    resize(size);
 }
 
-PlaylistWindow::~PlaylistWindow()
+PanelWindow::~PanelWindow()
 {
     // The panel belongs to the main window: it must not die with this one.
     release();
 }
 
-void PlaylistWindow::showPanel(QWidget *panel)
+void PanelWindow::showPanel(QWidget *panel)
 {
     if (panel && panel != m_panel) {
         release();
@@ -34,7 +36,7 @@ void PlaylistWindow::showPanel(QWidget *panel)
     activateWindow();
 }
 
-void PlaylistWindow::release()
+void PanelWindow::release()
 {
     if (!m_panel)
         return;
@@ -46,7 +48,7 @@ void PlaylistWindow::release()
     emit panelReleased(panel);
 }
 
-void PlaylistWindow::closeEvent(QCloseEvent *event)
+void PanelWindow::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
     if (event->isAccepted())
