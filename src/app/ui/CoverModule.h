@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FeatureModule.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+namespace tavlo {
+
+class PictureBox;
+
+// The cover pane beside the folder tree: the album picture of the playing
+// track (when it starts), or of the selected entry (when "Show cover when an
+// item is selected" is on); the logo while covers are off or nothing plays.
+// A folder is searched and its picture decoded on a worker thread, so a slow
+// share never holds up the window; only the latest request is shown.
+class CoverModule : public FeatureModule {
+public:
+    CoverModule(Services &services, MainWindow &window);
+    ~CoverModule() override;
+
+    enum class Source { Playing, Selected, Logo };
+    void showCover(Source source);
+
+    // The picture file the pane shows (empty for the logo or nothing found).
+    QString shownFile() const { return m_shownFile; }
+
+private:
+    QString folderFor(Source source) const;
+    void showLogo();
+    void found(int request, const QString &file, const QImage &image);
+
+    PictureBox *m_pane = nullptr;
+    QString m_shownFile;
+    int m_request = 0;
+    // What the workers' answers reach; gone with the module.
+    std::shared_ptr<CoverModule *> m_alive;
+};
+
+} // namespace tavlo
