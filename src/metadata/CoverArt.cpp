@@ -1,5 +1,7 @@
 #include "metadata/CoverArt.h"
 
+#include "metadata/Id3v2Tag.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -50,6 +52,15 @@ QString findCoverFile(const QString &folder)
         if (!group.isEmpty())
             return dir.filePath(group.first());
     return {};
+}
+
+QByteArray embeddedCoverPicture(const QString &trackFile)
+{
+    Id3v2Tag tag;
+    if (trackFile.isEmpty() || tag.loadFromFile(trackFile) != Id3v2Tag::LoadResult::Loaded)
+        return {};
+    const std::optional<Id3v2Picture> picture = tag.getUnicodeCoverPicture(tag.frameExists("APIC"));
+    return picture ? picture->data : QByteArray();
 }
 
 } // namespace tavlo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,10 @@ namespace tavlo {
 // qualifies: the first file of each extension in the same order.
 // Extensions compare caselessly. An empty result means no picture.
 QString findCoverFile(const QString &folder);
+
+// The picture stored in a track's own tag (an ID3v2 APIC frame), as the
+// encoded image bytes; empty when it has none.
+QByteArray embeddedCoverPicture(const QString &trackFile);
 
 // The extensions searched, in order.
 const QStringList &coverExtensions();

@@ -1,11 +1,13 @@
 // The cover pane in the running player: real pictures in generated folders,
 // real tones played through the audio engine, the options as the user sets them.
+#include "app/Mpris.h"
 #include "app/Services.h"
 #include "app/ui/Application.h"
 #include "app/ui/CoverModule.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PictureBox.h"
 #include "metadata/FileAdder.h"
+#include "metadata/Id3v2Tag.h"
 #include "playback/Player.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
@@ -13,8 +15,10 @@
 #include "support/RunningPlayer.h"
 #include "support/TestUtil.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +27,8 @@ using namespace tavlo;
 namespace {
 
 // Three folders, each with a tone: one with cover.jpg (24x16) beside a back
-// picture, one with FRONT.PNG (40x8), one with no picture.
+// picture, one with FRONT.PNG (40x8), one with no picture; and a folder
+// whose one track holds a 12x34 picture in its tag.
 struct Folders {
     QString dir = test::freshDir("cover-pane");
     QStringList tones;
@@ -42,7 +47,23 @@ struct Folders {
         picture("a/back.jpg", {50, 50}, Qt::red);
         picture("a/cover.jpg", {24, 16}, Qt::green);
         picture("b/FRONT.PNG", {40, 8}, Qt::blue);
+        // A folder with no picture file, its track carrying one in its tag.
+        QDir().mkpath(dir + "/d");
+        tagged = dir + "/d/tagged.mp3";
+        EXPECT_TRUE(test::makeTone(tagged, 1.0, 440));
+        QImage inTag(12, 34, QImage::Format_RGB32);
+        inTag.fill(Qt::yellow);
+        Id3v2Picture stored;
+        QBuffer buffer(&stored.data);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(inTag.save(&buffer, "PNG"));
+        stored.mimeType = QStringLiteral("image/png");
+        Id3v2Tag tag;
+        tag.loadFromFile(tagged);
+        EXPECT_TRUE(tag.setUnicodeCoverPicture(stored));
+        EXPECT_EQ(tag.saveToFile(tagged), Id3v2Tag::SaveResult::Written);
     }
+    QString tagged;
 };
 
 struct CoverPlayer : test::RunningPlayer {
@@ -96,6 +117,8 @@ TEST(CoverModule, ThePlayingTracksCoverFollowsPlaybackAndStopBringsTheLogo)
     ASSERT_TRUE(p.playing(f.tones[0]));
     EXPECT_TRUE(p.shows({24, 16})) << "cover.jpg, not back.jpg";
     EXPECT_EQ(p.app->cover().shownFile(), f.dir + "/a/cover.jpg");
+    auto artUrl = [&p] { return p.app->mpris().metadata().value(QStringLiteral("mpris:artUrl")).toString(); };
+    EXPECT_EQ(artUrl(), QUrl::fromLocalFile(f.dir + "/a/cover.jpg").toString());
 
     p.perform(Command::Next);
     ASSERT_TRUE(p.playing(f.tones[1]));
@@ -105,6 +128,7 @@ TEST(CoverModule, ThePlayingTracksCoverFollowsPlaybackAndStopBringsTheLogo)
     ASSERT_TRUE(p.playing(f.tones[2]));
     EXPECT_TRUE(p.showsNothing()) << "nothing found: the pane stays empty, no logo";
     EXPECT_TRUE(p.app->cover().shownFile().isEmpty());
+    EXPECT_TRUE(artUrl().isEmpty()) << "no picture, no art";
 
     p.perform(Command::Previous);
     ASSERT_TRUE(p.playing(f.tones[1]));
@@ -129,7 +153,7 @@ TEST(CoverModule, TheSelectedEntrysCoverOnlyWithTheSecondOption)
 {
     Folders f;
     CoverPlayer p;
-    p.add(f.tones);
+    p.add(f.tones + QStringList{f.tagged});
     p.options().setFlag(opt::Playlist_SCover1, true);
     PlaylistSelection &selection = p.app->services().selection();
 
@@ -143,6 +167,9 @@ TEST(CoverModule, TheSelectedEntrysCoverOnlyWithTheSecondOption)
     EXPECT_TRUE(p.shows({40, 8}));
     selection.selectRow(2);
     EXPECT_TRUE(p.showsNothing());
+    selection.selectRow(3);
+    EXPECT_TRUE(p.shows({12, 34})) << "no picture file: the track's own picture";
+    EXPECT_TRUE(p.app->cover().shownFile().isEmpty());
     selection.selectRow(0);
     EXPECT_TRUE(p.shows({24, 16}));
 

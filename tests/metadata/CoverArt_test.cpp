@@ -1,4 +1,6 @@
 #include "metadata/CoverArt.h"
+#include "metadata/Id3v2Tag.h"
+#include "support/TestUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +54,25 @@ TEST(CoverArt, FoldersNotSearched)
     EXPECT_TRUE(findCoverFile(dir.path()).isEmpty());
     EXPECT_TRUE(findCoverFile(dir.filePath(QStringLiteral("gone"))).isEmpty());
     EXPECT_TRUE(findCoverFile(QString()).isEmpty());
+}
+
+TEST(CoverArt, EmbeddedPictureFromTheTrackTag)
+{
+    const QString dir = test::freshDir("cover-embedded");
+    const QString plain = dir + "/plain.mp3", tagged = dir + "/tagged.mp3";
+    ASSERT_TRUE(test::makeTone(plain, 0.5, 440));
+    ASSERT_TRUE(QFile::copy(plain, tagged));
+    Id3v2Picture picture;
+    picture.data = QByteArray("\x89PNG\r\n\x1a\nnot really", 18);
+    picture.mimeType = QStringLiteral("image/png");
+    Id3v2Tag tag;
+    tag.loadFromFile(tagged);
+    ASSERT_TRUE(tag.setUnicodeCoverPicture(picture));
+    ASSERT_EQ(tag.saveToFile(tagged), Id3v2Tag::SaveResult::Written);
+
+    EXPECT_EQ(embeddedCoverPicture(tagged), picture.data);
+    EXPECT_TRUE(embeddedCoverPicture(plain).isEmpty());
+    EXPECT_TRUE(embeddedCoverPicture(dir + "/missing.mp3").isEmpty());
 }
 
 } // namespace

@@ -124,6 +124,7 @@ void Application::start()
     connect(&m_instance, &SingleInstance::received, &s.receiver(), &HandOverReceiver::handle);
     m_mpris = std::make_unique<Mpris>(s);
     connect(m_mpris.get(), &Mpris::raiseRequested, &w, &MainWindow::bringToFront);
+    m_cover->setPlayingCoverListener([this](const QString &file) { m_mpris->setArtFile(file); });
 
     m_nowPlaying->tray().showMainWindowAtStart();
     if (splash) {

@@ -60,6 +60,7 @@ public:
     FavoritesModule &favorites() { return *m_favorites; }
     FolderPaneModule &folderPane() { return *m_folderPane; }
     CoverModule &cover() { return *m_cover; }
+    Mpris &mpris() { return *m_mpris; }
     // The user-interface language; it exists before the windows are made.
     Language &language() { return *m_language; }
 

@@ -44,17 +44,18 @@ void CoverModule::showCover(Source source)
     if (!m_pane || playlists().count() == 0)
         return;
     const int request = ++m_request;
-    m_shownFile.clear();
+    m_requestSource = source;
+    setShownFile({});
     if (source == Source::Logo || !options().flag(opt::Playlist_SCover1))
         return showLogo();
     m_pane->setPicture({});
-    const QString folder = folderFor(source);
-    if (folder.isEmpty())
+    const QString track = trackFor(source);
+    if (track.isEmpty())
         return;
     std::weak_ptr<CoverModule *> alive = m_alive;
-    QThreadPool::globalInstance()->start([alive, folder, request] {
-        const QString file = findCoverFile(folder);
-        const QImage image = file.isEmpty() ? QImage() : QImage(file);
+    QThreadPool::globalInstance()->start([alive, track, request] {
+        const QString file = findCoverFile(QFileInfo(track).absolutePath());
+        const QImage image = file.isEmpty() ? QImage::fromData(embeddedCoverPicture(track)) : QImage(file);
         // The answer runs on the window's thread, where the module is deleted.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [alive, file, image, request] {
             if (const auto module = alive.lock(); module && *module)
@@ -63,7 +64,7 @@ void CoverModule::showCover(Source source)
     });
 }
 
-QString CoverModule::folderFor(Source source) const
+QString CoverModule::trackFor(Source source) const
 {
     const PlaylistSet &set = playlists();
     QString path;
@@ -75,7 +76,15 @@ QString CoverModule::folderFor(Source source) const
     // The file the player opened: the list's playing index may follow it only later.
     if (path.isEmpty() && player().isActive())
         path = player().playingFile();
-    return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+    // A stream's address has no folder to look in.
+    return path.contains(QLatin1String("://")) ? QString() : path;
+}
+
+void CoverModule::setShownFile(const QString &file)
+{
+    m_shownFile = file;
+    if (m_playingCoverListener && m_requestSource != Source::Selected)
+        m_playingCoverListener(file);
 }
 
 void CoverModule::showLogo()
@@ -89,7 +98,7 @@ void CoverModule::found(int request, const QString &file, const QImage &image)
     // A later request (a newer track, another row, the logo) has the pane now.
     if (request != m_request || image.isNull())
         return;
-    m_shownFile = file;
+    setShownFile(file);
     m_pane->setPicture(QPixmap::fromImage(image));
 }
 
