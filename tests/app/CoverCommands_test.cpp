@@ -3,6 +3,7 @@
 #include "app/CommandDispatcher.h"
 #include "app/CoverCommands.h"
 #include "app/Services.h"
+#include "app/UserPrompts.h"
 #include "platform/AppPaths.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/Options.h"
@@ -59,6 +60,13 @@ TEST(CoverAddresses, CoverSearchEncodesArtistAndAlbum)
     EXPECT_EQ(url.path(), QStringLiteral("/"));
 }
 
+struct KeptErrors final : UserPrompts {
+    QStringList errors;
+    void refuse(const QString &) override {}
+    void error(const QString &text, const QString &) override { errors << text; }
+    bool confirm(const QString &) override { return false; }
+};
+
 class CoverCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -69,7 +77,9 @@ protected:
             opened << address;
             return failure;
         });
+        s->setPrompts(&prompts);
     }
+    void TearDown() override { s->setPrompts(nullptr); }
     void add(const QString &artist, const QString &album, const QString &title)
     {
         TrackInfo info = TrackInfo::forFile(QStringLiteral("/music/%1/%2.mp3").arg(album, title));
@@ -79,6 +89,7 @@ protected:
         s->playlists().addEntry(info);
     }
 
+    KeptErrors prompts;
     std::unique_ptr<Services> s;
     QStringList opened;
     QString failure;
@@ -108,6 +119,17 @@ TEST_F(CoverCommandsTest, TheFirstSelectedEntryIsLookedUp)
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], lyricsAddress(QStringLiteral("Old Band"), QStringLiteral("Hit & Run")));
     EXPECT_EQ(opened[1], coverSearchAddress(QStringLiteral("Old Band"), QStringLiteral("New Songs")));
+}
+
+TEST_F(CoverCommandsTest, AnOpenerThatFailsIsToldToTheUser)
+{
+    s->playlists().createPlaylist();
+    add(QStringLiteral("Old Band"), QStringLiteral("New Songs"), QStringLiteral("Hit"));
+    s->selection().selectRow(0);
+    failure = QStringLiteral("xdg-open is not installed.");
+    s->commands().perform(Command::GetLyrics);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(prompts.errors, QStringList{failure});
 }
 
 } // namespace
