@@ -362,7 +362,17 @@ QVariantMap Mpris::metadata() const
         map.insert(QStringLiteral("xesam:album"), track->album);
     map.insert(QStringLiteral("xesam:url"),
                !isAddress(file) ? QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded()) : file);
+    if (!m_artFile.isEmpty())
+        map.insert(QStringLiteral("mpris:artUrl"), QString::fromUtf8(QUrl::fromLocalFile(m_artFile).toEncoded()));
     return map;
+}
+
+void Mpris::setArtFile(const QString &file)
+{
+    if (file == m_artFile)
+        return;
+    m_artFile = file;
+    m_changes.start();
 }
 
 int Mpris::playlistWithEntries() const

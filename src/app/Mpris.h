@@ -62,6 +62,8 @@ public:
     void setVolume(double volume);
     qint64 position() const;
     QVariantMap metadata() const;
+    // The picture shown for the playing track (empty: none); it becomes mpris:artUrl.
+    void setArtFile(const QString &file);
     bool canGoNext() const;
     bool canGoPrevious() const;
     bool canPlay() const;
@@ -91,6 +93,7 @@ private:
     QVariantMap m_announced;
     QTimer m_changes; // gathers the changes of one event loop pass into one signal
     mutable QStringList m_schemes;
+    QString m_artFile;
 };
 
 } // namespace tavlo

@@ -1,6 +1,7 @@
 #include "app/Services.h"
 
 #include "app/CommandDispatcher.h"
+#include "app/CoverCommands.h"
 #include "app/FileOperations.h"
 #include "app/FavoriteCommands.h"
 #include "app/FolderPaneCommands.h"
@@ -83,6 +84,8 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
         PlaylistCommands::Parts{*m_commands, *m_options, *m_playlists, *m_queue, m_selection, m_prompts});
     m_fileOperations = std::make_unique<FileOperations>(FileOperations::Parts{
         *m_commands, *m_options, *m_playlists, *m_playlistCommands, m_selection, m_prompts});
+    m_coverCommands = std::make_unique<CoverCommands>(
+        CoverCommands::Parts{*m_commands, *m_playlists, m_selection, m_prompts});
     m_favoriteCommands = std::make_unique<FavoriteCommands>(
         FavoriteCommands::Parts{*m_commands, *m_playlists, *m_player, m_selection, m_prompts,
                                 [this](const QString &path) { return playFileNow(path); }},

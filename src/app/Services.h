@@ -16,6 +16,7 @@ class CommandDispatcher;
 class EqualizerSettings;
 class FavoriteCommands;
 class FileAdder;
+class CoverCommands;
 class FileOperations;
 class FilteredFolders;
 class FolderPaneCommands;
@@ -70,6 +71,7 @@ public:
     PlaybackCommands &playbackCommands() { return *m_playbackCommands; }
     PlaylistCommands &playlistCommands() { return *m_playlistCommands; }
     FileOperations &fileOperations() { return *m_fileOperations; }
+    CoverCommands &coverCommands() { return *m_coverCommands; }
     FavoriteCommands &favoriteCommands() { return *m_favoriteCommands; }
     PlaylistEditCommands &playlistEditCommands() { return *m_playlistEditCommands; }
     FilteredFolders &filteredFolders() { return *m_filteredFolders; }
@@ -140,6 +142,7 @@ private:
     std::unique_ptr<PlaybackCommands> m_playbackCommands;
     std::unique_ptr<PlaylistCommands> m_playlistCommands;
     std::unique_ptr<FileOperations> m_fileOperations;
+    std::unique_ptr<CoverCommands> m_coverCommands;
     std::unique_ptr<FavoriteCommands> m_favoriteCommands;
     std::unique_ptr<PlaylistEditCommands> m_playlistEditCommands;
     std::unique_ptr<FilteredFolders> m_filteredFolders;

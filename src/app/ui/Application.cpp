@@ -4,6 +4,7 @@
 #include "AudioModule.h"
 #include "FileOperationsModule.h"
 #include "FavoritesModule.h"
+#include "CoverModule.h"
 #include "FolderPaneModule.h"
 #include "KeysModule.h"
 #include "MainWindow.h"
@@ -104,6 +105,7 @@ void Application::start()
     });
     m_favorites = std::make_unique<FavoritesModule>(s, w, m_nowPlaying->tray());
     m_folderPane = std::make_unique<FolderPaneModule>(s, w);
+    m_cover = std::make_unique<CoverModule>(s, w);
 
     // No parent: the application owns it alone.
     m_globalKeys = makeGlobalKeys();
@@ -122,6 +124,7 @@ void Application::start()
     connect(&m_instance, &SingleInstance::received, &s.receiver(), &HandOverReceiver::handle);
     m_mpris = std::make_unique<Mpris>(s);
     connect(m_mpris.get(), &Mpris::raiseRequested, &w, &MainWindow::bringToFront);
+    m_cover->setPlayingCoverListener([this](const QString &file) { m_mpris->setArtFile(file); });
 
     m_nowPlaying->tray().showMainWindowAtStart();
     if (splash) {

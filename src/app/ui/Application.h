@@ -10,6 +10,7 @@ namespace tavlo {
 class AudioModule;
 class FileOperationsModule;
 class FavoritesModule;
+class CoverModule;
 class FolderPaneModule;
 class GlobalKeys;
 class KeysModule;
@@ -58,6 +59,8 @@ public:
     KeysModule &keys() { return *m_keys; }
     FavoritesModule &favorites() { return *m_favorites; }
     FolderPaneModule &folderPane() { return *m_folderPane; }
+    CoverModule &cover() { return *m_cover; }
+    Mpris &mpris() { return *m_mpris; }
     // The user-interface language; it exists before the windows are made.
     Language &language() { return *m_language; }
 
@@ -80,6 +83,7 @@ private:
     std::unique_ptr<PlaylistWindowsModule> m_playlistWindows;
     std::unique_ptr<FavoritesModule> m_favorites;
     std::unique_ptr<FolderPaneModule> m_folderPane;
+    std::unique_ptr<CoverModule> m_cover;
     std::unique_ptr<GlobalKeys> m_globalKeys;
     std::unique_ptr<KeysModule> m_keys;
     std::unique_ptr<Language> m_language;

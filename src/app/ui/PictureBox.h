@@ -11,6 +11,7 @@ class PictureBox : public QWidget {
 public:
     explicit PictureBox(QWidget *parent = nullptr);
     void setPicture(const QPixmap &picture);
+    const QPixmap &picture() const { return m_picture; }
     QSize sizeHint() const override { return {100, 100}; }
     QSize minimumSizeHint() const override { return {16, 16}; }
 

@@ -1,0 +1,105 @@
+#include "CoverModule.h"
+
+#include "MainWindow.h"
+#include "PictureBox.h"
+#include "app/Services.h"
+#include "metadata/CoverArt.h"
+#include "playback/Player.h"
+#include "playlists/PlaylistSet.h"
+#include "settings/OptionKeys.h"
+#include "settings/Options.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QThreadPool>
+
+namespace tavlo {
+
+CoverModule::CoverModule(Services &services, MainWindow &window)
+    : FeatureModule(services, window), m_alive(std::make_shared<CoverModule *>(this))
+{
+    m_pane = window.findChild<PictureBox *>(QStringLiteral("CoverPanel"));
+    connect(&player(), &Player::started, this, [this] { showCover(Source::Playing); });
+    connect(&player(), &Player::stopped, this, [this] { showCover(Source::Logo); });
+    if (auto *list = window.findChild<QAbstractItemView *>(QStringLiteral("ListView1")))
+        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            if (options().flag(opt::Playlist_SCover2))
+                showCover(Source::Selected);
+        });
+    connect(&options(), &Options::changed, this, [this](OptionKey key) {
+        if (key == opt::Playlist_SCover1)
+            showCover(player().isActive() ? Source::Playing : Source::Logo);
+    });
+}
+
+CoverModule::~CoverModule()
+{
+    *m_alive = nullptr;
+}
+
+void CoverModule::showCover(Source source)
+{
+    if (!m_pane || playlists().count() == 0)
+        return;
+    const int request = ++m_request;
+    m_requestSource = source;
+    setShownFile({});
+    if (source == Source::Logo || !options().flag(opt::Playlist_SCover1))
+        return showLogo();
+    m_pane->setPicture({});
+    const QString track = trackFor(source);
+    if (track.isEmpty())
+        return;
+    std::weak_ptr<CoverModule *> alive = m_alive;
+    QThreadPool::globalInstance()->start([alive, track, request] {
+        const QString file = findCoverFile(QFileInfo(track).absolutePath());
+        const QImage image = file.isEmpty() ? QImage::fromData(embeddedCoverPicture(track)) : QImage(file);
+        // The answer runs on the window's thread, where the module is deleted.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [alive, file, image, request] {
+            if (const auto module = alive.lock(); module && *module)
+                (*module)->found(request, file, image);
+        });
+    });
+}
+
+QString CoverModule::trackFor(Source source) const
+{
+    const PlaylistSet &set = playlists();
+    QString path;
+    if (source == Source::Selected && set.current() >= 0 && set.entryCount(set.current()) > 0) {
+        const QList<int> rows = services().selection().selectedRows();
+        if (!rows.isEmpty() && rows.first() < set.entryCount(set.current()))
+            path = set.field(set.current(), rows.first(), Field::Path);
+    }
+    // The file the player opened: the list's playing index may follow it only later.
+    if (path.isEmpty() && player().isActive())
+        path = player().playingFile();
+    // A stream's address has no folder to look in.
+    return path.contains(QLatin1String("://")) ? QString() : path;
+}
+
+void CoverModule::setShownFile(const QString &file)
+{
+    m_shownFile = file;
+    if (m_playingCoverListener && m_requestSource != Source::Selected)
+        m_playingCoverListener(file);
+}
+
+void CoverModule::showLogo()
+{
+    const QPixmap logo(options().text(opt::Interface_Logo));
+    m_pane->setPicture(logo.isNull() ? QPixmap(QStringLiteral(":/tavlo/logo.png")) : logo);
+}
+
+void CoverModule::found(int request, const QString &file, const QImage &image)
+{
+    // A later request (a newer track, another row, the logo) has the pane now.
+    if (request != m_request || image.isNull())
+        return;
+    setShownFile(file);
+    m_pane->setPicture(QPixmap::fromImage(image));
+}
+
+} // namespace tavlo
