@@ -17,11 +17,16 @@ const QStringList &coverExtensions()
 
 namespace {
 
+bool namesBack(const QString &name)
+{
+    return name.contains(QLatin1String("back"), Qt::CaseInsensitive);
+}
+
 bool namesCover(const QString &name)
 {
-    const QString lower = name.toLower();
-    return (lower.contains(QLatin1String("cover")) || lower.contains(QLatin1String("front")))
-        && !lower.contains(QLatin1String("back"));
+    return (name.contains(QLatin1String("cover"), Qt::CaseInsensitive)
+            || name.contains(QLatin1String("front"), Qt::CaseInsensitive))
+        && !namesBack(name);
 }
 
 } // namespace
@@ -47,6 +52,12 @@ QString findCoverFile(const QString &folder)
     for (const QStringList &group : byExtension)
         for (const QString &name : group)
             if (namesCover(name))
+                return dir.filePath(name);
+    // A back cover only when the folder has no other picture: sorted names
+    // would otherwise put Back.jpg before Folder.jpg.
+    for (const QStringList &group : byExtension)
+        for (const QString &name : group)
+            if (!namesBack(name))
                 return dir.filePath(name);
     for (const QStringList &group : byExtension)
         if (!group.isEmpty())

@@ -11,7 +11,8 @@ namespace tavlo {
 // First pass: for each extension in order, the first name (sorted, as the
 // file system gives no meaningful order) that names a cover: its lower-cased
 // name holds "cover" or "front" and not "back". Second pass, when none
-// qualifies: the first file of each extension in the same order.
+// qualifies: the first file of each extension in the same order whose name
+// does not hold "back"; a back picture only when there is nothing else.
 // Extensions compare caselessly. An empty result means no picture.
 QString findCoverFile(const QString &folder);
 

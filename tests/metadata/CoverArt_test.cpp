@@ -20,7 +20,8 @@ struct CoverCase {
 TEST(CoverArt, SearchOrderOverGeneratedFolders)
 {
     const std::vector<CoverCase> cases = {
-        {"no name qualifies: the second pass takes the first by name", {"Back.jpg", "Folder.jpg"}, "Back.jpg"},
+        {"no name qualifies: the second pass passes over a back picture", {"Back.jpg", "Folder.jpg"}, "Folder.jpg"},
+        {"a back picture when it is the only one", {"Back.jpg", "notes.txt"}, "Back.jpg"},
         {"a name with back never qualifies", {"cover_back.png", "front.gif"}, "front.gif"},
         {"upper-case name and extension qualify", {"FRONT.JPG", "a.jpg"}, "FRONT.JPG"},
         {"only a .jpeg: second pass, last extension", {"scan.jpeg", "notes.txt"}, "scan.jpeg"},
@@ -28,7 +29,7 @@ TEST(CoverArt, SearchOrderOverGeneratedFolders)
         {"no picture at all", {"song.mp3", "cover.txt"}, ""},
         {"cover beats front by extension order", {"front.png", "cover.jpg"}, "cover.jpg"},
         {"a qualifying png beats a plain jpg", {"a.jpg", "Cover.png"}, "Cover.png"},
-        {"back only: the first jpg by name", {"zz.jpg", "back.jpg", "cover.bmp.txt"}, "back.jpg"},
+        {"a plain picture beats a back one", {"zz.jpg", "back.jpg", "cover.bmp.txt"}, "zz.jpg"},
         {"plain pictures: jpg before png", {"a.png", "b.jpg"}, "b.jpg"},
         {"within an extension, sorted names", {"front2.jpg", "front1.jpg"}, "front1.jpg"},
     };
