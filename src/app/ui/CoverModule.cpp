@@ -13,7 +13,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QItemSelectionModel>
-#include <QThreadPool>
+
+#include <optional>
+#include <thread>
+#include <utility>
 
 namespace tavlo {
 
@@ -52,16 +55,29 @@ void CoverModule::showCover(Source source)
     const QString track = trackFor(source);
     if (track.isEmpty())
         return;
+    lookUp({track, request});
+}
+
+void CoverModule::lookUp(Lookup lookup)
+{
+    // One search at a time; while it runs only the newest request waits.
+    if (m_searching) {
+        m_waiting = std::move(lookup);
+        return;
+    }
+    m_searching = true;
     std::weak_ptr<CoverModule *> alive = m_alive;
-    QThreadPool::globalInstance()->start([alive, track, request] {
-        const QString file = findCoverFile(QFileInfo(track).absolutePath());
-        const QImage image = file.isEmpty() ? QImage::fromData(embeddedCoverPicture(track)) : QImage(file);
+    // A thread of its own, not a pool's: a folder on a stalled share must not
+    // hold up the exit, which waits for the pools.
+    std::thread([alive, lookup] {
+        const QString file = findCoverFile(QFileInfo(lookup.track).absolutePath());
+        const QImage image = file.isEmpty() ? QImage::fromData(embeddedCoverPicture(lookup.track)) : QImage(file);
         // The answer runs on the window's thread, where the module is deleted.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [alive, file, image, request] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [alive, file, image, request = lookup.request] {
             if (const auto module = alive.lock(); module && *module)
                 (*module)->found(request, file, image);
         });
-    });
+    }).detach();
 }
 
 QString CoverModule::trackFor(Source source) const
@@ -95,6 +111,9 @@ void CoverModule::showLogo()
 
 void CoverModule::found(int request, const QString &file, const QImage &image)
 {
+    m_searching = false;
+    if (std::optional<Lookup> next = std::exchange(m_waiting, std::nullopt))
+        lookUp(std::move(*next));
     // A later request (a newer track, another row, the logo) has the pane now.
     if (request != m_request || image.isNull())
         return;

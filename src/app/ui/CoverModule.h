@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavlo {
 
@@ -41,11 +42,18 @@ private:
     QString trackFor(Source source) const;
     void showLogo();
     void setShownFile(const QString &file);
+    struct Lookup {
+        QString track;
+        int request = 0;
+    };
+    void lookUp(Lookup lookup);
     void found(int request, const QString &file, const QImage &image);
 
     PictureBox *m_pane = nullptr;
     QString m_shownFile;
     int m_request = 0;
+    bool m_searching = false;
+    std::optional<Lookup> m_waiting;
     Source m_requestSource = Source::Logo;
     std::function<void(const QString &)> m_playingCoverListener;
     // What the workers' answers reach; gone with the module.
