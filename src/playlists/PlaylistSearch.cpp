@@ -14,7 +14,6 @@ namespace {
 // Entries searched (or indexed) between looks at the clock: one chunk of an
 // index, a fraction of a millisecond.
 constexpr int kEntriesPerStep = 8192;
-constexpr qint64 kSliceMs = 12;
 } // namespace
 
 PlaylistSearch::PlaylistSearch(const PlaylistSet &set, QObject *parent)
@@ -170,7 +169,7 @@ void PlaylistSearch::runSlice()
             for (const int entry : m_found)
                 m_hits.push_back({m_playlist, entry});
             m_entry = end;
-            if (m_entry < n && clock.elapsed() >= kSliceMs) {
+            if (m_entry < n && clock.elapsed() >= m_sliceMs) {
                 outOfTime = true;
                 break;
             }
@@ -220,7 +219,7 @@ void PlaylistSearch::indexSlice()
         SearchIndex &index = indexOf(i);
         while (index.size() < p.entryCount()) {
             index.extend(p.entries(), index.size() + kEntriesPerStep);
-            if (clock.elapsed() >= kSliceMs) {
+            if (clock.elapsed() >= m_sliceMs) {
                 scheduleIndexing();
                 return;
             }

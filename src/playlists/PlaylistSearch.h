@@ -35,6 +35,9 @@ public:
 
     // Starts over for `text` in every playlist, or only in `playlist`.
     void start(const QString &text, int playlist = -1);
+    // How long the work between two looks at the event loop may take; at 0 a
+    // slice ends after its first few thousand entries.
+    void setSliceLength(qint64 ms) { m_sliceMs = ms; }
     // Stops, and lets the hits and the indexes go.
     void clear();
 
@@ -62,6 +65,7 @@ private:
 
     const PlaylistSet &m_set;
     QString m_text;
+    qint64 m_sliceMs = 12;
     int m_only = -1;
     std::optional<SearchTerm> m_term;
     std::vector<SearchHit> m_hits;

@@ -296,8 +296,9 @@ TEST(PlaylistSearch, APlaylistDeletedMidSearch)
         set.addEntries(p, mixedTracks(p * 60000, 60000));
     }
     PlaylistSearch search(set);
+    // Slices as short as they go: the search cannot end in the first, however fast the machine.
+    search.setSliceLength(0);
     search.start("needle");
-    // A million bytes of text to index and search take longer than one slice.
     ASSERT_TRUE(search.isRunning());
     ASSERT_FALSE(search.hits().empty());
     ASSERT_EQ(set.deletePlaylist(search.hits().back().playlist), EditResult::Done);
