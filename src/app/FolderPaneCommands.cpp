@@ -46,42 +46,6 @@ QString parentOf(const QString &path)
     return QFileInfo(path).absolutePath();
 }
 
-void merge(TransferResult &into, TransferResult from)
-{
-    into.done.insert(into.done.end(), from.done.begin(), from.done.end());
-    into.clashes << from.clashes;
-    into.failures << from.failures;
-    into.cancelled = into.cancelled || from.cancelled;
-}
-
-// `destination` is made new: everything inside it is ours to fill.
-TransferResult copyTree(const QString &source, const QString &destination, const std::atomic<bool> &cancel)
-{
-    TransferResult result;
-    if (::mkdir(QFile::encodeName(destination).constData(), 0777) != 0) {
-        if (errno == EEXIST)
-            result.clashes << source;
-        else
-            result.failures << source + QStringLiteral(": ") + reason(errno);
-        return result;
-    }
-    QStringList files;
-    const QFileInfoList entries =
-        QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        if (cancel) {
-            result.cancelled = true;
-            return result;
-        }
-        if (entry.isDir() && !entry.isSymLink())
-            merge(result, copyTree(entry.absoluteFilePath(), destination + u'/' + entry.fileName(), cancel));
-        else
-            files << entry.absoluteFilePath();
-    }
-    merge(result, transferFiles(TransferKind::Copy, files, destination, cancel));
-    return result;
-}
-
 // The mount point of the optical disc `path` lies on; empty when none.
 QString discRoot(const QString &path)
 {
@@ -115,64 +79,6 @@ QString startEjecting(const QString &mountPoint)
 }
 
 } // namespace
-
-TransferResult transferItem(TransferKind kind, const QString &source, const QString &folder,
-                            const std::atomic<bool> &cancel)
-{
-    const QFileInfo info(source);
-    if (!info.isDir() || info.isSymLink())
-        return transferFiles(kind, {source}, folder, cancel);
-    TransferResult result;
-    const QFileInfo target(folder);
-    if (!target.isDir()) {
-        result.failures << source + QStringLiteral(": the folder %1 does not exist").arg(folder);
-        return result;
-    }
-    const QString from = info.canonicalFilePath();
-    const QString into = target.canonicalFilePath();
-    if (into == from || into.startsWith(from + u'/')) {
-        result.failures << source + QStringLiteral(": a folder cannot go into itself");
-        return result;
-    }
-    const QString destination = target.absoluteFilePath() + u'/' + info.fileName();
-    if (kind == TransferKind::Move && parentOf(from) == into) {
-        result.done.push_back({source, destination}); // already there
-        return result;
-    }
-    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
-        result.clashes << source;
-        return result;
-    }
-    if (kind == TransferKind::Copy)
-        return copyTree(source, destination, cancel);
-
-    const QByteArray fromName = QFile::encodeName(source);
-    const QByteArray toName = QFile::encodeName(destination);
-    if (::renameat2(AT_FDCWD, fromName.constData(), AT_FDCWD, toName.constData(), RENAME_NOREPLACE) == 0) {
-        result.done.push_back({source, destination});
-        return result;
-    }
-    const int error = errno;
-    if (error == EEXIST) {
-        result.clashes << source;
-        return result;
-    }
-    if (error != EXDEV) {
-        result.failures << source + QStringLiteral(": ") + reason(error);
-        return result;
-    }
-    // Another file system: copied whole, the original goes only then.
-    TransferResult copied = copyTree(source, destination, cancel);
-    if (copied.failures.isEmpty() && copied.clashes.isEmpty() && !copied.cancelled) {
-        QDir(source).removeRecursively();
-        result.done.push_back({source, destination});
-        return result;
-    }
-    result.failures << copied.failures;
-    result.clashes << copied.clashes;
-    result.cancelled = copied.cancelled;
-    return result;
-}
 
 struct FolderPaneCommands::Paste {
     TransferKind kind = TransferKind::Copy;

@@ -38,4 +38,11 @@ TransferResult transferFiles(TransferKind kind, const QStringList &sources, cons
                              const std::atomic<bool> &cancel,
                              const std::function<void(qint64 done, qint64 total)> &progress = {});
 
+// Copies or moves a file or a whole folder into `folder` under its own name,
+// never replacing anything there: a name already taken is a clash. A folder
+// moves by a rename on one file system; elsewhere it is copied and then
+// removed once every file of it arrived. Blocks; meant for a worker thread.
+TransferResult transferItem(TransferKind kind, const QString &source, const QString &folder,
+                            const std::atomic<bool> &cancel);
+
 } // namespace tavlo
