@@ -4,8 +4,8 @@
 #include "app/PlaylistSelection.h"
 #include "app/UserPrompts.h"
 #include "playlists/PlaylistSet.h"
+#include "platform/Launch.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -74,11 +74,7 @@ QString CoverCommands::openWithDesktop(const QString &address)
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty())
         return QStringLiteral("%1 could not be opened: xdg-open is not installed.").arg(address);
-    QProcess process;
-    process.setProgram(opener);
-    process.setArguments({address});
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!process.startDetached())
+    if (!launchDetached(opener, {address}))
         return QStringLiteral("%1 could not be opened.").arg(address);
     return {};
 }

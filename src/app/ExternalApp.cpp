@@ -1,7 +1,8 @@
 #include "app/ExternalApp.h"
 
+#include "platform/Launch.h"
+
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace tavlo {
@@ -21,11 +22,7 @@ QString startExternalProgram(const QString &program, const QStringList &argument
         return QStringLiteral("The external application \"%1\" was not found. Choose another one in Settings ▸ "
                               "Playback (\"%2\").")
             .arg(wanted, setting);
-    QProcess process;
-    process.setProgram(found);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!process.startDetached())
+    if (!launchDetached(found, arguments))
         return QStringLiteral("The external application \"%1\" could not be started.").arg(found);
     return {};
 }

@@ -15,12 +15,12 @@
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "platform/Launch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
@@ -69,11 +69,7 @@ QString startEjecting(const QString &mountPoint)
     }
     if (program.isEmpty())
         return QStringLiteral("The disc cannot be ejected: neither gio nor eject is installed.");
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!process.startDetached())
+    if (!launchDetached(program, arguments))
         return QStringLiteral("%1 could not be started to eject the disc.").arg(program);
     return {};
 }

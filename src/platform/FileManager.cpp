@@ -1,11 +1,12 @@
 #include "platform/FileManager.h"
 
+#include "platform/Launch.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -60,11 +61,7 @@ QString FileManager::open(const QString &folder, const QString &item)
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty())
         return QStringLiteral("No file manager could be asked to show %1, and xdg-open is not installed.").arg(item);
-    QProcess process;
-    process.setProgram(opener);
-    process.setArguments({folder});
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!process.startDetached())
+    if (!launchDetached(opener, {folder}))
         return QStringLiteral("The folder %1 could not be opened.").arg(folder);
     return {};
 }
