@@ -28,6 +28,8 @@ packages=(
   xdotool playerctl
   # a peer player that reads the playlist files we write
   mpv
+  # desktop integration and the package, checked by their own tools
+  lintian desktop-file-utils xdg-utils appstream opus-tools libogg-dev
   # fuzzing the readers, and the tag-scan benchmark's peer
   clang libclang-rt-14-dev libtag1-dev
 )
