@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QUrl>
 
@@ -146,6 +147,16 @@ TEST(CoverModule, ThePlayingTracksCoverFollowsPlaybackAndStopBringsTheLogo)
     // Switched on while a track plays, its cover comes at once.
     p.options().setFlag(opt::Playlist_SCover1, true);
     EXPECT_TRUE(p.shows({24, 16}));
+
+    // A tag's picture reaches the desktop's media controls as a file.
+    EXPECT_EQ(p.app->services().adder().addFile(f.tagged), 1);
+    p.app->services().selection().selectRow(3);
+    p.perform(Command::Play);
+    ASSERT_TRUE(p.playing(f.tagged));
+    EXPECT_TRUE(p.shows({12, 34}));
+    const QString copy = p.app->cover().shownFile();
+    EXPECT_EQ(artUrl(), QUrl::fromLocalFile(copy).toString());
+    EXPECT_EQ(QImage(copy).size(), QSize(12, 34));
     p.perform(Command::Stop);
 }
 
@@ -169,9 +180,12 @@ TEST(CoverModule, TheSelectedEntrysCoverOnlyWithTheSecondOption)
     EXPECT_TRUE(p.showsNothing());
     selection.selectRow(3);
     EXPECT_TRUE(p.shows({12, 34})) << "no picture file: the track's own picture";
-    EXPECT_TRUE(p.app->cover().shownFile().isEmpty());
+    const QString copy = p.app->cover().shownFile();
+    EXPECT_EQ(QImage(copy).size(), QSize(12, 34)) << "a copy other programs can show";
+    EXPECT_NE(QFileInfo(copy).absolutePath(), QFileInfo(f.tagged).absolutePath());
     selection.selectRow(0);
     EXPECT_TRUE(p.shows({24, 16}));
+    EXPECT_FALSE(QFile::exists(copy)) << "the copy goes with the picture";
 
     p.options().setFlag(opt::Playlist_SCover2, false);
     selection.selectRow(1);

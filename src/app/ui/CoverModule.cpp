@@ -4,6 +4,9 @@
 #include "PictureBox.h"
 #include "app/Services.h"
 #include "metadata/CoverArt.h"
+#include "metadata/TagPicture.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
 #include "playback/Player.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
@@ -11,6 +14,8 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 
@@ -19,6 +24,37 @@
 #include <utility>
 
 namespace tavlo {
+
+namespace {
+
+constexpr QLatin1String kCopyPrefix("tavlo-cover-");
+
+// Other programs (the desktop's media controls) need a file to show a tag's
+// picture: a copy in the session's private folder, named by its content.
+QString copyOfTagPicture(const QByteArray &bytes)
+{
+    QString ext = pictureExtension(pictureMimeType(bytes));
+    if (ext.isEmpty())
+        ext = QStringLiteral("img");
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(16));
+    const QString path = paths::runtimeFolder() + u'/' + kCopyPrefix + hash + u'.' + ext;
+    if (QFile::exists(path) || writeFileAtomic(path, bytes))
+        return path;
+    return {};
+}
+
+bool isTagPictureCopy(const QString &file)
+{
+    return QFileInfo(file).fileName().startsWith(kCopyPrefix) && QFileInfo(file).absolutePath() == paths::runtimeFolder();
+}
+
+void removeIfCopy(const QString &file)
+{
+    if (!file.isEmpty() && isTagPictureCopy(file))
+        QFile::remove(file);
+}
+
+} // namespace
 
 CoverModule::CoverModule(Services &services, MainWindow &window)
     : FeatureModule(services, window), m_alive(std::make_shared<CoverModule *>(this))
@@ -40,6 +76,7 @@ CoverModule::CoverModule(Services &services, MainWindow &window)
 CoverModule::~CoverModule()
 {
     *m_alive = nullptr;
+    removeIfCopy(m_shownFile);
 }
 
 void CoverModule::showCover(Source source)
@@ -70,8 +107,15 @@ void CoverModule::lookUp(Lookup lookup)
     // A thread of its own, not a pool's: a folder on a stalled share must not
     // hold up the exit, which waits for the pools.
     std::thread([alive, lookup] {
-        const QString file = findCoverFile(QFileInfo(lookup.track).absolutePath());
-        const QImage image = file.isEmpty() ? QImage::fromData(embeddedCoverPicture(lookup.track)) : QImage(file);
+        QString file = findCoverFile(QFileInfo(lookup.track).absolutePath());
+        QImage image;
+        if (!file.isEmpty()) {
+            image = QImage(file);
+        } else if (const QByteArray bytes = embeddedCoverPicture(lookup.track); !bytes.isEmpty()) {
+            image = QImage::fromData(bytes);
+            if (!image.isNull())
+                file = copyOfTagPicture(bytes);
+        }
         // The answer runs on the window's thread, where the module is deleted.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [alive, file, image, request = lookup.request] {
             if (const auto module = alive.lock(); module && *module)
@@ -98,6 +142,8 @@ QString CoverModule::trackFor(Source source) const
 
 void CoverModule::setShownFile(const QString &file)
 {
+    if (file != m_shownFile)
+        removeIfCopy(m_shownFile);
     m_shownFile = file;
     if (m_playingCoverListener && m_requestSource != Source::Selected)
         m_playingCoverListener(file);
@@ -115,8 +161,11 @@ void CoverModule::found(int request, const QString &file, const QImage &image)
     if (std::optional<Lookup> next = std::exchange(m_waiting, std::nullopt))
         lookUp(std::move(*next));
     // A later request (a newer track, another row, the logo) has the pane now.
-    if (request != m_request || image.isNull())
+    if (request != m_request || image.isNull()) {
+        if (file != m_shownFile)
+            removeIfCopy(file);
         return;
+    }
     setShownFile(file);
     m_pane->setPicture(QPixmap::fromImage(image));
 }

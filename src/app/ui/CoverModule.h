@@ -27,8 +27,9 @@ public:
     enum class Source { Playing, Selected, Logo };
     void showCover(Source source);
 
-    // The picture file the pane shows (empty for the logo, nothing found, or
-    // a picture from the track's own tag).
+    // The picture file the pane shows: empty for the logo or nothing found; for
+    // a picture from the track's own tag, a copy in the session's runtime
+    // folder that lives as long as it is shown.
     QString shownFile() const { return m_shownFile; }
     // Told the picture file shown for the playing track whenever that changes
     // (empty: none); covers of selected entries are not the track's.
