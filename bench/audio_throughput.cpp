@@ -1,7 +1,9 @@
 // Decode + 18-band equalizer throughput of the audio engine against the ffmpeg
 // command line doing the same work (the same decode through 18 peaking
 // filters of one octave, to a null output), on a 10-minute MP3 and FLAC made
-// in the run. Prints both speeds in times real time and their ratio.
+// in the run. Prints both speeds in times real time and their ratio, and our
+// CPU speed as a fraction of ffmpeg decoding alone on one thread: the limit,
+// since the equalizer can only add to the decoding.
 //
 //   build/bench/audio_throughput [minutes]
 #include "audio/AudioStream.h"
@@ -43,7 +45,7 @@ bool run(const QString &program, const QStringList &args)
 }
 
 // Wall and CPU time for our engine to decode and equalize the whole file.
-Cost ours(const QString &path, double *audioSeconds)
+Cost ours(const QString &path, double *audioSeconds, bool equalize = true)
 {
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
     AudioStream::Options options;
@@ -55,7 +57,7 @@ Cost ours(const QString &path, double *audioSeconds)
     if (!stream)
         return {};
     auto eq = std::make_shared<Equalizer>();
-    eq->setEnabled(true);
+    eq->setEnabled(equalize);
     for (int b = 0; b < 18; ++b)
         eq->setGain(b, float(kGains[b]));
     EffectChain chain;
@@ -73,6 +75,17 @@ Cost ours(const QString &path, double *audioSeconds)
     *audioSeconds = double(frames) / stream->format().sampleRate;
     stream.reset();
     return {timer.nsecsElapsed() / 1e9, cpuSeconds(RUSAGE_SELF) - cpu0};
+}
+
+// ffmpeg decoding alone, one thread, to a null output.
+Cost decodingAlone(const QString &path)
+{
+    const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer timer;
+    timer.start();
+    if (!run("ffmpeg", {"-v", "error", "-threads", "1", "-i", path, "-f", "null", "-"}))
+        return {};
+    return {timer.nsecsElapsed() / 1e9, cpuSeconds(RUSAGE_CHILDREN) - cpu0};
 }
 
 Cost theirs(const QString &path)
@@ -108,29 +121,35 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not make the test files (is ffmpeg installed?)\n");
         return 1;
     }
-    std::printf("%-5s %13s %13s %7s %13s %13s %7s\n", "file", "tavlo wall", "ffmpeg wall", "ratio", "tavlo cpu",
-                "ffmpeg cpu", "ratio");
+    std::printf("%-5s %13s %13s %7s %13s %13s %7s %13s %9s %13s\n", "file", "tavlo wall", "ffmpeg wall", "ratio",
+                "tavlo cpu", "ffmpeg cpu", "ratio", "decode cpu", "fraction", "tavlo no eq");
     for (const char *name : {"test.mp3", "test.flac"}) {
         const QString path = dir.filePath(QString::fromLatin1(name));
         double audio = 0;
         // Best of three for each, so a stray load spike does not decide.
-        Cost mine{1e9, 1e9}, other{1e9, 1e9};
+        Cost mine{1e9, 1e9}, other{1e9, 1e9}, limit{1e9, 1e9}, plain{1e9, 1e9};
         for (int i = 0; i < 3; ++i) {
             const Cost a = ours(path, &audio);
             const Cost b = theirs(path);
-            if (a.wall < 0 || b.wall < 0) {
+            const Cost d = decodingAlone(path);
+            const Cost e = ours(path, &audio, false);
+            if (a.wall < 0 || b.wall < 0 || d.wall < 0 || e.wall < 0) {
                 std::fprintf(stderr, "%s: a run failed\n", name);
                 return 1;
             }
             mine = {std::min(mine.wall, a.wall), std::min(mine.cpu, a.cpu)};
             other = {std::min(other.wall, b.wall), std::min(other.cpu, b.cpu)};
+            limit = {std::min(limit.wall, d.wall), std::min(limit.cpu, d.cpu)};
+            plain = {std::min(plain.wall, e.wall), std::min(plain.cpu, e.cpu)};
         }
         // Speeds in times real time: audio seconds per second of wall or CPU time.
-        std::printf("%-5s %12.1fx %12.1fx %7.2f %12.1fx %12.1fx %7.2f\n",
+        std::printf("%-5s %12.1fx %12.1fx %7.2f %12.1fx %12.1fx %7.2f %12.1fx %9.2f %12.1fx\n",
                     QString::fromLatin1(name).section('.', 1).toLatin1().constData(), audio / mine.wall,
                     audio / other.wall, other.wall / mine.wall, audio / mine.cpu, audio / other.cpu,
-                    other.cpu / mine.cpu);
+                    other.cpu / mine.cpu, audio / limit.cpu, limit.cpu / mine.cpu, audio / plain.cpu);
     }
-    std::printf("ratio > 1: tavlo is faster than ffmpeg (wall: elapsed time; cpu: user + system time)\n");
+    std::printf("ratio > 1: tavlo is faster than ffmpeg (wall: elapsed time; cpu: user + system time)\n"
+                "fraction: tavlo's decode + equalizer against ffmpeg decoding alone, in CPU time (1 = no cost at all)\n"
+                "tavlo no eq: our own decoding with the equalizer off, in CPU time\n");
     return 0;
 }

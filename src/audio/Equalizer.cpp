@@ -1,5 +1,6 @@
 #include "Equalizer.h"
 
+#include "BiquadCascade.h"
 #include "platform/IniFile.h"
 
 #include <algorithm>
@@ -264,6 +265,7 @@ void Equalizer::filterBlock(float *samples, int frames)
 {
     struct Section {
         Coefficients c, step;
+        bool moving; // only bands whose gain changes pay for the glide
         float s1[Channels], s2[Channels];
     };
     const int count = m_runningCount;
@@ -273,7 +275,8 @@ void Equalizer::filterBlock(float *samples, int frames)
         const Band &band = m_bands[size_t(b)];
         Section &s = sections[r];
         s.c = band.c;
-        if constexpr (Gliding)
+        s.moving = Gliding && band.c != band.next;
+        if (s.moving)
             for (size_t k = 0; k < s.c.size(); ++k)
                 s.step[k] = (band.next[k] - band.c[k]) / float(frames);
         const float *state = &m_state[size_t(b) * Channels * 2];
@@ -291,8 +294,9 @@ void Equalizer::filterBlock(float *samples, int frames)
         for (int r = 0; r < count; ++r) {
             Section &s = sections[r];
             if constexpr (Gliding)
-                for (size_t k = 0; k < s.c.size(); ++k)
-                    s.c[k] += s.step[k];
+                if (s.moving)
+                    for (size_t k = 0; k < s.c.size(); ++k)
+                        s.c[k] += s.step[k];
             const auto [b0, b1, b2, a1, a2] = s.c;
             for (int c = 0; c < Channels; ++c) {
                 const float y = b0 * x[c] + s.s1[c];
@@ -374,6 +378,21 @@ void Equalizer::fadeBlock(const float *dry, float *samples, int frames)
     }
 }
 
+void Equalizer::steadyCascade(const int *bands, int count, float *samples, int frames)
+{
+    BiquadSection sections[eq::kBands];
+    const size_t stride = size_t(m_format.channels) * 2;
+    for (int r = 0; r < count; ++r) {
+        const Band &band = m_bands[size_t(bands[r])];
+        const auto [b0, b1, b2, a1, a2] = band.c;
+        sections[r] = {b0, b1, b2, a1, a2, &m_state[size_t(bands[r]) * stride]};
+    }
+    if (m_format.channels == 1)
+        runBiquadCascade<1>(sections, count, samples, frames);
+    else
+        runBiquadCascade<2>(sections, count, samples, frames);
+}
+
 void Equalizer::process(float *samples, int frames)
 {
     const bool on = m_enabled.load(std::memory_order_relaxed);
@@ -387,11 +406,37 @@ void Equalizer::process(float *samples, int frames)
         restartClean(); // switched on again: start from silence, not from old ringing
 
     const int channels = m_format.channels;
-    for (int done = 0; done < frames; done += kBlock) {
-        const int n = std::min(kBlock, frames - done);
+    int n = 0;
+    bool prepared = false; // the block at `done` has had its update
+    for (int done = 0; done < frames;) {
+        if (!prepared) {
+            n = std::min(kBlock, frames - done);
+            updateBlock(n);
+        }
+        prepared = false;
         float *block = samples + ptrdiff_t(done) * channels;
-        updateBlock(n);
         const bool fading = !on || m_mix < 1;
+        if (!fading && !m_gliding && m_runningCount > 0 && channels <= 2) {
+            // Nothing moves: the blocks that follow join this one for as long
+            // as the same bands run unchanged, and the whole stretch goes
+            // through the pipelined cascade at once.
+            int bands[eq::kBands];
+            const int count = m_runningCount;
+            std::copy_n(m_running.begin(), count, bands);
+            int length = n;
+            while (done + length < frames) {
+                n = std::min(kBlock, frames - done - length);
+                updateBlock(n);
+                if (m_gliding || m_runningCount != count || !std::equal(bands, bands + count, m_running.begin())) {
+                    prepared = true;
+                    break;
+                }
+                length += n;
+            }
+            steadyCascade(bands, count, block, length);
+            done += length;
+            continue;
+        }
         if (fading)
             std::memcpy(m_dry.data(), block, sizeof(float) * size_t(n) * size_t(channels));
         if (m_runningCount > 0)
@@ -401,6 +446,7 @@ void Equalizer::process(float *samples, int frames)
             if (m_mix <= 0)
                 return; // faded out: the rest passes untouched
         }
+        done += n;
     }
 }
 

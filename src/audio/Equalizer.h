@@ -113,6 +113,7 @@ private:
     template <bool Gliding>
     void filterBlockAny(float *samples, int frames);
     void filter(float *samples, int frames);
+    void steadyCascade(const int *bands, int count, float *samples, int frames);
     void fadeBlock(const float *dry, float *samples, int frames);
 
     std::array<std::atomic<float>, eq::kBands> m_target;

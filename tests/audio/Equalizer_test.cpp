@@ -435,3 +435,54 @@ TEST(EqualizerPreset, SavingOverwritesBandsAndKeepsTheRest)
     EXPECT_EQ(ini.readString("Equalizer", "Name"), "Rock");
     EXPECT_EQ(ini.readInteger("Other", "A", 0), 1);
 }
+
+// Steady gains go through the pipelined cascade; its output must be what a
+// plain loop over the same float filters gives, whatever pieces the samples
+// come in, since the pipeline fills and drains at every piece's edges.
+TEST(Equalizer, SteadyGainsMatchAPlainCascadeOfTheSameFilters)
+{
+    struct Case {
+        int channels;
+        int piece;
+        bool someFlat; // bands at 0 dB sit out of the chain
+    };
+    const Case cases[] = {{2, 4096, false}, {2, 1, false}, {2, 7, true}, {2, 33, false},
+                          {1, 1000, false}, {1, 19, true}, {2, 100000, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, pieces of " << c.piece << (c.someFlat ? ", some flat" : ""));
+        std::array<float, eq::kBands> gains{};
+        for (int b = 0; b < eq::kBands; ++b)
+            gains[size_t(b)] = c.someFlat && b % 3 == 1 ? 0.0f : float((b % 2 ? -1 : 1) * (3 + b % 7));
+        Equalizer eq;
+        for (int b = 0; b < eq::kBands; ++b)
+            eq.setGain(b, gains[size_t(b)]);
+        eq.prepare(format(kRate, c.channels)); // gains in place before the stream starts: nothing glides
+
+        const std::vector<float> in = noise(0.5, 0.3f, kRate, c.channels);
+        std::vector<float> out = in;
+        run(eq, out, c.channels, c.piece);
+
+        std::vector<float> expected = in;
+        for (int b = 0; b < eq::kBands; ++b) {
+            if (gains[size_t(b)] == 0)
+                continue;
+            const BiquadCoefficients k = peakingBiquad(kRate, eq::kCentres[size_t(b)], float(eq::kDefaultBandwidth), gains[size_t(b)]);
+            const float b0 = float(k.b0), b1 = float(k.b1), b2 = float(k.b2), a1 = float(k.a1), a2 = float(k.a2);
+            for (int ch = 0; ch < c.channels; ++ch) {
+                float s1 = 0, s2 = 0;
+                for (size_t i = size_t(ch); i < expected.size(); i += size_t(c.channels)) {
+                    const float x = expected[i];
+                    const float y = b0 * x + s1;
+                    s1 = b1 * x - a1 * y + s2;
+                    s2 = b2 * x - a2 * y;
+                    expected[i] = y;
+                }
+            }
+        }
+        float worst = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            worst = std::max(worst, std::fabs(out[i] - expected[i]));
+        EXPECT_LE(worst, 1e-6f);
+        EXPECT_GT(rms(out, 0, 0.1), 0.01) << "something came through";
+    }
+}
