@@ -8,25 +8,33 @@ set(TAVLO_PACKAGE_MAINTAINER
   "Tavlo Media Player maintainers <maintainers@users.noreply.c-seed-620d3d24.example>"
   CACHE STRING "Maintainer field of the Debian package (Name <address>)")
 
-# Debian wants a copyright file and, for a package without a Debian revision,
-# the changelog compressed as changelog.gz (gzip -9, no name or time stamp, so
-# the package is the same whenever it is made).
-set(TAVLO_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tavlo)
+# Debian wants a copyright file, a manual page for each command and, for a
+# package without a Debian revision, the changelog as changelog.gz. Both
+# compressed files are made with gzip -9 and without name or time stamp, so the
+# package comes out the same whenever it is made.
+function(tavlo_gzip source output)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  if(NOT EXISTS ${output} OR ${source} IS_NEWER_THAN ${output})
+    get_filename_component(dir ${output} DIRECTORY)
+    file(MAKE_DIRECTORY ${dir})
+    execute_process(COMMAND gzip -9nc ${source} OUTPUT_FILE ${output} RESULT_VARIABLE failed)
+    if(failed)
+      file(REMOVE ${output})
+      message(FATAL_ERROR "gzip could not compress ${source}")
+    endif()
+  endif()
+endfunction()
+
 set(changelog ${CMAKE_SOURCE_DIR}/packaging/changelog)
-set(changelog_gz ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
 file(STRINGS ${changelog} changelog_top LIMIT_COUNT 1)
 if(NOT changelog_top MATCHES "^tavlo \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog must start with an entry for ${PROJECT_VERSION}: ${changelog_top}")
 endif()
-if(NOT EXISTS ${changelog_gz} OR ${changelog} IS_NEWER_THAN ${changelog_gz})
-  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
-  execute_process(COMMAND gzip -9nc ${changelog} OUTPUT_FILE ${changelog_gz} RESULT_VARIABLE gzip_result)
-  if(gzip_result)
-    message(FATAL_ERROR "gzip could not compress ${changelog}")
-  endif()
-endif()
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${changelog_gz} DESTINATION ${TAVLO_DOC_DIR})
+tavlo_gzip(${changelog} ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+tavlo_gzip(${CMAKE_SOURCE_DIR}/packaging/tavlo.1 ${CMAKE_BINARY_DIR}/packaging/tavlo.1.gz)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavlo)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/tavlo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavlo)
@@ -46,10 +54,8 @@ The tavlo command also lists the entries that files and folders would make,
 without opening a window.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# Directories the install makes on its way keep the usual modes whatever the
-# packager's umask.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# The packager's umask must not reach the modes the package installs with.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/normalize-modes.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

@@ -16,7 +16,8 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 finish() { echo "$failures failure(s)"; [ "$failures" -eq 0 ]; exit $?; }
 
-if ! cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1; then
+# Made under a group-writable umask, which must not show in the package.
+if ! (umask 002 && cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake") >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"
   fail "cpack did not make the package"
   finish
@@ -66,13 +67,13 @@ for lng in "$source"/resources/program/Language/*.lng; do
   [ "$(mode "usr/lib/tavlo/Language/$name")" = -rw-r--r-- ] || fail "language file $name missing or not 0644"
 done
 for path in usr/share/applications/tavlo.desktop usr/share/icons/hicolor/256x256/apps/tavlo.png \
-  usr/share/doc/tavlo/copyright usr/share/doc/tavlo/changelog.gz; do
+  usr/share/doc/tavlo/copyright usr/share/doc/tavlo/changelog.gz usr/share/man/man1/tavlo.1.gz; do
   [ "$(mode "$path")" = -rw-r--r-- ] || fail "$path missing or not 0644: $(entry "$path")"
 done
 awk '$2 != "root/root" {print "FAIL: not owned by root: " $0}' "$work/contents" | tee "$work/owners"
 [ -s "$work/owners" ] && fail "files not owned by root"
-awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print "FAIL: directory mode: " $0}' "$work/contents" | tee "$work/dirs"
-[ -s "$work/dirs" ] && fail "directories with other modes than 0755"
+awk '$1 !~ /^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x|lrwxrwxrwx)$/ {print "FAIL: mode: " $0}' "$work/contents" | tee "$work/modes"
+[ -s "$work/modes" ] && fail "entries with other modes than 0755 and 0644"
 
 # Everything the install rules put under /usr is in the package, and nothing
 # else: the metainfo file and the other icon sizes join as soon as the build
@@ -113,7 +114,7 @@ echo "tavlo --print-info: $info"
 [ "$status" -eq 0 ] || { cat "$work/tavlo.err"; fail "the unpacked tavlo exited with $status"; }
 [ "$(wc -l <<<"$info")" -eq 1 ] || fail "expected one line for one file"
 [ "$(awk -F'\t' '{print NF}' <<<"$info")" -eq 12 ] || fail "expected twelve fields"
-for text in "Packaged Tone" "Deb Check" "$work/tone.flac"; do
+for text in "Packaged Tone" "Deb Check" $'\t00:02\t' "$work/tone.flac"; do
   grep -qF "$text" <<<"$info" || fail "the line lacks '$text'"
 done
 
