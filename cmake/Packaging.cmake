@@ -62,7 +62,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The libraries the executables link come from dpkg-shlibdeps. The rest is
+# The libraries the executables link come from dpkg-shlibdeps (FFmpeg, which
+# the tavlo command opens by name, is linked by the player). The rest is
 # loaded by name at run time: the elements the video engine builds its
 # pipelines from (playbin and the converters from -base; the audio sink
 # chooser, balance, deinterlacer and picture controls from -good; the reverb

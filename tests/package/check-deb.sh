@@ -40,10 +40,11 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackCon
 depends=$(field Depends)
 echo "Depends: $depends"
 # Each one a package that either the linked libraries (found by
-# dpkg-shlibdeps) or the elements and plug-ins loaded by name bring.
-for needed in libc6 libqt6core6 libqt6widgets6 libgstreamer1.0-0 libavformat59 libportaudio2 \
+# dpkg-shlibdeps) or the elements and plug-ins loaded by name bring; names
+# with a library's version in them are patterns.
+for needed in libc6 libqt6core6 libqt6widgets6 'libgstreamer1\.0-0' 'libavformat[0-9]+' libportaudio2 \
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly \
-  gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-gl qt6-qpa-plugins; do
+  gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-gl gstreamer1.0-alsa qt6-qpa-plugins; do
   grep -Eq "(^|, |\| )$needed( \(|,|$| \|)" <<<"$depends" || fail "Depends lacks $needed"
 done
 # dpkg-shlibdeps puts a version on what it found; a bare name would mean
