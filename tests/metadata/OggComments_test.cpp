@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QtEndian>
 
@@ -154,11 +155,13 @@ void expectSoundPagesKept(const QByteArray &before, const QByteArray &after, int
     for (const PageSeen &p : now) {
         EXPECT_TRUE(p.checksumOk) << "page " << p.sequence;
         EXPECT_EQ(p.sequence, next[p.serial]++);
-        if (p.serial == serial && packets < headerPackets)
+        if (p.serial != serial)
+            continue;
+        if (packets < headerPackets) {
             EXPECT_LE(p.granule, 0);
-        if (p.serial == serial)
-            for (const char c : p.lacing)
-                packets += quint8(c) < 255;
+        }
+        for (const char c : p.lacing)
+            packets += quint8(c) < 255;
     }
     EXPECT_EQ(soundPages(now, serial, headerPackets), soundPages(old, serial, headerPackets));
 }
@@ -493,6 +496,13 @@ TEST(OggComments, UnreadableFilesAndBadNamesAreRefusedAndLeftAlone)
         EXPECT_FALSE(writeOggComments(path, comments));
         EXPECT_EQ(test::readAll(path), before);
     }
+    // A text that has no UTF-8 form would not read back as given.
+    VorbisComments unpaired = readOggComments(path)->comments;
+    unpaired.setValues("TITLE", {QString(QChar(0xD800))});
+    EXPECT_FALSE(writeOggComments(path, unpaired));
+    EXPECT_EQ(test::readAll(path), before);
+    EXPECT_EQ(folderEntries(dir), QStringList({"x.ogg", "x.opus"}));
+
     VorbisComments edges = readOggComments(path)->comments;
     edges.setValues(" !}", {"lowest and highest"});
     EXPECT_TRUE(writeOggComments(path, edges));
@@ -523,6 +533,31 @@ TEST(OggComments, InterruptedWriteLeavesTheOriginal)
     }
     ASSERT_TRUE(writeOggComments(path, comments));
     EXPECT_EQ(readOggComments(path)->comments.values(u"TITLE"), QStringList{"After"});
+}
+
+TEST(OggComments, ProcessKilledMidSaveLeavesTheOriginal)
+{
+    const QString dir = test::freshDir("ogg-killed");
+    const QString path = makeOgg(dir, "k", OggCodec::Opus, {"-metadata", "TITLE=Before"});
+    ASSERT_FALSE(path.isEmpty());
+    const QByteArray before = test::readAll(path);
+
+    for (const qint64 limit : {qint64(4096), qint64(before.size() + 100000)}) {
+        SCOPED_TRACE(limit);
+        QProcess peer;
+        peer.start(QStringLiteral(TAVLO_TEST_PEERS_DIR "/peer_oggsave"), {path, QString::number(limit)});
+        ASSERT_TRUE(peer.waitForFinished(60000));
+        ASSERT_EQ(peer.exitStatus(), QProcess::CrashExit) << "exit code " << peer.exitCode();
+        EXPECT_EQ(test::readAll(path), before);
+        EXPECT_EQ(readOggComments(path)->comments.values(u"TITLE"), QStringList{"Before"});
+    }
+    // Its staged copy stays behind, hidden; the next save goes through beside it.
+    QProcess peer;
+    peer.start(QStringLiteral(TAVLO_TEST_PEERS_DIR "/peer_oggsave"), {path, QString::number(1 << 30)});
+    ASSERT_TRUE(peer.waitForFinished(60000));
+    EXPECT_EQ(peer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(peer.exitCode(), 0);
+    EXPECT_EQ(readOggComments(path)->comments.values(u"LYRICS"), QStringList{QString(200000, u'k')});
 }
 
 TEST(OggComments, LinkStaysALinkAndModeIsKept)
