@@ -96,15 +96,22 @@ struct PageSeen {
     bool checksumOk = false;
 };
 
-// Every page from the first, back to back; a failure when anything else is found.
-QList<PageSeen> pagesOf(const QByteArray &file)
+// Every page from the first, back to back; a failure when anything else is
+// found, unless `junk` is there to collect it.
+QList<PageSeen> pagesOf(const QByteArray &file, QByteArrayList *junk = nullptr)
 {
     QList<PageSeen> pages;
     qsizetype at = file.indexOf("OggS");
     while (at >= 0 && at < file.size()) {
         if (file.size() - at < 27 || !QByteArrayView(file).sliced(at).startsWith("OggS")) {
-            ADD_FAILURE() << "no page at " << at;
-            break;
+            if (!junk) {
+                ADD_FAILURE() << "no page at " << at;
+                break;
+            }
+            const qsizetype next = file.indexOf("OggS", at + 1);
+            junk->append(file.mid(at, next < 0 ? -1 : next - at));
+            at = next;
+            continue;
         }
         PageSeen p;
         p.flags = quint8(file[at + 5]);
@@ -215,7 +222,8 @@ QByteArrayList packetsOf(const QByteArray &file, quint32 serial)
 {
     QByteArrayList packets;
     QByteArray partial;
-    for (const PageSeen &p : pagesOf(file)) {
+    QByteArrayList notPages;
+    for (const PageSeen &p : pagesOf(file, &notPages)) {
         if (p.serial != serial)
             continue;
         qsizetype pos = 0;
@@ -406,9 +414,9 @@ TEST(OggComments, OpusKeepsMarkedDataOtherStreamsAndDropsPadding)
             + packetsPage(kOther, 1, 0, 0, {"\x81other-more"})
             + packetsPage(kOurs, 1, 0, 0, {opusTags({"TITLE=Built"}, c.after)})
             + packetsPage(kOther, 2, 0, 100, {"other-sound"})
-            + packetsPage(kOurs, 2, 0, 960, {"\xF8sound-one"})
+            + packetsPage(kOurs, 2, 0, 960, {"\xF8sound-one"}) + "damage between pages"
             + packetsPage(kOurs, 3, 0x04, 1920, {"\xF8sound-two"})
-            + packetsPage(kOther, 3, 0x04, 200, {"other-end"});
+            + packetsPage(kOther, 3, 0x04, 200, {"other-end"}) + "OggS cut short";
         const QString path = dir + "/b.opus";
         test::writeAll(path, file);
 
@@ -428,19 +436,27 @@ TEST(OggComments, OpusKeepsMarkedDataOtherStreamsAndDropsPadding)
         EXPECT_EQ(ours[1], opusTags({"TITLE=" + QByteArray(70000, 'y')}, c.kept ? c.after : QByteArray()));
         EXPECT_EQ(ours.mid(2), QByteArrayList({"\xF8sound-one", "\xF8sound-two"}));
         EXPECT_EQ(packetsOf(after, kOther), packetsOf(file, kOther));
+        QByteArrayList junkBefore, junkAfter;
+        QList<quint32> oursAfter;
         QList<PageSeen> otherBefore, otherAfter;
-        for (const PageSeen &p : pagesOf(file))
+        for (const PageSeen &p : pagesOf(file, &junkBefore))
             if (p.serial == kOther)
                 otherBefore.append(p);
-        for (const PageSeen &p : pagesOf(after))
+        for (const PageSeen &p : pagesOf(after, &junkAfter)) {
+            EXPECT_TRUE(p.checksumOk);
             if (p.serial == kOther)
                 otherAfter.append(p);
+            else
+                oursAfter.append(p.sequence);
+        }
+        EXPECT_EQ(junkAfter, junkBefore);
+        EXPECT_EQ(junkAfter, QByteArrayList({"damage between pages", "OggS cut short"}));
+        EXPECT_EQ(oursAfter, QList<quint32>({0, 1, 2, 3, 4}));
         ASSERT_EQ(otherAfter.size(), otherBefore.size());
         for (qsizetype i = 0; i < otherAfter.size(); ++i)
             EXPECT_EQ(otherAfter[i].sequence, otherBefore[i].sequence);
-        expectSoundPagesKept(file, after, 2);
         // The first stream in the file is the other one; ours opens second.
-        EXPECT_EQ(pagesOf(after).first().serial, kOther);
+        EXPECT_EQ(pagesOf(after, &junkAfter).first().serial, kOther);
     }
 }
 
