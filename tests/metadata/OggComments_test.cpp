@@ -409,7 +409,8 @@ TEST(OggComments, OpusKeepsMarkedDataOtherStreamsAndDropsPadding)
         SCOPED_TRACE(c.what);
         // Another stream opens first and its pages run between ours.
         constexpr quint32 kOther = 9, kOurs = 5;
-        const QByteArray file = packetsPage(kOther, 0, 0x02, 0, {"\x80other-head"})
+        // Some taggers put their own block before the first page; it stays.
+        const QByteArray file = "lead-in block " + packetsPage(kOther, 0, 0x02, 0, {"\x80other-head"})
             + packetsPage(kOurs, 0, 0x02, 0, {opusHead()})
             + packetsPage(kOther, 1, 0, 0, {"\x81other-more"})
             + packetsPage(kOurs, 1, 0, 0, {opusTags({"TITLE=Built"}, c.after)})
@@ -455,6 +456,7 @@ TEST(OggComments, OpusKeepsMarkedDataOtherStreamsAndDropsPadding)
         ASSERT_EQ(otherAfter.size(), otherBefore.size());
         for (qsizetype i = 0; i < otherAfter.size(); ++i)
             EXPECT_EQ(otherAfter[i].sequence, otherBefore[i].sequence);
+        EXPECT_TRUE(after.startsWith("lead-in block OggS"));
         // The first stream in the file is the other one; ours opens second.
         EXPECT_EQ(pagesOf(after, &junkAfter).first().serial, kOther);
     }
