@@ -10,6 +10,8 @@
 #include <QMimeDatabase>
 #include <QSet>
 
+#include <algorithm>
+
 namespace tavlo {
 
 namespace {
@@ -264,7 +266,7 @@ bool Associations::apply(const QStringList &types, const QString &desktopId, boo
     if (record != oldRecord) {
         QByteArray data;
         for (auto it = record.begin(); it != record.end(); ++it)
-            data += (it.value() ? it.key() + u'=' + *it.value() : it.key()).toUtf8() + '\n';
+            data += (it.value() ? QString(it.key() + u'=' + *it.value()) : it.key()).toUtf8() + '\n';
         if (!desktop::writeIfChanged(m_recordFile, data, false, error))
             return false;
     }
@@ -371,7 +373,7 @@ std::pair<qsizetype, qsizetype> thunarActionSpan(const QString &xml)
         return {-1, -1};
     while (start > 0 && (xml[start - 1] == u' ' || xml[start - 1] == u'\t'))
         --start;
-    qsizetype end = close + qsizetype(std::char_traits<char>::length("</action>"));
+    qsizetype end = close + QLatin1String("</action>").size();
     if (end < xml.size() && xml[end] == u'\n')
         ++end;
     return {start, end};
