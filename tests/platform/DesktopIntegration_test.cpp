@@ -346,15 +346,14 @@ TEST(Associations, ATypeTheUserGaveAwaySinceIsLeftAlone)
 TEST(Associations, AnUnreadableListIsAnErrorAndChangesNothing)
 {
     FakeDesktop desk("assoc-unreadable");
-    test::writeAll(desk.dirs.mimeAppsFile(), "[Default Applications]\n");
-    QFile::setPermissions(desk.dirs.mimeAppsFile(), QFile::WriteOwner);
-    if (QFile(desk.dirs.mimeAppsFile()).open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running with the power to read any file";
+    // A folder in the list's place cannot be read, whoever runs the test.
+    QDir().mkpath(desk.dirs.mimeAppsFile());
     Associations assoc(desk.dirs, desk.record());
     QString why;
     EXPECT_FALSE(assoc.take({"audio/flac"}, desktop::kDesktopId, &why));
     EXPECT_TRUE(why.contains("mimeapps.list")) << texts(why);
     EXPECT_FALSE(QFile::exists(desk.record()));
+    EXPECT_TRUE(QFileInfo(desk.dirs.mimeAppsFile()).isDir());
 }
 
 TEST(Autostart, OnWritesAValidEntryThatStartsTheProgramAndOffRemovesIt)
