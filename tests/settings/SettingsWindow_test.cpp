@@ -478,12 +478,32 @@ TEST(SettingsWindow, TwoKeysFeedOneControl)
 TEST(SettingsWindow, ControlsWithoutMeaningHereAreDisabledAndSayWhy)
 {
     Rig rig;
-    for (const char *name : {"CheckBox31", "RadioGroup2", "CheckBox84", "CheckBox69", "CheckBox70", "CheckBox65", "Button4"}) {
+    for (const char *name : {"CheckBox31", "RadioGroup2", "CheckBox84", "CheckBox69", "CheckBox70", "CheckBox65"}) {
         SCOPED_TRACE(name);
         auto *w = rig.window->findChild<QWidget *>(QLatin1String(name));
         ASSERT_TRUE(w);
         EXPECT_FALSE(w->isEnabled());
         EXPECT_FALSE(w->toolTip().isEmpty());
+    }
+}
+
+// The association buttons only ask; their owner acts.
+TEST(SettingsWindow, AssociationButtonsAskTheirOwner)
+{
+    Rig rig;
+    const std::pair<const char *, void (SettingsWindow::*)()> buttons[] = {
+        {"Button3", &SettingsWindow::programAssociationsRequested},
+        {"Button4", &SettingsWindow::cdPlayerRequested},
+        {"Button5", &SettingsWindow::registerFormatsRequested},
+    };
+    for (const auto &[name, signal] : buttons) {
+        SCOPED_TRACE(name);
+        auto *button = rig.window->findChild<QPushButton *>(QLatin1String(name));
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->isEnabled());
+        QSignalSpy asked(rig.window.get(), signal);
+        button->click();
+        EXPECT_EQ(asked.count(), 1);
     }
 }
 

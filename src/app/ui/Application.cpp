@@ -5,6 +5,7 @@
 #include "FileOperationsModule.h"
 #include "FavoritesModule.h"
 #include "CoverModule.h"
+#include "DesktopModule.h"
 #include "FolderPaneModule.h"
 #include "KeysModule.h"
 #include "MainWindow.h"
@@ -106,6 +107,7 @@ void Application::start()
     m_favorites = std::make_unique<FavoritesModule>(s, w, m_nowPlaying->tray());
     m_folderPane = std::make_unique<FolderPaneModule>(s, w);
     m_cover = std::make_unique<CoverModule>(s, w);
+    m_desktop = std::make_unique<DesktopModule>(s, w, m_audio->settingsWindow());
 
     // No parent: the application owns it alone.
     m_globalKeys = makeGlobalKeys();

@@ -11,6 +11,7 @@ class AudioModule;
 class FileOperationsModule;
 class FavoritesModule;
 class CoverModule;
+class DesktopModule;
 class FolderPaneModule;
 class GlobalKeys;
 class KeysModule;
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<FavoritesModule> m_favorites;
     std::unique_ptr<FolderPaneModule> m_folderPane;
     std::unique_ptr<CoverModule> m_cover;
+    std::unique_ptr<DesktopModule> m_desktop;
     std::unique_ptr<GlobalKeys> m_globalKeys;
     std::unique_ptr<KeysModule> m_keys;
     std::unique_ptr<Language> m_language;

@@ -223,12 +223,11 @@ void SettingsWindow::addAssociationButtons(QWidget *sheet)
     QPushButton *associate = button("Button3", "Set Program Associations");
     QPushButton *cdPlayer = button("Button4", "Set as defoult CD player");
     QPushButton *registerFormats = button("Button5", "Register supported file formats");
-    cdPlayer->setEnabled(false);
-    cdPlayer->setToolTip(QStringLiteral("The desktop chooses the CD player for audio discs."));
     form->insertRow(0, registerFormats);
     form->insertRow(0, cdPlayer);
     form->insertRow(0, associate);
     connect(associate, &QPushButton::clicked, this, &SettingsWindow::programAssociationsRequested);
+    connect(cdPlayer, &QPushButton::clicked, this, &SettingsWindow::cdPlayerRequested);
     connect(registerFormats, &QPushButton::clicked, this, &SettingsWindow::registerFormatsRequested);
 
     // A typed extension is added to either list; the buttons wait for text.

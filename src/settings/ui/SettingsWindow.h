@@ -75,6 +75,7 @@ signals:
     // The association buttons of the "Associations" page.
     void programAssociationsRequested();
     void registerFormatsRequested();
+    void cdPlayerRequested();
 
 private:
     // A page whose rows need no placement of their own passes no layOut: its
