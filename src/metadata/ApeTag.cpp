@@ -41,19 +41,18 @@ constexpr QByteArrayView kCoverPrefix = "Cover Art (";
 
 // The names taggers give the picture types, in type order.
 constexpr const char *kCoverNames[] = {
-    "Other",         "Icon",          "Other Icon", "Front",     "Back",
-    "Leaflet",       "Media",         "Lead Artist", "Artist",   "Conductor",
-    "Band",          "Composer",      "Lyricist",   "Recording Location", "During Recording",
-    "During Performance", "Movie Scene", "Colored Fish", "Illustration", "Band Logo",
-    "Publisher Logo",
+    "Other", "Icon", "Other Icon", "Front", "Back", "Leaflet", "Media",
+    "Lead Artist", "Artist", "Conductor", "Band", "Composer", "Lyricist",
+    "Recording Location", "During Recording", "During Performance", "Movie Scene",
+    "Colored Fish", "Illustration", "Band Logo", "Publisher Logo",
 };
 
 } // namespace
 
 bool isApeCoverKey(QByteArrayView key)
 {
-    return key.size() > kCoverPrefix.size() && key.first(kCoverPrefix.size()).compare(kCoverPrefix, Qt::CaseInsensitive) == 0
-        && key.endsWith(')');
+    return key.size() > kCoverPrefix.size() && key.endsWith(')')
+        && key.first(kCoverPrefix.size()).compare(kCoverPrefix, Qt::CaseInsensitive) == 0;
 }
 
 std::optional<TagPicture> apeCoverPicture(QByteArrayView key, const QByteArray &value)
