@@ -35,6 +35,70 @@ QString ApeTag::text(QByteArrayView key) const
     return values.join(QStringLiteral("; "));
 }
 
+namespace {
+
+constexpr QByteArrayView kCoverPrefix = "Cover Art (";
+
+// The names taggers give the picture types, in type order.
+constexpr const char *kCoverNames[] = {
+    "Other", "Icon", "Other Icon", "Front", "Back", "Leaflet", "Media",
+    "Lead Artist", "Artist", "Conductor", "Band", "Composer", "Lyricist",
+    "Recording Location", "During Recording", "During Performance", "Movie Scene",
+    "Colored Fish", "Illustration", "Band Logo", "Publisher Logo",
+};
+
+} // namespace
+
+bool isApeCoverKey(QByteArrayView key)
+{
+    return key.size() > kCoverPrefix.size() && key.endsWith(')')
+        && key.first(kCoverPrefix.size()).compare(kCoverPrefix, Qt::CaseInsensitive) == 0;
+}
+
+std::optional<TagPicture> apeCoverPicture(QByteArrayView key, const QByteArray &value)
+{
+    if (!isApeCoverKey(key))
+        return std::nullopt;
+    const qsizetype nul = value.indexOf('\0');
+    if (nul < 0 || nul + 1 >= value.size())
+        return std::nullopt;
+    TagPicture picture;
+    picture.data = value.sliced(nul + 1);
+    picture.mimeType = pictureMimeType(picture.data);
+    picture.description = QString::fromUtf8(value.first(nul));
+    picture.type = 0;
+    const QByteArrayView name = key.sliced(kCoverPrefix.size()).chopped(1);
+    for (quint32 type = 0; type < std::size(kCoverNames); ++type)
+        if (name.compare(QByteArrayView(kCoverNames[type]), Qt::CaseInsensitive) == 0)
+            picture.type = type;
+    return picture;
+}
+
+QByteArray apeCoverKey(quint32 type)
+{
+    return kCoverPrefix.toByteArray() + (type == 3 ? "Front" : type == 4 ? "Back" : "Other") + ')';
+}
+
+QByteArray apeCoverValue(const TagPicture &picture)
+{
+    QString name = picture.description;
+    if (name.isEmpty()) {
+        const QString extension = pictureExtension(picture.mimeType);
+        name = extension.isEmpty() ? QStringLiteral("cover") : QStringLiteral("cover.") + extension;
+    }
+    return name.toUtf8() + '\0' + picture.data;
+}
+
+QList<TagPicture> apePictures(const ApeTag &tag)
+{
+    QList<TagPicture> pictures;
+    for (const ApeItem &item : tag.items)
+        if (item.isBinary())
+            if (auto picture = apeCoverPicture(item.key, item.value))
+                pictures.append(std::move(*picture));
+    return pictures;
+}
+
 std::optional<ApeTag> readApeTag(ByteReader &reader, qint64 end)
 {
     if (end < 32)

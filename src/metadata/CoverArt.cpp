@@ -1,8 +1,13 @@
 #include "metadata/CoverArt.h"
 
+#include "metadata/ApeTag.h"
+#include "metadata/FlacTags.h"
 #include "metadata/Id3v2Tag.h"
+#include "metadata/WavpackTags.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -65,13 +70,49 @@ QString findCoverFile(const QString &folder)
     return {};
 }
 
+namespace {
+
+QByteArray preferredPicture(const QList<TagPicture> &pictures)
+{
+    for (const TagPicture &picture : pictures)
+        if (picture.type == 3)
+            return picture.data;
+    return pictures.isEmpty() ? QByteArray() : pictures.first().data;
+}
+
+QList<TagPicture> taggedPictures(const QString &trackFile)
+{
+    QByteArray head;
+    {
+        QFile file(trackFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        head = file.read(4);
+    }
+    // The file's own signature says which tag to read, whatever its name.
+    if (head == "fLaC")
+        return readFlacPictures(trackFile);
+    if (head == "wvpk")
+        return readWavpackPictures(trackFile);
+    if (head.startsWith("ID3")) {
+        Id3v2Tag tag;
+        if (tag.loadFromFile(trackFile) == Id3v2Tag::LoadResult::Loaded)
+            if (QList<TagPicture> pictures = tag.pictures(); !pictures.isEmpty())
+                return pictures;
+    }
+    // Monkey's Audio, Musepack and MP3 files may end with an APE tag.
+    const std::optional<ApeTag> ape = readTrailingApeTag(trackFile);
+    return ape ? apePictures(*ape) : QList<TagPicture>();
+}
+
+} // namespace
+
 QByteArray embeddedCoverPicture(const QString &trackFile)
 {
-    Id3v2Tag tag;
-    if (trackFile.isEmpty() || tag.loadFromFile(trackFile) != Id3v2Tag::LoadResult::Loaded)
+    // Regular files only: opening a FIFO would block.
+    if (trackFile.isEmpty() || !QFileInfo(trackFile).isFile())
         return {};
-    const std::optional<Id3v2Picture> picture = tag.getUnicodeCoverPicture(tag.frameExists("APIC"));
-    return picture ? picture->data : QByteArray();
+    return preferredPicture(taggedPictures(trackFile));
 }
 
 } // namespace tavlo

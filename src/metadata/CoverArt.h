@@ -16,8 +16,9 @@ namespace tavlo {
 // Extensions compare caselessly. An empty result means no picture.
 QString findCoverFile(const QString &folder);
 
-// The picture stored in a track's own tag (an ID3v2 APIC frame), as the
-// encoded image bytes; empty when it has none.
+// The picture stored in a track's own tag (ID3v2, FLAC, WavPack or a trailing
+// APE tag), as the encoded image bytes: the front cover, else the first
+// picture; empty when it has none.
 QByteArray embeddedCoverPicture(const QString &trackFile);
 
 // The extensions searched, in order.

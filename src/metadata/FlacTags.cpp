@@ -84,93 +84,168 @@ QByteArray stageCopy(const QString &target)
     return name;
 }
 
-// Applies the comments to the first Vorbis comment block of the file at
-// `staged`, or adds a block after the last one. libFLAC may grow into padding
-// or rewrite this copy as it likes: the original is not touched.
-bool editComments(const char *staged, const QList<QPair<QString, QString>> &fields)
+struct ChainDeleter {
+    void operator()(FLAC__Metadata_Chain *c) const { FLAC__metadata_chain_delete(c); }
+};
+using ChainPtr = std::unique_ptr<FLAC__Metadata_Chain, ChainDeleter>;
+
+struct ChainIteratorDeleter {
+    void operator()(FLAC__Metadata_Iterator *it) const { FLAC__metadata_iterator_delete(it); }
+};
+using ChainIteratorPtr = std::unique_ptr<FLAC__Metadata_Iterator, ChainIteratorDeleter>;
+
+constexpr qsizetype kMaxBlockLength = (1 << 24) - 1; // the block header's 24-bit length
+
+bool setComments(FLAC__StreamMetadata *block, const QString &name, const QStringList &values)
 {
-    IteratorPtr it(FLAC__metadata_simple_iterator_new());
-    if (!it || !FLAC__metadata_simple_iterator_init(it.get(), staged, false, false)
-        || !FLAC__metadata_simple_iterator_is_writable(it.get()))
+    const QByteArray field = name.toUtf8();
+    if (field.isEmpty() || !FLAC__format_vorbiscomment_entry_name_is_legal(field.constData()))
         return false;
-
-    BlockPtr block;
-    do {
-        if (FLAC__metadata_simple_iterator_get_block_type(it.get()) == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
-            block.reset(FLAC__metadata_simple_iterator_get_block(it.get()));
-            if (!block)
-                return false;
-            break;
-        }
-    } while (FLAC__metadata_simple_iterator_next(it.get()));
-
-    const bool existing = bool(block);
-    if (!existing) {
-        // The walk must have ended on the last block, not on a read error.
-        if (!FLAC__metadata_simple_iterator_is_last(it.get()))
-            return false;
-        block.reset(FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT));
-        if (!block)
-            return false;
-        QByteArray vendor("TAVL");
-        const FLAC__StreamMetadata_VorbisComment_Entry entry{uint32_t(vendor.size()),
-                                                             reinterpret_cast<FLAC__byte *>(vendor.data())};
-        if (!FLAC__metadata_object_vorbiscomment_set_vendor_string(block.get(), entry, true))
-            return false;
-    }
-
-    constexpr qsizetype kMaxBlockLength = (1 << 24) - 1; // the block header's 24-bit length
-    for (const auto &[name, value] : fields) {
-        const QByteArray field = name.toUtf8();
-        if (field.isEmpty() || !FLAC__format_vorbiscomment_entry_name_is_legal(field.constData()))
-            return false;
+    // Every comment of that name goes: with duplicates left behind, a reader
+    // that takes the last one would never see the new value.
+    const int first = FLAC__metadata_object_vorbiscomment_find_entry_from(block, 0, field.constData());
+    if (FLAC__metadata_object_vorbiscomment_remove_entries_matching(block, field.constData()) < 0)
+        return false;
+    uint32_t at = first < 0 ? block->data.vorbis_comment.num_comments : uint32_t(first);
+    for (const QString &value : values) {
         QByteArray text = field + '=' + value.toUtf8();
         if (text.size() > kMaxBlockLength)
             return false;
         const FLAC__StreamMetadata_VorbisComment_Entry entry{uint32_t(text.size()),
                                                              reinterpret_cast<FLAC__byte *>(text.data())};
-        // Every comment of that name goes: with duplicates left behind, a reader
-        // that takes the last one would never see the new value.
-        if (!FLAC__metadata_object_vorbiscomment_replace_comment(block.get(), entry, true, true))
+        if (!FLAC__metadata_object_vorbiscomment_insert_comment(block, at++, entry, true))
             return false;
     }
-    if (block->length > unsigned(kMaxBlockLength))
-        return false;
+    return block->length <= unsigned(kMaxBlockLength);
+}
 
-    return existing ? FLAC__metadata_simple_iterator_set_block(it.get(), block.get(), true)
-                    : FLAC__metadata_simple_iterator_insert_block_after(it.get(), block.get(), true);
+BlockPtr newCommentBlock()
+{
+    BlockPtr block(FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT));
+    if (!block)
+        return {};
+    QByteArray vendor("TAVL");
+    const FLAC__StreamMetadata_VorbisComment_Entry entry{uint32_t(vendor.size()),
+                                                         reinterpret_cast<FLAC__byte *>(vendor.data())};
+    if (!FLAC__metadata_object_vorbiscomment_set_vendor_string(block.get(), entry, true))
+        return {};
+    return block;
+}
+
+BlockPtr newPictureBlock(const TagPicture &picture)
+{
+    BlockPtr block(FLAC__metadata_object_new(FLAC__METADATA_TYPE_PICTURE));
+    if (!block)
+        return {};
+    QByteArray mime = picture.mimeType.toLatin1();
+    QByteArray description = picture.description.toUtf8();
+    QByteArray data = picture.data;
+    const char *violation = nullptr;
+    block->data.picture.type = FLAC__StreamMetadata_Picture_Type(picture.type);
+    if (data.size() > kMaxBlockLength
+        || !FLAC__metadata_object_picture_set_mime_type(block.get(), mime.data(), true)
+        || !FLAC__metadata_object_picture_set_description(block.get(),
+                                                          reinterpret_cast<FLAC__byte *>(description.data()), true)
+        || !FLAC__metadata_object_picture_set_data(block.get(), reinterpret_cast<FLAC__byte *>(data.data()),
+                                                   FLAC__uint32(data.size()), true)
+        || !FLAC__metadata_object_picture_is_legal(block.get(), &violation)
+        || block->length > unsigned(kMaxBlockLength))
+        return {};
+    return block;
+}
+
+// Applies the edit to the copy at `staged` through libFLAC's chain, which
+// writes once: in place where the padding allows, else as a rewritten copy
+// of the copy. The original is not touched. A new comment block goes after
+// the last block, new pictures after the comment block.
+bool applyEdit(const char *staged, const FlacEdit &edit)
+{
+    const ChainPtr chain(FLAC__metadata_chain_new());
+    const ChainIteratorPtr it(FLAC__metadata_iterator_new());
+    if (!chain || !it || !FLAC__metadata_chain_read(chain.get(), staged))
+        return false;
+    FLAC__metadata_iterator_init(it.get(), chain.get());
+    FLAC__StreamMetadata *comments = nullptr;
+    do {
+        const FLAC__MetadataType type = FLAC__metadata_iterator_get_block_type(it.get());
+        if (type == FLAC__METADATA_TYPE_VORBIS_COMMENT && !comments)
+            comments = FLAC__metadata_iterator_get_block(it.get());
+        else if (type == FLAC__METADATA_TYPE_PICTURE && edit.pictures
+                 && !FLAC__metadata_iterator_delete_block(it.get(), false))
+            return false;
+    } while (FLAC__metadata_iterator_next(it.get()));
+
+    if (!comments && !edit.fields.isEmpty()) {
+        BlockPtr block = newCommentBlock();
+        if (!block || !FLAC__metadata_iterator_insert_block_after(it.get(), block.get()))
+            return false;
+        comments = block.release(); // the chain owns it now
+    }
+    for (const auto &[name, values] : edit.fields)
+        if (!setComments(comments, name, values))
+            return false;
+
+    if (edit.pictures) {
+        if (comments) {
+            FLAC__metadata_iterator_init(it.get(), chain.get());
+            while (FLAC__metadata_iterator_get_block(it.get()) != comments)
+                if (!FLAC__metadata_iterator_next(it.get()))
+                    return false;
+        }
+        for (const TagPicture &picture : *edit.pictures) {
+            BlockPtr block = newPictureBlock(picture);
+            if (!block || !FLAC__metadata_iterator_insert_block_after(it.get(), block.get()))
+                return false;
+            block.release();
+        }
+    }
+    return FLAC__metadata_chain_write(chain.get(), true, false);
+}
+
+QList<QPair<QString, QStringList>> finalFields(const FlacEdit &edit)
+{
+    // A name given again replaces what the earlier entry set.
+    QList<QPair<QString, QStringList>> last;
+    for (const auto &field : edit.fields) {
+        last.removeIf([&](const auto &f) { return f.first.compare(field.first, Qt::CaseInsensitive) == 0; });
+        last.append(field);
+    }
+    return last;
 }
 
 // What a reader will see in the edited copy: libFLAC's decoder must get
-// through its metadata and find every new value as the last of its name. The
-// block walk that wrote it is more lenient than the decoder on odd files.
-bool readsBack(const char *staged, const QList<QPair<QString, QString>> &fields)
+// through its metadata and find exactly the new values of each name, and the
+// pictures must read back as given. The chain that wrote it is more lenient
+// than the decoder on odd files.
+bool readsBack(const char *staged, const FlacEdit &edit)
 {
     FLAC__StreamMetadata streamInfo;
     FLAC__StreamMetadata *raw = nullptr;
-    if (!FLAC__metadata_get_streaminfo(staged, &streamInfo) || !FLAC__metadata_get_tags(staged, &raw) || !raw)
+    if (!FLAC__metadata_get_streaminfo(staged, &streamInfo))
         return false;
+    const bool hasComments = FLAC__metadata_get_tags(staged, &raw) && raw;
     const BlockPtr block(raw);
-    const FLAC__StreamMetadata_VorbisComment &vc = block->data.vorbis_comment;
-    for (qsizetype f = 0; f < fields.size(); ++f) {
-        const QByteArray name = fields[f].first.toUtf8();
-        bool laterSameName = false;
-        for (qsizetype g = f + 1; g < fields.size() && !laterSameName; ++g)
-            laterSameName = fields[g].first.compare(fields[f].first, Qt::CaseInsensitive) == 0;
-        if (laterSameName)
-            continue;
-        std::optional<QByteArrayView> last;
+    // A file without comments may stay so when no field was given.
+    if (!hasComments && !edit.fields.isEmpty())
+        return false;
+    for (const auto &[name, values] : finalFields(edit)) {
+        const QByteArray field = name.toUtf8();
+        QByteArrayList found;
+        const FLAC__StreamMetadata_VorbisComment &vc = block->data.vorbis_comment;
         for (uint32_t i = 0; i < vc.num_comments; ++i) {
             const FLAC__StreamMetadata_VorbisComment_Entry &e = vc.comments[i];
             const QByteArrayView entry(reinterpret_cast<const char *>(e.entry), e.entry ? qsizetype(e.length) : 0);
-            if (entry.size() > name.size() && entry[name.size()] == '='
-                && entry.first(name.size()).compare(name, Qt::CaseInsensitive) == 0)
-                last = entry.sliced(name.size() + 1);
+            if (entry.size() > field.size() && entry[field.size()] == '='
+                && entry.first(field.size()).compare(field, Qt::CaseInsensitive) == 0)
+                found.append(entry.sliced(field.size() + 1).toByteArray());
         }
-        if (!last || *last != fields[f].second.toUtf8())
+        QByteArrayList expected;
+        for (const QString &value : values)
+            expected.append(value.toUtf8());
+        if (found != expected)
             return false;
     }
-    return true;
+    return !edit.pictures || readFlacPictures(QFile::decodeName(staged)) == *edit.pictures;
 }
 
 bool syncDirectory(const QString &dir)
@@ -342,6 +417,14 @@ FlacStreamInfo readFlacInfo(const QString &path)
 
 bool writeFlacFields(const QString &path, const QList<QPair<QString, QString>> &fields)
 {
+    FlacEdit edit;
+    for (const auto &[name, value] : fields)
+        edit.fields.append({name, QStringList{value}});
+    return writeFlacEdit(path, edit);
+}
+
+bool writeFlacEdit(const QString &path, const FlacEdit &edit)
+{
     if (!hasFlacMarker(path))
         return false;
     // Replace the file a link points to, so the link stays a link.
@@ -363,7 +446,7 @@ bool writeFlacFields(const QString &path, const QList<QPair<QString, QString>> &
     if (stagedName.isEmpty())
         return false;
     StagedPath staged(stagedName);
-    if (!editComments(staged.get(), fields) || !readsBack(staged.get(), fields))
+    if (!applyEdit(staged.get(), edit) || !readsBack(staged.get(), edit))
         return false;
 
     // libFLAC may have replaced the copy with a rewritten one: reopen it by name.
@@ -384,6 +467,51 @@ bool writeFlacFields(const QString &path, const QList<QPair<QString, QString>> &
 bool writeFlacField(const QString &path, const QString &name, const QString &value)
 {
     return writeFlacFields(path, {{name, value}});
+}
+
+QList<QPair<QString, QString>> readFlacComments(const QString &path)
+{
+    QList<QPair<QString, QString>> comments;
+    if (!hasFlacMarker(path))
+        return comments;
+    FLAC__StreamMetadata *raw = nullptr;
+    if (!FLAC__metadata_get_tags(QFile::encodeName(path).constData(), &raw) || !raw)
+        return comments;
+    const BlockPtr block(raw);
+    const FLAC__StreamMetadata_VorbisComment &vc = block->data.vorbis_comment;
+    for (uint32_t i = 0; i < vc.num_comments; ++i) {
+        const FLAC__StreamMetadata_VorbisComment_Entry &e = vc.comments[i];
+        const QByteArrayView bytes(reinterpret_cast<const char *>(e.entry), e.entry ? qsizetype(e.length) : 0);
+        const qsizetype eq = bytes.indexOf('=');
+        if (eq > 0)
+            comments.append({QString::fromLatin1(bytes.first(eq)), decodeText(bytes.sliced(eq + 1).toByteArray())});
+    }
+    return comments;
+}
+
+QList<TagPicture> readFlacPictures(const QString &path)
+{
+    // Block by block, so only the pictures are read into memory.
+    QList<TagPicture> pictures;
+    if (!hasFlacMarker(path))
+        return pictures;
+    IteratorPtr it(FLAC__metadata_simple_iterator_new());
+    if (!it || !FLAC__metadata_simple_iterator_init(it.get(), QFile::encodeName(path).constData(), true, false))
+        return pictures;
+    for (int blocks = 0; blocks < 4096; ++blocks) {
+        if (FLAC__metadata_simple_iterator_get_block_type(it.get()) == FLAC__METADATA_TYPE_PICTURE) {
+            const BlockPtr block(FLAC__metadata_simple_iterator_get_block(it.get()));
+            if (block) {
+                const FLAC__StreamMetadata_Picture &p = block->data.picture;
+                pictures.append({QByteArray(reinterpret_cast<const char *>(p.data), qsizetype(p.data_length)),
+                                 QString::fromLatin1(p.mime_type ? p.mime_type : ""), quint32(p.type),
+                                 p.description ? QString::fromUtf8(reinterpret_cast<const char *>(p.description)) : QString()});
+            }
+        }
+        if (!FLAC__metadata_simple_iterator_next(it.get()))
+            break;
+    }
+    return pictures;
 }
 
 } // namespace tavlo

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "metadata/TagPicture.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace tavlo {
 
@@ -38,5 +43,22 @@ FlacRead readFlac(const QString &path);
 // file is not FLAC, cannot be written, or a name is not a valid field name.
 bool writeFlacFields(const QString &path, const QList<QPair<QString, QString>> &fields);
 bool writeFlacField(const QString &path, const QString &name, const QString &value);
+
+// Every comment of the first comment block in stored order: the name as
+// stored, the value as text. Empty for a file writeFlacEdit would not take.
+QList<QPair<QString, QString>> readFlacComments(const QString &path);
+// Every PICTURE block, in file order.
+QList<TagPicture> readFlacPictures(const QString &path);
+
+struct FlacEdit {
+    // Each replaces every comment of its name (letter case aside) by one
+    // comment per value, where the first of them was; no values removes them.
+    QList<QPair<QString, QStringList>> fields;
+    // When set, these replace every PICTURE block.
+    std::optional<QList<TagPicture>> pictures;
+};
+// One rewrite, as safe as writeFlacFields. False, with the file unchanged,
+// also for a picture or comment block too large for FLAC (16 MB).
+bool writeFlacEdit(const QString &path, const FlacEdit &edit);
 
 } // namespace tavlo

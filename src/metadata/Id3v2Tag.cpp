@@ -434,6 +434,45 @@ bool Id3v2Tag::setUnicodeText(const QByteArray &frameId, const QString &text)
     return true;
 }
 
+bool Id3v2Tag::setUnicodeTextValues(const QByteArray &frameId, const QStringList &values)
+{
+    if (!isValidFrameId(frameId))
+        return false;
+    QStringList kept;
+    for (const QString &value : values)
+        if (!value.isEmpty())
+            kept.append(value);
+    if (kept.isEmpty()) {
+        removeFrames(frameId);
+        return true;
+    }
+    if (writtenMajorVersion() != 4)
+        return setUnicodeText(frameId, kept.join(QStringLiteral("; "))) && keepOnlyFirst(frameId);
+    // Each value carries its own byte order mark and terminator.
+    QByteArray body(1, '\x01');
+    for (const QString &value : kept)
+        body += utf16WithBom(value) + QByteArray(2, '\0');
+    Id3v2Frame &f = frameFor(frameId);
+    f.body = body;
+    f.size = quint32(f.body.size());
+    return keepOnlyFirst(frameId);
+}
+
+// Later duplicates would hide nothing from us but confuse readers that take the last.
+bool Id3v2Tag::keepOnlyFirst(const QByteArray &frameId)
+{
+    const int first = frameExists(frameId);
+    for (qsizetype i = m_frames.size() - 1; i > first; --i)
+        if (m_frames[i].id == frameId)
+            m_frames.removeAt(i);
+    return true;
+}
+
+bool Id3v2Tag::removeFrames(const QByteArray &frameId)
+{
+    return m_frames.removeIf([&](const Id3v2Frame &f) { return f.id == frameId; }) > 0;
+}
+
 std::optional<Id3v2Comment> Id3v2Tag::getUnicodeComment(const QByteArray &frameId) const
 {
     const int i = frameExists(frameId);
@@ -481,16 +520,48 @@ std::optional<Id3v2Picture> Id3v2Tag::getUnicodeCoverPicture(int frameIndex) con
     return p;
 }
 
+namespace {
+
+QByteArray pictureBody(const QString &mimeType, quint8 type, const QString &description, const QByteArray &data)
+{
+    const quint8 encoding = isAscii(description) ? 0 : 1;
+    return QByteArray(1, char(encoding)) + mimeType.toLatin1() + QByteArray(1, '\0') + QByteArray(1, char(type))
+        + (encoding == 0 ? description.toLatin1() : utf16WithBom(description)) + terminator(encoding) + data;
+}
+
+} // namespace
+
 bool Id3v2Tag::setUnicodeCoverPicture(const Id3v2Picture &picture)
 {
     Id3v2Frame &f = frameFor("APIC");
-    const quint8 encoding = isAscii(picture.description) ? 0 : 1;
-    f.body = QByteArray(1, char(encoding)) + picture.mimeType.toLatin1() + QByteArray(1, '\0')
-        + QByteArray(1, char(picture.pictureType))
-        + (encoding == 0 ? picture.description.toLatin1() : utf16WithBom(picture.description)) + terminator(encoding)
-        + picture.data;
+    f.body = pictureBody(picture.mimeType, picture.pictureType, picture.description, picture.data);
     f.size = quint32(f.body.size());
     return true;
+}
+
+QList<TagPicture> Id3v2Tag::pictures() const
+{
+    QList<TagPicture> found;
+    for (qsizetype i = 0; i < m_frames.size(); ++i) {
+        const std::optional<Id3v2Picture> p = getUnicodeCoverPicture(int(i));
+        if (p && p->mimeType != u"-->")
+            found.append({p->data, p->mimeType, p->pictureType, p->description});
+    }
+    return found;
+}
+
+void Id3v2Tag::setPictures(const QList<TagPicture> &pictures)
+{
+    const int first = frameExists("APIC");
+    removeFrames("APIC");
+    qsizetype at = first < 0 ? m_frames.size() : first;
+    for (const TagPicture &picture : pictures) {
+        Id3v2Frame f;
+        f.id = "APIC";
+        f.body = pictureBody(picture.mimeType, quint8(picture.type), picture.description, picture.data);
+        f.size = quint32(f.body.size());
+        m_frames.insert(at++, std::move(f));
+    }
 }
 
 QString Id3v2Tag::year() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metadata/TagPicture.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -134,13 +136,25 @@ public:
     int frameExists(const QByteArray &frameId) const;
     // Several values of a 2.4 frame are joined with "; ".
     QString getUnicodeText(const QByteArray &frameId) const;
+    // The values of the first frame with that ID, empty ones left out; a tag
+    // before 2.4 has only one.
+    QStringList textValues(const QByteArray &frameId) const;
     bool setUnicodeText(const QByteArray &frameId, const QString &text);
+    // One frame holding every value: apart in a 2.4 tag, joined with "; " in
+    // a 2.3 one, which has no way to keep them apart. No values removes the frame.
+    bool setUnicodeTextValues(const QByteArray &frameId, const QStringList &values);
+    // True when there was a frame with that ID.
+    bool removeFrames(const QByteArray &frameId);
     std::optional<Id3v2Comment> getUnicodeComment(const QByteArray &frameId = "COMM") const;
     bool setUnicodeComment(const QByteArray &frameId, const QString &content, const QString &description,
                            const QByteArray &language);
     std::optional<Id3v2Picture> getUnicodeCoverPicture(int frameIndex) const;
     // Replaces the first APIC frame, or appends one.
     bool setUnicodeCoverPicture(const Id3v2Picture &picture);
+    // Every APIC frame holding an image, in tag order (links to a URL left out).
+    QList<TagPicture> pictures() const;
+    // Replaces every APIC frame; the new ones go where the first old one was.
+    void setPictures(const QList<TagPicture> &pictures);
 
     // Fields in the shape the track list wants them.
     QString title() const { return getUnicodeText("TIT2"); }
@@ -175,13 +189,13 @@ public:
 
 private:
     LoadResult load(QIODevice &device);
-    QStringList textValues(const QByteArray &frameId) const;
     bool parseExtendedHeader(const QByteArray &data, qsizetype &pos);
     bool framesChain(TagBytes &src, qsizetype pos, bool plainSizes) const;
     void parseFrames(TagBytes &src, qsizetype pos);
     quint8 writtenMajorVersion() const { return m_majorVersion == 4 ? 4 : 3; }
     QByteArray render(qint64 padding) const;
     Id3v2Frame &frameFor(const QByteArray &frameId);
+    bool keepOnlyFirst(const QByteArray &frameId);
 
     QString m_fileName;
     bool m_loaded = false;

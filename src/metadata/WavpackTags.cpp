@@ -1,5 +1,6 @@
 #include "WavpackTags.h"
 
+#include "metadata/ApeTag.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextFile.h"
 #include "platform/UniqueFd.h"
@@ -60,16 +61,46 @@ QByteArray itemBytes(WavpackContext *wpc, const char *name)
     return bytes;
 }
 
+QByteArray binaryItemBytes(WavpackContext *wpc, const char *name)
+{
+    const int size = WavpackGetBinaryTagItem(wpc, name, nullptr, 0);
+    if (size <= 0)
+        return {};
+    QByteArray bytes(size, '\0');
+    const int got = WavpackGetBinaryTagItem(wpc, name, bytes.data(), size);
+    bytes.truncate(std::clamp(got, 0, size));
+    return bytes;
+}
+
+// The keys of the binary items that hold pictures.
+QByteArrayList coverKeys(WavpackContext *wpc)
+{
+    QByteArrayList keys;
+    const int count = WavpackGetNumBinaryTagItems(wpc);
+    for (int i = 0; i < count; ++i) {
+        char key[256] = {}; // APE keys are at most 255 bytes
+        if (WavpackGetBinaryTagItemIndexed(wpc, i, key, int(sizeof key)) <= 0)
+            continue;
+        const QByteArray name(key, qstrnlen(key, sizeof key));
+        if (isApeCoverKey(name))
+            keys.append(name);
+    }
+    return keys;
+}
+
+QStringList itemValues(WavpackContext *wpc, const char *name)
+{
+    QStringList values;
+    for (const QByteArray &value : itemBytes(wpc, name).split('\0'))
+        if (!value.isEmpty())
+            values.append(decodeText(value));
+    return values;
+}
+
 QString itemText(WavpackContext *wpc, const char *name)
 {
     // An item may hold several values separated by NUL: show them all.
-    const QList<QByteArray> values = itemBytes(wpc, name).split('\0');
-    QStringList texts;
-    for (const QByteArray &value : values) {
-        if (!value.isEmpty())
-            texts.append(decodeText(value));
-    }
-    return texts.join(QStringLiteral("; "));
+    return itemValues(wpc, name).join(QStringLiteral("; "));
 }
 
 int toInt(qint64 value)
@@ -220,19 +251,27 @@ struct StagedPath {
 };
 
 struct Change {
-    const char *name;
-    QByteArray value; // UTF-8; empty removes the item
+    QByteArray name;
+    QByteArray value; // UTF-8 text or a picture item; empty removes the item
+    bool binary = false;
 };
 
-bool applyChanges(WavpackContext *wpc, const QList<Change> &changes)
+bool applyChanges(WavpackContext *wpc, const QList<Change> &changes, bool dropCovers)
 {
+    if (dropCovers)
+        for (const QByteArray &key : coverKeys(wpc))
+            for (int guard = 0; guard < 10000 && WavpackDeleteTagItem(wpc, key.constData()); ++guard) {
+            }
     for (const Change &c : changes) {
-        if (c.value.isEmpty()) {
+        if (c.binary) {
+            if (!WavpackAppendBinaryTagItem(wpc, c.name.constData(), c.value.constData(), int(c.value.size())))
+                return false;
+        } else if (c.value.isEmpty()) {
             // An empty item would be invisible yet never replaced by a later
             // save, so the item is removed instead.
-            for (int guard = 0; guard < 10000 && WavpackDeleteTagItem(wpc, c.name); ++guard) {
+            for (int guard = 0; guard < 10000 && WavpackDeleteTagItem(wpc, c.name.constData()); ++guard) {
             }
-        } else if (!WavpackAppendTagItem(wpc, c.name, c.value.constData(), int(c.value.size()))) {
+        } else if (!WavpackAppendTagItem(wpc, c.name.constData(), c.value.constData(), int(c.value.size()))) {
             return false;
         }
     }
@@ -240,7 +279,7 @@ bool applyChanges(WavpackContext *wpc, const QList<Change> &changes)
 }
 
 // The copy must open, hold the same audio and carry exactly the new values.
-bool copyChecks(const QString &copy, const WavpackRead &original, const QList<Change> &changes)
+bool copyChecks(const QString &copy, const WavpackRead &original, const QList<Change> &changes, bool coversSet)
 {
     const Context wpc = openPath(copy, OPEN_TAGS | OPEN_DSD_AS_PCM);
     if (!wpc)
@@ -249,11 +288,16 @@ bool copyChecks(const QString &copy, const WavpackRead &original, const QList<Ch
     if (read.info.sampleCount != original.info.sampleCount || read.info.sampleRate != original.info.sampleRate
         || read.info.channels != original.info.channels)
         return false;
+    QByteArrayList written;
     for (const Change &c : changes) {
-        if (itemBytes(wpc.get(), c.name) != c.value)
+        const QByteArray stored = c.binary ? binaryItemBytes(wpc.get(), c.name.constData())
+                                           : itemBytes(wpc.get(), c.name.constData());
+        if (stored != c.value)
             return false;
+        if (c.binary)
+            written.append(c.name);
     }
-    return true;
+    return !coversSet || coverKeys(wpc.get()) == written;
 }
 
 } // namespace
@@ -294,11 +338,23 @@ QString wavpackItemName(int index)
 
 bool writeWavpackItems(const QString &path, const QList<QPair<int, QString>> &items)
 {
+    WavpackEdit edit;
+    for (const auto &[index, value] : items)
+        edit.items.append({index, value.isEmpty() ? QStringList() : QStringList{value}});
+    return writeWavpackEdit(path, edit);
+}
+
+bool writeWavpackEdit(const QString &path, const WavpackEdit &edit)
+{
     QList<Change> changes;
-    for (const auto &item : items) {
-        if (item.first < 0 || item.first >= kItemCount)
+    for (const auto &[index, values] : edit.items) {
+        if (index < 0 || index >= kItemCount)
             return false;
-        Change change{kItemNames[item.first], item.second.toUtf8()};
+        QByteArrayList parts;
+        for (const QString &value : values)
+            if (!value.isEmpty())
+                parts.append(value.toUtf8());
+        Change change{kItemNames[index], parts.join('\0')};
         if (change.value.size() > kMaxValueBytes)
             return false;
         // A name given twice keeps its last value.
@@ -308,6 +364,16 @@ bool writeWavpackItems(const QString &path, const QList<QPair<int, QString>> &it
             *same = std::move(change);
         else
             changes.append(std::move(change));
+    }
+    if (edit.pictures) {
+        for (const TagPicture &picture : *edit.pictures) {
+            Change change{apeCoverKey(picture.type), apeCoverValue(picture), true};
+            // APE keys are unique: a second picture for the same key has no place.
+            if (picture.data.isEmpty() || change.value.size() > kMaxValueBytes
+                || std::any_of(changes.cbegin(), changes.cend(), [&](const Change &c) { return c.name == change.name; }))
+                continue;
+            changes.append(std::move(change));
+        }
     }
 
     // Through a link, the file it points to is the one replaced.
@@ -326,7 +392,7 @@ bool writeWavpackItems(const QString &path, const QList<QPair<int, QString>> &it
     }
     if (!original.opened)
         return false;
-    if (changes.isEmpty())
+    if (changes.isEmpty() && !edit.pictures)
         return true;
 
     // The library edits in place, so it edits a copy that replaces the
@@ -345,7 +411,7 @@ bool writeWavpackItems(const QString &path, const QList<QPair<int, QString>> &it
 
     {
         const Context wpc = openPath(temp.fileName(), kEditFlags);
-        if (!wpc || !applyChanges(wpc.get(), changes))
+        if (!wpc || !applyChanges(wpc.get(), changes, edit.pictures.has_value()))
             return false;
     } // closing flushes the library's writes
 
@@ -355,7 +421,7 @@ bool writeWavpackItems(const QString &path, const QList<QPair<int, QString>> &it
     // failed chown leaves the copy ours, as any rewrite would.
     [[maybe_unused]] const int chowned = ::fchown(copy.get(), st.st_uid, st.st_gid);
     ::fchmod(copy.get(), st.st_mode & 07777);
-    if (!copyChecks(temp.fileName(), original, changes))
+    if (!copyChecks(temp.fileName(), original, changes, edit.pictures.has_value()))
         return false;
 
     if (::rename(staged.name.constData(), targetName.constData()) != 0)
@@ -372,6 +438,26 @@ bool writeWavpackItems(const QString &path, const QList<QPair<int, QString>> &it
 bool writeWavpackItem(const QString &path, int index, const QString &value)
 {
     return writeWavpackItems(path, {{index, value}});
+}
+
+QStringList readWavpackValues(const QString &path, int index)
+{
+    if (index < 0 || index >= kItemCount)
+        return {};
+    const Context wpc = openPath(path, OPEN_TAGS | OPEN_DSD_AS_PCM);
+    return wpc ? itemValues(wpc.get(), kItemNames[index]) : QStringList();
+}
+
+QList<TagPicture> readWavpackPictures(const QString &path)
+{
+    QList<TagPicture> pictures;
+    const Context wpc = openPath(path, OPEN_TAGS | OPEN_DSD_AS_PCM);
+    if (!wpc)
+        return pictures;
+    for (const QByteArray &key : coverKeys(wpc.get()))
+        if (auto picture = apeCoverPicture(key, binaryItemBytes(wpc.get(), key.constData())))
+            pictures.append(std::move(*picture));
+    return pictures;
 }
 
 } // namespace tavlo

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "metadata/TagPicture.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace tavlo {
 
@@ -60,5 +65,20 @@ QString wavpackItemName(int index);
 // failed.
 bool writeWavpackItems(const QString &path, const QList<QPair<int, QString>> &items);
 bool writeWavpackItem(const QString &path, int index, const QString &value);
+
+// The values of item `index` (see WavpackItem), empty ones left out.
+QStringList readWavpackValues(const QString &path, int index);
+// The pictures of the "Cover Art (...)" items, in tag order.
+QList<TagPicture> readWavpackPictures(const QString &path);
+
+struct WavpackEdit {
+    // Each item's values, kept apart in one item; no values removes it.
+    QList<QPair<int, QStringList>> items;
+    // When set, these replace every "Cover Art (...)" item.
+    std::optional<QList<TagPicture>> pictures;
+};
+// As safe as writeWavpackItems. An item key holds one picture only, so of
+// several pictures going to the same key (see apeCoverKey) the first is kept.
+bool writeWavpackEdit(const QString &path, const WavpackEdit &edit);
 
 } // namespace tavlo

@@ -1,5 +1,7 @@
 #include "metadata/CoverArt.h"
+#include "metadata/FlacTags.h"
 #include "metadata/Id3v2Tag.h"
+#include "metadata/WavpackTags.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -74,6 +76,113 @@ TEST(CoverArt, EmbeddedPictureFromTheTrackTag)
     EXPECT_EQ(embeddedCoverPicture(tagged), picture.data);
     EXPECT_TRUE(embeddedCoverPicture(plain).isEmpty());
     EXPECT_TRUE(embeddedCoverPicture(dir + "/missing.mp3").isEmpty());
+}
+
+// A file of the given kind carrying these pictures in its own tag format.
+using PictureWriter = bool (*)(const QString &dir, const QList<TagPicture> &pictures, QString &path);
+
+bool flacWith(const QString &dir, const QList<TagPicture> &pictures, QString &path)
+{
+    path = dir + "/t.flac";
+    return test::makeTone(path, 0.3, 440) && (pictures.isEmpty() || writeFlacEdit(path, {{}, pictures}));
+}
+
+bool wavpackWith(const QString &dir, const QList<TagPicture> &pictures, QString &path)
+{
+    path = dir + "/t.wv";
+    const QString wav = dir + "/t.wav";
+    return test::makeTone(wav, 0.3, 440) && test::runTool("wavpack", {"-q", "-y", wav, "-o", path})
+        && (pictures.isEmpty() || writeWavpackEdit(path, {{}, pictures}));
+}
+
+bool mp3With(const QString &dir, const QList<TagPicture> &pictures, QString &path)
+{
+    path = dir + "/t.mp3";
+    if (!test::makeTone(path, 0.3, 440))
+        return false;
+    Id3v2Tag tag;
+    if (tag.loadFromFile(path) == Id3v2Tag::LoadResult::CannotOpen)
+        return false;
+    tag.setUnicodeText("TIT2", "t");
+    tag.setPictures(pictures);
+    return tag.saveToFile(path) == Id3v2Tag::SaveResult::Written;
+}
+
+// APE items written by a peer after the given leading bytes.
+bool apeTagged(const QString &path, const QByteArray &lead, const QList<TagPicture> &pictures)
+{
+    if (!lead.isEmpty())
+        test::writeAll(path, lead);
+    QStringList args{"-c", "import sys\n"
+                           "from mutagen.apev2 import APEv2\n"
+                           "t = APEv2()\n"
+                           "t['Title'] = 'x'\n"
+                           "for i in range(2, len(sys.argv), 2):\n"
+                           "    t[sys.argv[i]] = b'pic.bin\\x00' + bytes.fromhex(sys.argv[i + 1])\n"
+                           "t.save(sys.argv[1])\n",
+                     path};
+    for (const TagPicture &p : pictures)
+        args << QString::fromLatin1(p.type == 3 ? "Cover Art (Front)" : "Cover Art (Back)")
+             << QString::fromLatin1(p.data.toHex());
+    test::toolOutput(test::python(), args);
+    return QFile::exists(path);
+}
+
+bool monkeysAudioWith(const QString &dir, const QList<TagPicture> &pictures, QString &path)
+{
+    path = dir + "/t.ape";
+    return apeTagged(path, QByteArray("MAC ") + QByteArray(4000, '\x11'), pictures);
+}
+
+bool musepackWith(const QString &dir, const QList<TagPicture> &pictures, QString &path)
+{
+    path = dir + "/t.mpc";
+    return apeTagged(path, QByteArray("MPCK") + QByteArray(4000, '\x22'), pictures);
+}
+
+// An MP3 whose ID3v2 tag has no picture, followed by an APE tag that has.
+bool mp3WithApeWith(const QString &dir, const QList<TagPicture> &pictures, QString &path)
+{
+    return mp3With(dir, {}, path) && apeTagged(path, {}, pictures);
+}
+
+TEST(CoverArt, EmbeddedPictureOfEachTagFormatFrontCoverFirst)
+{
+    // Longer than the back: the APE peer orders items by size.
+    const TagPicture front{QByteArray("\xFF\xD8\xFF\xE0 the front, longer than the back"), "image/jpeg", 3, "f"};
+    const TagPicture back{QByteArray("\x89PNG\r\n\x1a\n the back"), "image/png", 4, "b"};
+    const TagPicture other{QByteArray("GIF89a other"), "image/gif", 0, "o"};
+    const struct {
+        const char *format;
+        PictureWriter make;
+        bool anyType; // the format keeps a type other than front and back
+    } formats[] = {
+        {"FLAC", flacWith, true},          {"WavPack", wavpackWith, true},
+        {"MP3", mp3With, true},            {"Monkey's Audio", monkeysAudioWith, false},
+        {"Musepack", musepackWith, false}, {"MP3 with an APE tag", mp3WithApeWith, false},
+    };
+    const struct {
+        const char *what;
+        QList<TagPicture> pictures;
+        QByteArray expected;
+        bool needsAnyType = false;
+    } cases[] = {
+        {"no picture", {}, {}},
+        {"the front cover after a back one", {back, front}, front.data},
+        {"only a back cover", {back}, back.data},
+        {"no front cover: the first picture", {other, back}, other.data, true},
+    };
+    for (const auto &format : formats) {
+        for (const auto &c : cases) {
+            if (c.needsAnyType && !format.anyType)
+                continue;
+            SCOPED_TRACE(std::string(format.format) + ": " + c.what);
+            const QString dir = test::freshDir("cover-tags");
+            QString path;
+            ASSERT_TRUE(format.make(dir, c.pictures, path));
+            EXPECT_EQ(embeddedCoverPicture(path), c.expected);
+        }
+    }
 }
 
 } // namespace

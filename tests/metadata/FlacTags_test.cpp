@@ -373,3 +373,125 @@ TEST(FlacTags, DamagedMetadataGivesEmptyResults)
         }
     }
 }
+
+namespace {
+
+// Every PICTURE block as metaflac lists and exports it.
+QList<TagPicture> peerPictures(const QString &path)
+{
+    QList<TagPicture> pictures;
+    const QByteArrayList lines =
+        flacToolOutput("metaflac", {"--no-utf8-convert", "--list", "--block-type=PICTURE", path}).split('\n');
+    for (const QByteArray &raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith("METADATA block #")) {
+            const QByteArray number = line.mid(16);
+            pictures.append({flacToolOutput("metaflac", {"--block-number=" + QString::fromLatin1(number),
+                                                         "--export-picture-to=-", path}),
+                             {}, 0, {}});
+        } else if (pictures.isEmpty()) {
+            continue;
+        } else if (line.startsWith("type: ") && !line.startsWith("type: 6 ")) {
+            pictures.last().type = line.mid(6).split(' ').first().toUInt();
+        } else if (line.startsWith("MIME type: ")) {
+            pictures.last().mimeType = QString::fromLatin1(line.mid(11));
+        } else if (line.startsWith("description: ")) {
+            pictures.last().description = QString::fromUtf8(raw.mid(raw.indexOf("description: ") + 13));
+        }
+    }
+    return pictures;
+}
+
+QByteArray pngOfSize(int size)
+{
+    QByteArray p("\x89PNG\r\n\x1a\n");
+    for (int i = 0; p.size() < size; ++i)
+        p += char((i * 131 + i / 7) & 0xFF);
+    return p;
+}
+
+} // namespace
+
+TEST(FlacTags, EditWritesSeveralValuesAndPicturesPeersRead)
+{
+    const QString dir = test::freshDir("flac-edit");
+    const QString path = toneFlac(dir);
+    const QString imported = dir + "/old.png";
+    test::writeAll(imported, pngOfSize(40));
+    ASSERT_TRUE(test::runTool("metaflac", {"--remove-all-tags", "--set-tag=Artist=old", "--set-tag=TITLE=t",
+                                           "--set-tag=GENRE=Pop", "--set-tag=artist=older",
+                                           "--import-picture-from=3|image/png|alt|1x1x24|" + imported, path}));
+    EXPECT_EQ(readFlacComments(path), (QList<QPair<QString, QString>>{
+                                          {"Artist", "old"}, {"TITLE", "t"}, {"GENRE", "Pop"}, {"artist", "older"}}));
+    EXPECT_EQ(readFlacPictures(path), (QList<TagPicture>{{pngOfSize(40), "image/png", 3, "alt"}}));
+
+    // A front cover of 300 KB: larger than any padding, far below the block limit.
+    const TagPicture front{pngOfSize(300 * 1024), "image/png", 3, QStringLiteral("Vorderseite – ü")};
+    const TagPicture back{QByteArray("\xFF\xD8\xFF\xE0 back"), "image/jpeg", 4, {}};
+    FlacEdit edit;
+    edit.fields = {{"ARTIST", {QStringLiteral("Ann"), QStringLiteral("Bö Öst ✓")}}, {"genre", {}}, {"MOOD", {"calm"}}};
+    edit.pictures = QList<TagPicture>{front, back};
+    ASSERT_TRUE(writeFlacEdit(path, edit));
+    // The values of a name take the place of its first comment.
+    EXPECT_EQ(exportedTags(path),
+              (QByteArrayList{"ARTIST=Ann", QStringLiteral("ARTIST=Bö Öst ✓").toUtf8(), "TITLE=t", "MOOD=calm"}));
+    EXPECT_EQ(peerPictures(path), (QList<TagPicture>{front, back}));
+    EXPECT_EQ(readFlacPictures(path), (QList<TagPicture>{front, back}));
+    EXPECT_TRUE(decodesCleanly(path));
+
+    // Pictures left alone when not given; replaced, then removed, when they are.
+    ASSERT_TRUE(writeFlacEdit(path, {{{"TITLE", {"u"}}}, std::nullopt}));
+    EXPECT_EQ(peerPictures(path), (QList<TagPicture>{front, back}));
+    ASSERT_TRUE(writeFlacEdit(path, {{}, QList<TagPicture>{back}}));
+    EXPECT_EQ(peerPictures(path), QList<TagPicture>{back});
+    ASSERT_TRUE(writeFlacEdit(path, {{}, QList<TagPicture>{}}));
+    EXPECT_FALSE(blockTypes(path).contains("PICTURE"));
+    EXPECT_EQ(exportedTags(path),
+              (QByteArrayList{"ARTIST=Ann", QStringLiteral("ARTIST=Bö Öst ✓").toUtf8(), "TITLE=u", "MOOD=calm"}));
+    EXPECT_TRUE(decodesCleanly(path));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"old.png", "tone.flac"}));
+}
+
+TEST(FlacTags, EditsFlacCannotHoldAreRefusedWithTheFileUnchanged)
+{
+    const QString path = toneFlac(test::freshDir("flac-edit-refused"));
+    const QByteArray before = test::readAll(path);
+    const struct {
+        const char *what;
+        FlacEdit edit;
+    } cases[] = {
+        {"a name with '='", {{{"A=B", {"x"}}}, std::nullopt}},
+        {"a MIME type outside ASCII", {{}, QList<TagPicture>{{pngOfSize(20), QStringLiteral("image/pñg"), 3, {}}}}},
+        {"a picture past the 16 MB block", {{}, QList<TagPicture>{{pngOfSize(1 << 24), "image/png", 3, {}}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(writeFlacEdit(path, c.edit));
+        EXPECT_EQ(test::readAll(path), before);
+    }
+    EXPECT_TRUE(readFlacPictures(path).isEmpty());
+    EXPECT_TRUE(readFlacComments(test::freshDir("flac-none") + "/missing.flac").isEmpty());
+}
+
+TEST(FlacTags, EditCutShortLeavesTheOriginalWhole)
+{
+    const TagPicture cover{pngOfSize(300 * 1024), "image/png", 3, {}};
+    for (const qint64 slack : {qint64(-4096), qint64(100)}) { // copying; libFLAC rewriting the copy
+        SCOPED_TRACE(slack);
+        const QString dir = test::freshDir("flac-edit-cut");
+        const QString path = toneFlac(dir, 2);
+        const QByteArray before = test::readAll(path);
+        bool saved = true;
+        {
+            test::FileSizeLimit cut(before.size() + slack);
+            ASSERT_TRUE(cut.active());
+            saved = writeFlacEdit(path, {{{"TITLE", {"a", "b"}}}, QList<TagPicture>{cover}});
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(test::readAll(path), before);
+        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"tone.flac"});
+        EXPECT_TRUE(writeFlacEdit(path, {{{"TITLE", {"a", "b"}}}, QList<TagPicture>{cover}}));
+        EXPECT_EQ(readFlacPictures(path), QList<TagPicture>{cover});
+    }
+}

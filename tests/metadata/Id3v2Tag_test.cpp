@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 
 using namespace tavlo;
@@ -930,4 +932,162 @@ TEST(Id3v2Tag, FailedRewriteKeepsTheOriginal)
     EXPECT_EQ(saved, Save::WriteError);
     EXPECT_EQ(test::readAll(path), original);
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+}
+
+namespace {
+
+// Every value mutagen sees in the frames several values and pictures live in.
+QJsonObject mutagenValues(const QString &path)
+{
+    static const QString script = QStringLiteral(R"(
+import sys, json
+from mutagen.id3 import ID3
+t = ID3(sys.argv[1], translate=False)
+out = {'version': t.version[1]}
+for k in ('TPE1', 'TCON', 'TIT2'):
+    f = t.get(k)
+    if f is not None:
+        out[k] = [str(v) for v in f.text]
+out['APIC'] = [[a.mime, int(a.type), a.desc, a.data.hex()] for a in t.getall('APIC')]
+print(json.dumps(out))
+)");
+    return QJsonDocument::fromJson(runPython(script, {path})).object();
+}
+
+QJsonArray jsonStrings(const QStringList &values)
+{
+    QJsonArray a;
+    for (const QString &v : values)
+        a.append(v);
+    return a;
+}
+
+} // namespace
+
+TEST(Id3v2Tag, SeveralValuesAreKeptApartIn24AndJoinedIn23)
+{
+    const QString dir = test::freshDir("id3values");
+    const QStringList artists{QStringLiteral("Ann"), QStringLiteral("Bö Öst – Ω"), QStringLiteral("Cy 😀")};
+    for (int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        const QString path = dir + QStringLiteral("/v%1.mp3").arg(version);
+        const QByteArray audio = makeAudio(path);
+        mutagenWrite(path, {version, 1, "old", "old", "old", "1990", "Pop", "1", "", "old", "", ""}, 0, "x");
+
+        Id3v2Tag tag;
+        ASSERT_EQ(tag.loadFromFile(path), Load::Loaded);
+        EXPECT_EQ(tag.textValues("TCON"), QStringList{"Pop"});
+        // An empty value is dropped rather than written as a stray separator.
+        ASSERT_TRUE(tag.setUnicodeTextValues("TPE1", QStringList{artists[0], QString(), artists[1], artists[2]}));
+        ASSERT_TRUE(tag.setUnicodeTextValues("TCON", {}));
+        ASSERT_TRUE(tag.setUnicodeTextValues("TIT2", {QStringLiteral("Ünï")}));
+        EXPECT_FALSE(tag.setUnicodeTextValues("bad", {"x"}));
+        EXPECT_EQ(tag.frameExists("TCON"), -1);
+        ASSERT_EQ(tag.saveToFile(path), Save::Written);
+        EXPECT_EQ(test::readAll(path).mid(tagEnd(test::readAll(path))), audio);
+
+        const QStringList expected = version == 4 ? artists : QStringList{artists.join(QStringLiteral("; "))};
+        const QJsonObject peer = mutagenValues(path);
+        EXPECT_EQ(peer["version"].toInt(), version);
+        EXPECT_EQ(peer["TPE1"].toArray(), jsonStrings(expected));
+        EXPECT_EQ(peer["TIT2"].toArray(), QJsonArray{QStringLiteral("Ünï")});
+        EXPECT_FALSE(peer.contains("TCON"));
+
+        Id3v2Tag again;
+        ASSERT_EQ(again.loadFromFile(path), Load::Loaded);
+        EXPECT_EQ(again.textValues("TPE1"), expected);
+        EXPECT_EQ(again.artist(), artists.join(QStringLiteral("; ")));
+    }
+}
+
+TEST(Id3v2Tag, RemovingAndReplacingFramesTakesEveryDuplicate)
+{
+    const QByteArray frames = frame4("TPE1", latinText("first")) + frame4("TIT2", latinText("t"))
+        + frame4("TPE1", latinText("second")) + frame4("TALB", latinText("a"));
+    Id3v2Tag tag;
+    ASSERT_EQ(tag.loadFromBytes(tagBytes(4, 0, frames)), Load::Loaded);
+    ASSERT_TRUE(tag.setUnicodeTextValues("TPE1", {"new", "newer"}));
+    QList<QByteArray> ids;
+    for (const Id3v2Frame &f : tag.frames())
+        ids.append(f.id);
+    EXPECT_EQ(ids, (QList<QByteArray>{"TPE1", "TIT2", "TALB"}));
+    EXPECT_EQ(tag.textValues("TPE1"), (QStringList{"new", "newer"}));
+
+    ASSERT_EQ(tag.loadFromBytes(tagBytes(4, 0, frames)), Load::Loaded);
+    EXPECT_TRUE(tag.removeFrames("TPE1"));
+    EXPECT_FALSE(tag.removeFrames("TPE1"));
+    EXPECT_EQ(tag.frameCount(), 2);
+    EXPECT_EQ(tag.frameExists("TPE1"), -1);
+}
+
+TEST(Id3v2Tag, PicturesAreAddedReplacedAndRemoved)
+{
+    const QString dir = test::freshDir("id3pictures");
+    const TagPicture front{samplePicture(5000), QStringLiteral("image/png"), 3, QStringLiteral("Vorderseite ü")};
+    const TagPicture back{QByteArray("\xFF\xD8\xFF\xE0 back", 9), QStringLiteral("image/jpeg"), 4, "back"};
+    const TagPicture artist{QByteArray("GIF89a artist"), QStringLiteral("image/gif"), 8, QString()};
+    const auto peerList = [](const QList<TagPicture> &pictures) {
+        QJsonArray a;
+        for (const TagPicture &p : pictures)
+            a.append(QJsonArray{p.mimeType, int(p.type), p.description, QString::fromLatin1(p.data.toHex())});
+        return a;
+    };
+    for (int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        const QString path = dir + QStringLiteral("/p%1.mp3").arg(version);
+        const QByteArray audio = makeAudio(path);
+        // Two pictures and a link to one on the web, written by a peer.
+        runPython(QStringLiteral(R"(
+import sys
+from mutagen.id3 import ID3, APIC, TIT2
+t = ID3()
+t.add(TIT2(encoding=3, text='t'))
+t.add(APIC(encoding=3, mime='image/png', type=3, desc='one', data=b'\x89PNG\r\n\x1a\n1'))
+t.add(APIC(encoding=3, mime='-->', type=4, desc='link', data=b'http://example.org/x.jpg'))
+t.add(APIC(encoding=1, mime='image/jpeg', type=4, desc='zwei', data=b'\xff\xd8\xff 2'))
+t.save(sys.argv[1], v2_version=int(sys.argv[2]))
+)"),
+                  {path, QString::number(version)});
+
+        Id3v2Tag tag;
+        ASSERT_EQ(tag.loadFromFile(path), Load::Loaded);
+        // The peer chooses the frame order.
+        QList<TagPicture> stored = tag.pictures();
+        std::sort(stored.begin(), stored.end(), [](const auto &a, const auto &b) { return a.type < b.type; });
+        EXPECT_EQ(stored, (QList<TagPicture>{{QByteArray("\x89PNG\r\n\x1a\n1"), "image/png", 3, "one"},
+                                             {QByteArray("\xFF\xD8\xFF 2"), "image/jpeg", 4, "zwei"}}));
+
+        tag.setPictures({front, back, artist});
+        EXPECT_EQ(tag.pictures(), (QList<TagPicture>{front, back, artist}));
+        ASSERT_EQ(tag.saveToFile(path), Save::Written);
+        EXPECT_EQ(test::readAll(path).mid(tagEnd(test::readAll(path))), audio);
+        EXPECT_EQ(mutagenValues(path)["APIC"].toArray(), peerList({front, back, artist}));
+
+        tag.setPictures({back});
+        ASSERT_EQ(tag.saveToFile(path), Save::Written);
+        EXPECT_EQ(mutagenValues(path)["APIC"].toArray(), peerList({back}));
+
+        tag.setPictures({});
+        ASSERT_EQ(tag.saveToFile(path), Save::Written);
+        const QJsonObject peer = mutagenValues(path);
+        EXPECT_EQ(peer["APIC"].toArray(), QJsonArray{});
+        EXPECT_EQ(peer["TIT2"].toArray(), QJsonArray{"t"});
+    }
+
+    // New pictures take the place of the first old one; without one they go last.
+    Id3v2Tag tag;
+    ASSERT_EQ(tag.loadFromBytes(tagBytes(4, 0,
+                                         frame4("TIT2", latinText("t"))
+                                             + frame4("APIC", QByteArray("\0image/png\0\3\0x", 14))
+                                             + frame4("TALB", latinText("a")))),
+              Load::Loaded);
+    tag.setPictures({front, back});
+    QList<QByteArray> ids;
+    for (const Id3v2Frame &f : tag.frames())
+        ids.append(f.id);
+    EXPECT_EQ(ids, (QList<QByteArray>{"TIT2", "APIC", "APIC", "TALB"}));
+    tag.removeFrames("APIC");
+    tag.setPictures({artist});
+    EXPECT_EQ(tag.frames().last().id, "APIC");
+    EXPECT_EQ(tag.pictures(), QList<TagPicture>{artist});
 }

@@ -458,3 +458,84 @@ TEST(WavpackTags, DamagedTagsKeepTheFigures)
         }
     }
 }
+
+TEST(WavpackTags, EditStoresSeveralValuesAndCoverItemsPeersRead)
+{
+    const QString dir = test::freshDir("wv-edit");
+    const QString wv = makeWv(dir, "e", 44100);
+    ASSERT_FALSE(wv.isEmpty());
+    const QByteArray oldFront("\x89PNG\r\n\x1a\nold front");
+    const QByteArray oldBack("\xFF\xD8\xFF\xE0old back");
+    test::writeAll(dir + "/front.png", oldFront);
+    test::writeAll(dir + "/back.jpg", oldBack);
+    ASSERT_TRUE(wvtagWrite(wv, {"Artist=old", "Genre=Pop"}));
+    ASSERT_TRUE(test::runTool("wvtag", {"-q", "--write-binary-tag", "Cover Art (Front)=@" + dir + "/front.png",
+                                        "--write-binary-tag", "Cover Art (Back)=@" + dir + "/back.jpg", wv}));
+    // The tool names the stored file after the item; the MIME type comes from the bytes.
+    EXPECT_EQ(readWavpackPictures(wv), (QList<TagPicture>{{oldFront, "image/png", 3, "Cover Art (Front).png"},
+                                                          {oldBack, "image/jpeg", 4, "Cover Art (Back).jpg"}}));
+
+    const TagPicture front{QByteArray("\xFF\xD8\xFF\xE0new front") + QByteArray(100000, 'f'), "image/jpeg", 3,
+                           QStringLiteral("vorn ü.jpg")};
+    const TagPicture artist{QByteArray("GIF89a artist"), "image/gif", 8, {}};
+    const TagPicture secondFront{QByteArray("\x89PNG\r\n\x1a\nanother"), "image/png", 3, "x.png"};
+    const TagPicture back{QByteArray("BM back"), "image/bmp", 4, "b.bmp"};
+    WavpackEdit edit;
+    edit.items = {{WavpackArtist, {QStringLiteral("Ann"), QString(), QStringLiteral("Bö Öst ♫")}}, {WavpackGenre, {}}};
+    edit.pictures = QList<TagPicture>{front, artist, secondFront, back};
+    ASSERT_TRUE(writeWavpackEdit(wv, edit));
+
+    // The reference tool prints a value only up to its first NUL; mutagen lists them all.
+    const QByteArray peerValues = test::toolOutput(
+        test::python(), {"-c",
+                         "import sys\nfrom mutagen.apev2 import APEv2\n"
+                         "sys.stdout.buffer.write('|'.join(APEv2(sys.argv[1])['Artist']).encode('utf-8'))",
+                         wv});
+    EXPECT_EQ(QString::fromUtf8(peerValues), QStringLiteral("Ann|Bö Öst ♫"));
+    EXPECT_EQ(readWavpackValues(wv, WavpackArtist), (QStringList{"Ann", QStringLiteral("Bö Öst ♫")}));
+    EXPECT_TRUE(readWavpackValues(wv, WavpackGenre).isEmpty());
+    EXPECT_TRUE(readWavpackValues(wv, 99).isEmpty());
+    EXPECT_EQ(wvtagValue(wv, "Cover Art (Front)"), front.data);
+    EXPECT_EQ(wvtagValue(wv, "Cover Art (Other)"), artist.data);
+    EXPECT_EQ(wvtagValue(wv, "Cover Art (Back)"), back.data);
+    // The second front cover has no key of its own; the unnamed one gets a file name.
+    const TagPicture artistRead{artist.data, "image/gif", 0, "cover.gif"};
+    EXPECT_EQ(readWavpackPictures(wv), (QList<TagPicture>{front, artistRead, back}));
+    EXPECT_TRUE(audioVerifies(wv));
+
+    // Items alone leave the pictures; an empty list removes every one.
+    ASSERT_TRUE(writeWavpackEdit(wv, {{{WavpackTitle, {"t"}}}, std::nullopt}));
+    EXPECT_EQ(readWavpackPictures(wv).size(), 3);
+    ASSERT_TRUE(writeWavpackEdit(wv, {{}, QList<TagPicture>{}}));
+    EXPECT_TRUE(readWavpackPictures(wv).isEmpty());
+    const QString list = wvtagList(wv);
+    EXPECT_FALSE(list.contains("Cover Art")) << list.toStdString();
+    EXPECT_TRUE(list.contains(QRegularExpression("APEv2 tag items:\\s+2\\b"))) << list.toStdString();
+    EXPECT_EQ(readWavpackTags(wv).artist, QStringLiteral("Ann; Bö Öst ♫"));
+    EXPECT_TRUE(audioVerifies(wv));
+    EXPECT_EQ(folderEntries(dir), (QStringList{"back.jpg", "e.wv", "front.png"}));
+}
+
+TEST(WavpackTags, InterruptedEditLeavesTheOriginal)
+{
+    const QString dir = test::freshDir("wv-edit-interrupt");
+    const QString wv = makeWv(dir, "i", 44100);
+    ASSERT_FALSE(wv.isEmpty());
+    ASSERT_TRUE(wvtagWrite(wv, {"Title=Before"}));
+    const QByteArray before = test::readAll(wv);
+    const WavpackEdit edit{{{WavpackArtist, {"a", "b"}}},
+                           QList<TagPicture>{{QByteArray("\xFF\xD8\xFF") + QByteArray(50000, 'j'), "image/jpeg", 3, {}}}};
+    for (const qint64 limit : {before.size(), before.size() / 2}) { // the tag write; the copy
+        bool written = true;
+        {
+            test::FileSizeLimit limited(limit);
+            ASSERT_TRUE(limited.active());
+            written = writeWavpackEdit(wv, edit);
+        }
+        EXPECT_FALSE(written) << limit;
+        EXPECT_EQ(test::readAll(wv), before) << limit;
+        EXPECT_EQ(folderEntries(dir), QStringList({"i.wv"})) << limit;
+    }
+    EXPECT_TRUE(writeWavpackEdit(wv, edit));
+    EXPECT_EQ(readWavpackPictures(wv).size(), 1);
+}
