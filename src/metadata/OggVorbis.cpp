@@ -1,22 +1,19 @@
 #include "OggVorbis.h"
 
 #include "metadata/ByteReader.h"
+#include "metadata/OggPage.h"
 #include "platform/TextFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 
-#include <array>
 #include <climits>
 
 namespace tavlo {
 
 namespace {
 
-// A page is at most a 27-byte header, 255 lacing values and 255 × 255 body bytes.
-constexpr qint64 kHeaderSize = 27;
-constexpr qint64 kMaxPageSize = kHeaderSize + 255 + 255 * 255;
 // Junk (an ID3 tag, say) may stand before the first page; decoders skip it too.
 constexpr qint64 kLeadingJunkLimit = 64 * 1024;
 // The two header packets we need; a comment packet may carry cover art, so allow plenty.
@@ -25,90 +22,11 @@ constexpr int kMaxHeadPages = 20000;
 // How far back from the end the last page of the stream is looked for.
 constexpr qint64 kTailWindows[] = {128 * 1024, 1024 * 1024};
 
-constexpr quint8 kFlagContinued = 0x01;
-constexpr quint8 kFlagFirst = 0x02;
-
-// Eight tables let the checksum take eight bytes a step: a scan checks every
-// header page of thousands of files.
-using CrcTables = std::array<std::array<quint32, 256>, 8>;
-
-constexpr CrcTables makeCrcTables()
-{
-    CrcTables t{};
-    for (quint32 i = 0; i < 256; ++i) {
-        quint32 r = i << 24;
-        for (int k = 0; k < 8; ++k)
-            r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : (r << 1);
-        t[0][i] = r;
-    }
-    for (size_t k = 1; k < 8; ++k)
-        for (quint32 i = 0; i < 256; ++i)
-            t[k][i] = (t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 24];
-    return t;
-}
-constexpr CrcTables kCrc = makeCrcTables();
-
-quint32 crcUpdate(quint32 crc, QByteArrayView bytes)
-{
-    const auto *p = reinterpret_cast<const quint8 *>(bytes.data());
-    qsizetype n = bytes.size();
-    for (; n >= 8; n -= 8, p += 8) {
-        const quint32 a = crc ^ (quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]);
-        crc = kCrc[7][a >> 24] ^ kCrc[6][(a >> 16) & 0xFF] ^ kCrc[5][(a >> 8) & 0xFF] ^ kCrc[4][a & 0xFF] ^
-              kCrc[3][p[4]] ^ kCrc[2][p[5]] ^ kCrc[1][p[6]] ^ kCrc[0][p[7]];
-    }
-    for (; n > 0; --n, ++p)
-        crc = (crc << 8) ^ kCrc[0][((crc >> 24) ^ *p) & 0xFF];
-    return crc;
-}
-
-struct Page {
-    qint64 length = 0; // header, lacing values and body
-    quint8 flags = 0;
-    qint64 granule = -1;
-    quint32 serial = 0;
-    QByteArray lacing;
-    QByteArray body;
-};
-
-// A page that starts exactly at `offset`, lies wholly inside the file and
-// carries the right checksum.
-bool readPage(ByteReader &src, qint64 offset, Page &page)
-{
-    const QByteArray head = src.read(offset, kHeaderSize + 255);
-    if (head.size() < kHeaderSize || !head.startsWith("OggS") || head[4] != 0)
-        return false;
-    const int segments = quint8(head[26]);
-    if (head.size() < kHeaderSize + segments)
-        return false;
-    const QByteArray lacing = head.mid(kHeaderSize, segments);
-    qint64 bodySize = 0;
-    for (const char c : lacing)
-        bodySize += quint8(c);
-    const qint64 bodyOffset = offset + kHeaderSize + segments;
-    if (bodyOffset + bodySize > src.size())
-        return false;
-    const QByteArray body = src.read(bodyOffset, bodySize);
-    if (body.size() != bodySize)
-        return false;
-
-    QByteArray zeroedHead = head.left(kHeaderSize);
-    const quint32 stored = le32(zeroedHead, 22);
-    zeroedHead.replace(22, 4, QByteArray(4, '\0'));
-    quint32 crc = crcUpdate(0, zeroedHead);
-    crc = crcUpdate(crc, lacing);
-    crc = crcUpdate(crc, body);
-    if (crc != stored)
-        return false;
-
-    page.length = kHeaderSize + segments + bodySize;
-    page.flags = quint8(head[5]);
-    page.granule = qint64(le64(head, 6));
-    page.serial = le32(head, 14);
-    page.lacing = lacing;
-    page.body = body;
-    return true;
-}
+using ogg::kFlagContinued;
+using ogg::kFlagFirst;
+using ogg::kHeaderSize;
+using ogg::Page;
+using ogg::readPage;
 
 enum class Codec { None, Vorbis, Opus, Flac };
 
