@@ -3,6 +3,7 @@
 #include "metadata/ApeTag.h"
 #include "metadata/FlacTags.h"
 #include "metadata/Id3v2Tag.h"
+#include "metadata/OggComments.h"
 #include "metadata/WavpackTags.h"
 
 #include <QDir>
@@ -94,6 +95,10 @@ QList<TagPicture> taggedPictures(const QString &trackFile)
         return readFlacPictures(trackFile);
     if (head == "wvpk")
         return readWavpackPictures(trackFile);
+    if (head == "OggS") {
+        const std::optional<OggComments> ogg = readOggComments(trackFile);
+        return ogg ? ogg->comments.pictures() : QList<TagPicture>();
+    }
     if (head.startsWith("ID3")) {
         Id3v2Tag tag;
         if (tag.loadFromFile(trackFile) == Id3v2Tag::LoadResult::Loaded)

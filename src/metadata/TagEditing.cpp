@@ -1,26 +1,44 @@
 #include "TagEditing.h"
 
+#include "metadata/ApeTag.h"
 #include "metadata/FfmpegProbe.h"
 #include "metadata/FlacTags.h"
 #include "metadata/Id3v2Tag.h"
+#include "metadata/OggComments.h"
 #include "metadata/WavpackTags.h"
 
 #include <QFileInfo>
+
+#include <optional>
 
 namespace tavlo {
 
 namespace {
 
-TagFormat formatByExtension(const QString &path)
+QString joined(const QStringList &values)
 {
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == u"mp3")
-        return TagFormat::Id3v2;
-    if (ext == u"flac" || ext == u"fla")
-        return TagFormat::Flac;
-    if (ext == u"wv")
-        return TagFormat::Wavpack;
-    return TagFormat::ReadOnly;
+    return values.join(kValueSeparator);
+}
+
+// The comment is one value; an empty one removes it.
+QStringList commentValues(const QString &comment)
+{
+    return comment.isEmpty() ? QStringList() : QStringList{comment};
+}
+
+// The editor's fields under the names a format's comments use, in writing order.
+struct NamedField {
+    const char *name;
+    QString EditableTags::*field;
+};
+constexpr NamedField kVorbisNames[] = {
+    {"TITLE", &EditableTags::title}, {"ARTIST", &EditableTags::artist}, {"ALBUM", &EditableTags::album},
+    {"DATE", &EditableTags::year},   {"GENRE", &EditableTags::genre},   {"TRACKNUMBER", &EditableTags::track},
+};
+
+QStringList fieldValues(const EditableTags &t, QString EditableTags::*field)
+{
+    return splitValues(t.*field);
 }
 
 // ---- MP3
@@ -40,8 +58,7 @@ TagsOnFile loadId3v2(const QString &path)
     t.genre = tag.genre();
     if (const auto comment = tag.getUnicodeComment())
         t.comment = comment->content;
-    if (const auto picture = tag.getUnicodeCoverPicture(tag.frameExists("APIC")))
-        t.pictures.append({picture->data, picture->mimeType, picture->pictureType, picture->description});
+    t.pictures = tag.pictures();
     return out;
 }
 
@@ -53,21 +70,20 @@ bool saveId3v2(const QString &path, const EditableTags &t)
         return false;
     // Version 2.4 dates a recording with TDRC; TYER is 2.3's.
     const QByteArray yearFrame = tag.isLoaded() && tag.majorVersion() == 4 ? "TDRC" : "TYER";
-    const std::pair<const char *, const QString *> texts[] = {
-        {"TIT2", &t.title}, {"TPE1", &t.artist}, {"TALB", &t.album},
-        {yearFrame.constData(), &t.year}, {"TCON", &t.genre}, {"TRCK", &t.track},
+    const std::pair<QByteArray, QString EditableTags::*> frames[] = {
+        {"TIT2", &EditableTags::title}, {"TPE1", &EditableTags::artist}, {"TALB", &EditableTags::album},
+        {yearFrame, &EditableTags::year}, {"TCON", &EditableTags::genre}, {"TRCK", &EditableTags::track},
     };
-    for (const auto &[id, text] : texts)
-        tag.setUnicodeText(id, *text);
+    for (const auto &[id, field] : frames)
+        tag.setUnicodeTextValues(id, fieldValues(t, field));
+    // An empty comment leaves the frame as it is: clearing the box is not
+    // taken as a wish to delete what another program stored.
     if (!t.comment.isEmpty()) {
         const auto old = tag.getUnicodeComment();
         const QByteArray language = old && old->language.size() == 3 ? old->language : QByteArrayLiteral("eng");
         tag.setUnicodeComment("COMM", t.comment, {}, language);
     }
-    if (!t.pictures.isEmpty()) {
-        const TagPicture &p = t.pictures.first();
-        tag.setUnicodeCoverPicture({p.data, quint8(p.type), p.description, p.mimeType});
-    }
+    tag.setPictures(t.pictures);
     return tag.saveToFile(path) == Id3v2Tag::SaveResult::Written;
 }
 
@@ -75,29 +91,83 @@ bool saveId3v2(const QString &path, const EditableTags &t)
 
 TagsOnFile loadFlac(const QString &path)
 {
-    const FlacTag f = readFlacTags(path);
-    return {TagFormat::Flac, {f.title, f.artist, f.album, f.date, f.genre, f.trackNumber, f.comment, {}}};
+    TagsOnFile out{TagFormat::Flac, {}};
+    const QList<QPair<QString, QString>> comments = readFlacComments(path);
+    auto values = [&comments](QLatin1String name) {
+        QStringList v;
+        for (const auto &[key, value] : comments)
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                v.append(value);
+        return v;
+    };
+    for (const NamedField &f : kVorbisNames)
+        out.tags.*f.field = joined(values(QLatin1String(f.name)));
+    out.tags.comment = values(QLatin1String("COMMENT")).value(0);
+    out.tags.pictures = readFlacPictures(path);
+    return out;
 }
 
 bool saveFlac(const QString &path, const EditableTags &t)
 {
-    return writeFlacFields(path, {{"TITLE", t.title}, {"ARTIST", t.artist}, {"ALBUM", t.album}, {"DATE", t.year},
-                                  {"GENRE", t.genre}, {"TRACKNUMBER", t.track}, {"COMMENT", t.comment}});
+    FlacEdit edit;
+    for (const NamedField &f : kVorbisNames)
+        edit.fields.append({QLatin1String(f.name), fieldValues(t, f.field)});
+    edit.fields.append({QStringLiteral("COMMENT"), commentValues(t.comment)});
+    edit.pictures = t.pictures;
+    return writeFlacEdit(path, edit);
 }
 
 // ---- WavPack
 
+constexpr std::pair<int, QString EditableTags::*> kWavpackItems[] = {
+    {WavpackTitle, &EditableTags::title}, {WavpackArtist, &EditableTags::artist}, {WavpackAlbum, &EditableTags::album},
+    {WavpackYear, &EditableTags::year},   {WavpackGenre, &EditableTags::genre},   {WavpackTrack, &EditableTags::track},
+};
+
 TagsOnFile loadWavpack(const QString &path)
 {
-    const WavpackTag w = readWavpackTags(path);
-    return {TagFormat::Wavpack, {w.title, w.artist, w.album, w.year, w.genre, w.track, w.comment, {}}};
+    TagsOnFile out{TagFormat::Wavpack, {}};
+    for (const auto &[item, field] : kWavpackItems)
+        out.tags.*field = joined(readWavpackValues(path, item));
+    out.tags.comment = readWavpackValues(path, WavpackComment).join(u'\n');
+    out.tags.pictures = readWavpackPictures(path);
+    return out;
 }
 
 bool saveWavpack(const QString &path, const EditableTags &t)
 {
-    return writeWavpackItems(path, {{WavpackTitle, t.title}, {WavpackArtist, t.artist}, {WavpackAlbum, t.album},
-                                    {WavpackYear, t.year}, {WavpackGenre, t.genre}, {WavpackTrack, t.track},
-                                    {WavpackComment, t.comment}});
+    WavpackEdit edit;
+    for (const auto &[item, field] : kWavpackItems)
+        edit.items.append({item, fieldValues(t, field)});
+    edit.items.append({WavpackComment, commentValues(t.comment)});
+    edit.pictures = t.pictures;
+    return writeWavpackEdit(path, edit);
+}
+
+// ---- Ogg Vorbis and Opus
+
+TagsOnFile fromOgg(const OggComments &ogg)
+{
+    TagsOnFile out{ogg.codec == OggCodec::Opus ? TagFormat::Opus : TagFormat::Vorbis, {}};
+    const VorbisComments &c = ogg.comments;
+    for (const NamedField &f : kVorbisNames)
+        out.tags.*f.field = joined(c.values(QString::fromLatin1(f.name)));
+    out.tags.comment = c.values(u"COMMENT").value(0);
+    out.tags.pictures = c.pictures();
+    return out;
+}
+
+bool saveOgg(const QString &path, const EditableTags &t)
+{
+    std::optional<OggComments> ogg = readOggComments(path);
+    if (!ogg)
+        return false;
+    VorbisComments &c = ogg->comments;
+    for (const NamedField &f : kVorbisNames)
+        c.setValues(QLatin1String(f.name), fieldValues(t, f.field));
+    c.setValues(QStringLiteral("COMMENT"), commentValues(t.comment));
+    c.setPictures(t.pictures);
+    return writeOggComments(path, c);
 }
 
 // ---- shown only
@@ -108,8 +178,26 @@ TagsOnFile loadReadOnly(const QString &path)
     if (const auto f = probeWithFfmpeg(path)) {
         out.format = TagFormat::ReadOnly;
         out.tags = {f->title, f->artist, f->album, f->year, f->genre, f->track, f->comment, {}};
+        if (const auto ape = readTrailingApeTag(path))
+            out.tags.pictures = apePictures(*ape);
     }
     return out;
+}
+
+enum class Family { Mp3, Flac, Wavpack, Ogg, Other };
+
+Family familyOf(const QString &path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == u"mp3")
+        return Family::Mp3;
+    if (ext == u"flac" || ext == u"fla")
+        return Family::Flac;
+    if (ext == u"wv")
+        return Family::Wavpack;
+    if (ext == u"ogg" || ext == u"oga" || ext == u"opus")
+        return Family::Ogg;
+    return Family::Other;
 }
 
 } // namespace
@@ -129,32 +217,41 @@ TagsOnFile loadTags(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return {};
-    switch (formatByExtension(path)) {
-    case TagFormat::Id3v2:
+    switch (familyOf(path)) {
+    case Family::Mp3:
         return loadId3v2(path);
-    case TagFormat::Flac:
+    case Family::Flac:
         return loadFlac(path);
-    case TagFormat::Wavpack:
+    case Family::Wavpack:
         return loadWavpack(path);
-    default:
+    case Family::Ogg:
+        // FLAC or Speex in Ogg: shown, not saved.
+        if (const auto ogg = readOggComments(path))
+            return fromOgg(*ogg);
         return loadReadOnly(path);
+    case Family::Other:
+        break;
     }
+    return loadReadOnly(path);
 }
 
 bool saveTags(const QString &path, const EditableTags &tags)
 {
     if (!QFileInfo(path).isFile())
         return false;
-    switch (formatByExtension(path)) {
-    case TagFormat::Id3v2:
+    switch (familyOf(path)) {
+    case Family::Mp3:
         return saveId3v2(path, tags);
-    case TagFormat::Flac:
+    case Family::Flac:
         return saveFlac(path, tags);
-    case TagFormat::Wavpack:
+    case Family::Wavpack:
         return saveWavpack(path, tags);
-    default:
-        return false;
+    case Family::Ogg:
+        return saveOgg(path, tags);
+    case Family::Other:
+        break;
     }
+    return false;
 }
 
 } // namespace tavlo

@@ -1,6 +1,7 @@
 #include "metadata/CoverArt.h"
 #include "metadata/FlacTags.h"
 #include "metadata/Id3v2Tag.h"
+#include "metadata/OggComments.h"
 #include "metadata/WavpackTags.h"
 #include "support/TestUtil.h"
 
@@ -108,6 +109,30 @@ bool mp3With(const QString &dir, const QList<TagPicture> &pictures, QString &pat
     return tag.saveToFile(path) == Id3v2Tag::SaveResult::Written;
 }
 
+bool oggWith(const QString &path, const QList<TagPicture> &pictures)
+{
+    if (pictures.isEmpty())
+        return true;
+    std::optional<OggComments> ogg = readOggComments(path);
+    if (!ogg)
+        return false;
+    ogg->comments.setPictures(pictures);
+    return writeOggComments(path, ogg->comments);
+}
+
+bool vorbisWith(const QString &dir, const QList<TagPicture> &pictures, QString &path)
+{
+    path = dir + "/t.ogg";
+    return test::makeTone(path, 0.3, 440) && oggWith(path, pictures);
+}
+
+bool opusWith(const QString &dir, const QList<TagPicture> &pictures, QString &path)
+{
+    path = dir + "/t.opus";
+    return test::runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=d=0.3", "-c:a", "libopus", path})
+        && oggWith(path, pictures);
+}
+
 // APE items written by a peer after the given leading bytes.
 bool apeTagged(const QString &path, const QByteArray &lead, const QList<TagPicture> &pictures)
 {
@@ -160,6 +185,7 @@ TEST(CoverArt, EmbeddedPictureOfEachTagFormatFrontCoverFirst)
         {"FLAC", flacWith, true},          {"WavPack", wavpackWith, true},
         {"MP3", mp3With, true},            {"Monkey's Audio", monkeysAudioWith, false},
         {"Musepack", musepackWith, false}, {"MP3 with an APE tag", mp3WithApeWith, false},
+        {"Ogg Vorbis", vorbisWith, true},  {"Ogg Opus", opusWith, true},
     };
     const struct {
         const char *what;

@@ -1,10 +1,13 @@
 #include "metadata/TagEditing.h"
 #include "support/TestUtil.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +63,8 @@ QStringList peerValues(const QJsonObject &read, const char *field)
     return out;
 }
 
+// A short tone of the kind the name's extension says; "-23"/"-24" before it
+// gives an MP3 whose tag is ID3v2.3 or 2.4.
 QString makeFile(const QString &dir, const QString &name)
 {
     const QString path = dir + u'/' + name;
@@ -70,7 +75,36 @@ QString makeFile(const QString &dir, const QString &name)
         QFile::remove(wav);
         return path;
     }
+    if (name.endsWith(u".opus"))
+        return test::runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "sine=d=0.5", "-c:a",
+                                                        "libopus", path})
+                   ? path
+                   : QString();
+    if (name.endsWith(u"-23.mp3") || name.endsWith(u"-24.mp3")) {
+        if (!test::runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "sine=d=0.5", "-write_id3v2",
+                                                      "0", "-c:a", "libmp3lame", path}))
+            return {};
+        const QString version = name.endsWith(u"-23.mp3") ? QStringLiteral("3") : QStringLiteral("4");
+        return test::runTool(test::python(),
+                             {"-c",
+                              "import sys\nfrom mutagen.id3 import ID3, TIT2\nt = ID3()\n"
+                              "t.add(TIT2(encoding=3, text=['old']))\nt.save(sys.argv[1], v2_version=int(sys.argv[2]))",
+                              path, version})
+                   ? path
+                   : QString();
+    }
     return test::makeTone(path, 0.5, 440) ? path : QString();
+}
+
+TagPicture pngPicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {bytes, QStringLiteral("image/png"), 3, QString()};
 }
 
 EditableTags sample()
@@ -86,32 +120,64 @@ EditableTags sample()
     return t;
 }
 
-TEST(TagEditing, SavedFieldsAreWhatPeersReadBack)
+struct FormatCase {
+    const char *name;
+    TagFormat format;
+    bool severalApart; // several values stay apart; otherwise they are one text
+};
+const FormatCase kWritable[] = {
+    {"a-23.mp3", TagFormat::Id3v2, false}, {"a-24.mp3", TagFormat::Id3v2, true}, {"b.flac", TagFormat::Flac, true},
+    {"c.wv", TagFormat::Wavpack, true},    {"d.ogg", TagFormat::Vorbis, true},   {"e.opus", TagFormat::Opus, true},
+};
+
+TEST(TagEditing, SavedFieldsAndPicturesAreWhatPeersReadBack)
 {
     const QString dir = test::freshDir("tagedit-peers");
-    for (const char *name : {"a.mp3", "b.flac", "c.wv"}) {
-        SCOPED_TRACE(name);
-        const QString path = makeFile(dir, QLatin1String(name));
+    for (const FormatCase &c : kWritable) {
+        SCOPED_TRACE(c.name);
+        const QString path = makeFile(dir, QLatin1String(c.name));
         ASSERT_FALSE(path.isEmpty());
         const TagsOnFile before = loadTags(path);
+        EXPECT_EQ(before.format, c.format);
         ASSERT_TRUE(before.writable());
 
-        const EditableTags wanted = sample();
+        EditableTags wanted = sample();
+        wanted.artist = QStringLiteral("Sigur Rós; Jónsi");
+        wanted.pictures = {pngPicture(8, 5)};
         ASSERT_TRUE(saveTags(path, wanted));
         const QJsonObject read = peerRead(path);
         EXPECT_EQ(peerValues(read, "title"), QStringList{wanted.title});
-        EXPECT_EQ(peerValues(read, "artist"), QStringList{wanted.artist});
+        EXPECT_EQ(peerValues(read, "artist"),
+                  c.severalApart ? QStringList({"Sigur Rós", "Jónsi"}) : QStringList{wanted.artist});
         EXPECT_EQ(peerValues(read, "album"), QStringList{wanted.album});
         EXPECT_EQ(peerValues(read, "year"), QStringList{wanted.year});
         EXPECT_EQ(peerValues(read, "genre"), QStringList{wanted.genre});
         EXPECT_EQ(peerValues(read, "track"), QStringList{wanted.track});
         EXPECT_EQ(peerValues(read, "comment"), QStringList{wanted.comment});
+        const QJsonArray pictures = read.value(QLatin1String("pictures")).toArray();
+        ASSERT_EQ(pictures.size(), 1);
+        EXPECT_EQ(pictures[0].toArray()[2].toInt(), wanted.pictures[0].data.size());
+        if (c.format == TagFormat::Id3v2)
+            EXPECT_EQ(read.value(QLatin1String("version")).toInt(), QLatin1String(c.name).contains(QLatin1String("-24")) ? 4 : 3)
+                << "the tag keeps its version";
 
         const TagsOnFile after = loadTags(path);
         EXPECT_EQ(after.format, before.format);
         EXPECT_EQ(after.tags.title, wanted.title);
+        EXPECT_EQ(after.tags.artist, wanted.artist);
         EXPECT_EQ(after.tags.comment, wanted.comment);
-        EXPECT_EQ(after.tags.genre, wanted.genre);
+        ASSERT_EQ(after.tags.pictures.size(), 1);
+        EXPECT_EQ(after.tags.pictures[0].data, wanted.pictures[0].data);
+
+        // Taking the picture out and emptying a field remove them.
+        EditableTags fewer = after.tags;
+        fewer.pictures.clear();
+        fewer.album.clear();
+        ASSERT_TRUE(saveTags(path, fewer));
+        const QJsonObject again = peerRead(path);
+        EXPECT_TRUE(again.value(QLatin1String("pictures")).toArray().isEmpty());
+        EXPECT_TRUE(peerValues(again, "album").isEmpty());
+        EXPECT_EQ(peerValues(again, "title"), QStringList{wanted.title});
     }
 }
 
@@ -130,12 +196,12 @@ TEST(TagEditing, AnEmptyCommentKeepsAnMp3sCommentFrame)
     EXPECT_EQ(after.tags.comment, sample().comment);
 }
 
-TEST(TagEditing, AFullDiskLeavesEveryFormatByteForByte)
+TEST(TagEditing, AFullDiskOrAKilledSaveLeavesEveryFormatByteForByte)
 {
     const QString dir = test::freshDir("tagedit-full");
-    for (const char *name : {"a.mp3", "b.flac", "c.wv"}) {
-        SCOPED_TRACE(name);
-        const QString path = makeFile(dir, QLatin1String(name));
+    for (const FormatCase &c : kWritable) {
+        SCOPED_TRACE(c.name);
+        const QString path = makeFile(dir, QLatin1String(c.name));
         ASSERT_FALSE(path.isEmpty());
         ASSERT_TRUE(saveTags(path, sample()));
         const QByteArray before = test::readAll(path);
@@ -149,10 +215,19 @@ TEST(TagEditing, AFullDiskLeavesEveryFormatByteForByte)
         }
         EXPECT_FALSE(saved);
         EXPECT_EQ(test::readAll(path), before);
+
+        // A process killed part way through a save: the kernel stops it when
+        // one of its files reaches the limit, early in the staging copy or
+        // late, once most of the grown file is written.
+        for (const qint64 limit : {qint64(4096), before.size() + 10000}) {
+            SCOPED_TRACE(limit);
+            QProcess peer;
+            peer.start(QStringLiteral(TAVLO_TEST_PEERS_DIR "/peer_tagsave"), {path, QString::number(limit)});
+            ASSERT_TRUE(peer.waitForFinished(60000));
+            EXPECT_EQ(peer.exitStatus(), QProcess::CrashExit) << "exit code " << peer.exitCode();
+            EXPECT_EQ(test::readAll(path), before);
+        }
     }
-    // No staging copy is left beside them.
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              QStringList({"a.mp3", "b.flac", "c.wv"}));
 }
 
 TEST(TagEditing, FormatsWithoutAWriterAreShownButNotSaved)
