@@ -97,6 +97,7 @@ std::optional<FfmpegTags> probeWithFfmpeg(const QString &path)
     if (t.year.isEmpty())
         t.year = tag(c, s, "year");
     t.genre = tag(c, s, "genre");
+    t.comment = tag(c, s, "comment");
     return t;
 }
 

@@ -12,7 +12,7 @@ namespace tavlo {
 struct FfmpegTags {
     double seconds = 0;
     qint64 fileSize = 0;
-    QString title, artist, album, track, year, genre;
+    QString title, artist, album, track, year, genre, comment;
 };
 
 // Nothing when no demuxer accepts the file or it holds no audio.
