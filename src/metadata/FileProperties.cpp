@@ -157,31 +157,32 @@ QString clipboardText(const QStringList &captions, const QStringList &values)
 
 } // namespace file_properties
 
-FilePropertiesReader::FilePropertiesReader(QObject *parent)
+FileDetailsReader::FileDetailsReader(QObject *parent)
     : QObject(parent), m_generation(std::make_shared<std::atomic<quint64>>(0))
 {
 }
 
-FilePropertiesReader::~FilePropertiesReader()
+FileDetailsReader::~FileDetailsReader()
 {
     cancel();
 }
 
-void FilePropertiesReader::cancel()
+void FileDetailsReader::cancel()
 {
     ++*m_generation;
 }
 
-void FilePropertiesReader::request(const QString &path)
+void FileDetailsReader::request(const QString &path)
 {
     const quint64 mine = ++*m_generation;
     // A thread of its own, not a pool's: a read stuck on a stalled share must
     // not hold up the exit, which waits for the pools.
     std::thread([generation = m_generation, mine, path, self = QPointer(this)] {
         QStringList values = file_properties::read(path);
-        QMetaObject::invokeMethod(qApp, [generation, mine, self, path, values = std::move(values)] {
+        TagsOnFile tags = loadTags(path);
+        QMetaObject::invokeMethod(qApp, [generation, mine, self, path, values = std::move(values), tags = std::move(tags)] {
             if (self && generation->load() == mine)
-                emit self->ready(path, values);
+                emit self->ready(path, values, tags);
         });
     }).detach();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "metadata/TagEditing.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -45,21 +47,21 @@ QString rowText(const QString &caption, const QString &value);
 
 } // namespace file_properties
 
-// Reads a file's properties off the caller's thread (MediaInfo on a network
-// share can take long) and announces them on the thread that asked; when
-// several requests overlap, only the newest is announced.
-class FilePropertiesReader : public QObject {
+// Reads a file's properties and tags off the caller's thread (MediaInfo on
+// a network share can take long) and announces them on the window's thread;
+// when requests overlap, only the newest is announced.
+class FileDetailsReader : public QObject {
     Q_OBJECT
 public:
-    explicit FilePropertiesReader(QObject *parent = nullptr);
-    ~FilePropertiesReader() override;
+    explicit FileDetailsReader(QObject *parent = nullptr);
+    ~FileDetailsReader() override;
 
     void request(const QString &path);
     // Forgets any request still running: nothing more is announced for it.
     void cancel();
 
 signals:
-    void ready(const QString &path, const QStringList &values);
+    void ready(const QString &path, const QStringList &properties, const tavlo::TagsOnFile &tags);
 
 private:
     std::shared_ptr<std::atomic<quint64>> m_generation;

@@ -4,6 +4,7 @@
 #include "AudioModule.h"
 #include "FileOperationsModule.h"
 #include "FavoritesModule.h"
+#include "FileInfoModule.h"
 #include "CoverModule.h"
 #include "FolderPaneModule.h"
 #include "KeysModule.h"
@@ -106,6 +107,7 @@ void Application::start()
     m_favorites = std::make_unique<FavoritesModule>(s, w, m_nowPlaying->tray());
     m_folderPane = std::make_unique<FolderPaneModule>(s, w);
     m_cover = std::make_unique<CoverModule>(s, w);
+    m_fileInfo = std::make_unique<FileInfoModule>(s, w, m_nowPlaying->tray());
 
     // No parent: the application owns it alone.
     m_globalKeys = makeGlobalKeys();
