@@ -12,11 +12,13 @@
 #include "metadata/FileProperties.h"
 #include "metadata/ui/FileInfoWindow.h"
 #include "playback/Player.h"
+#include "platform/FileManager.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "support/Engines.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/PrivateBus.h"
 #include "support/RunningPlayer.h"
 #include "support/TestUtil.h"
 
@@ -24,6 +26,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusContext>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -35,6 +39,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +222,42 @@ TEST(FileInfoModule, CopyToClipboardGivesThePageOrOneRow)
 }
 
 namespace {
+// Stands in for the desktop's file manager on the bus.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QList<QStringList> shown;
+
+public slots:
+    Q_SCRIPTABLE void ShowItems(const QStringList &uris, const QString &) { shown << uris; }
+};
+} // namespace
+
+TEST(FileInfoModule, OpenContainingFolderShowsTheFileSelectedInTheFileManager)
+{
+    test::PrivateBus bus;
+    ASSERT_TRUE(bus.start()) << bus.error().toStdString();
+    QDBusConnection service = QDBusConnection::connectToBus(bus.address(), "fileinfo-fm-service");
+    FakeFileManager fake;
+    ASSERT_TRUE(service.registerObject("/org/freedesktop/FileManager1", &fake, QDBusConnection::ExportScriptableSlots));
+    ASSERT_TRUE(service.registerService("org.freedesktop.FileManager1"));
+    {
+        Player_ p;
+        p.module().setFileManager(
+            std::make_unique<FileManager>(QDBusConnection::connectToBus(bus.address(), "fileinfo-fm-client")));
+        const QString path = toneIn(test::freshDir("fileinfo folder"), "a tone.mp3");
+        p.list({path});
+        p.openOn(0);
+        p.control<QToolButton>("ToolButton2")->click();
+        ASSERT_TRUE(test::waitFor([&] { return !fake.shown.isEmpty(); }));
+        EXPECT_EQ(fake.shown, QList<QStringList>{{QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded())}});
+    }
+    QDBusConnection::disconnectFromBus("fileinfo-fm-client");
+    QDBusConnection::disconnectFromBus("fileinfo-fm-service");
+}
+
+namespace {
 struct SaveCase {
     const char *file;
     bool writable;
@@ -357,3 +398,5 @@ TEST_P(FileInfoWhilePlaying, ASaveLeavesPlaybackGoing)
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, FileInfoWhilePlaying, testing::Values(EngineKind::Audio, EngineKind::Video),
                          test::engineName);
+
+#include "FileInfoModule_test.moc"

@@ -15,6 +15,8 @@
 
 #include <QScreen>
 
+#include <algorithm>
+
 namespace tavlo {
 
 FileInfoModule::FileInfoModule(Services &services, MainWindow &window, TrayIcon &tray)

@@ -210,7 +210,7 @@ QWidget *FileInfoWindow::buildMetadataPage()
         auto *label = named(new QLabel(QString::fromLatin1(f.caption)), f.label);
         label->setBuddy(f.control);
         const bool last = f.control == m_comment;
-        grid->addWidget(label, line, 0, last ? Qt::AlignTop : Qt::Alignment());
+        grid->addWidget(label, line, 0, last ? Qt::Alignment(Qt::AlignTop) : Qt::Alignment());
         grid->addWidget(f.control, line, 1, 1, last ? 2 : 1);
         ++line;
     }
