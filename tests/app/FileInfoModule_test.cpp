@@ -9,6 +9,8 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/NowPlayingModule.h"
 #include "app/ui/TrayIcon.h"
+#include "i18n/Language.h"
+#include "i18n/LanguageFile.h"
 #include "metadata/FileProperties.h"
 #include "metadata/ui/FileInfoWindow.h"
 #include "playback/Player.h"
@@ -57,6 +59,12 @@ struct Player_ : test::RunningPlayer {
               a.services().player().setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
           })
     {
+    }
+    // The shipped English texts, message table included.
+    void useEnglish()
+    {
+        const QString file = QStringLiteral(TAVLO_SOURCE_DIR "/resources/program/Language/English.lng");
+        app->language().applyFile("English.lng", LanguageFile::read(file));
     }
     Services &s() { return app->services(); }
     PlaylistSet &set() { return s().playlists(); }
@@ -274,13 +282,14 @@ TEST(FileInfoModule, SavedTagsAreInTheFileAndInThePlaylist)
     for (const SaveCase c : {SaveCase{"song.mp3", true}, SaveCase{"song.flac", true}, SaveCase{"song.ogg", false}}) {
         SCOPED_TRACE(c.file);
         Player_ p;
+        p.useEnglish();
         const QString path = toneIn(dir, c.file);
         p.list({path, path});
         p.openOn(0);
         auto *titleEdit = p.control<QLineEdit>("Edit3");
         EXPECT_EQ(titleEdit->isReadOnly(), !c.writable);
         EXPECT_EQ(p.control<QPushButton>("Button3")->isEnabled(), c.writable);
-        EXPECT_EQ(p.control<QLabel>("Label8")->isVisibleTo(&p.window()), !c.writable);
+        EXPECT_EQ(p.control<QLabel>("Label8")->isHidden(), c.writable) << "the note that the tags cannot be saved";
         if (!c.writable)
             continue;
 
@@ -378,6 +387,7 @@ class FileInfoWhilePlaying : public testing::TestWithParam<EngineKind> {};
 TEST_P(FileInfoWhilePlaying, ASaveLeavesPlaybackGoing)
 {
     Player_ p(GetParam());
+    p.useEnglish();
     const QString path = toneIn(test::freshDir("fileinfo-playing"), "long.mp3", 30.0);
     p.list({path});
     ASSERT_TRUE(p.s().playEntry(p.set().current(), 0));

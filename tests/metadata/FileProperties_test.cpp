@@ -47,11 +47,11 @@ TEST(FileProperties, AnMp3FillsTheAudioRowsOnly)
     const QStringList v = fp::read(path);
     ASSERT_EQ(v.size(), fp::kRows);
     EXPECT_EQ(v[0], fp::sizeText(QFile(path).size()));
-    EXPECT_TRUE(v[1].startsWith("00:00:03") || v[1].startsWith("00:00:02")) << texts(v[1]);
-    EXPECT_TRUE(v[2].endsWith("kb/s")) << texts(v[2]);
+    // A streamed VBR file has no header with its length: MediaInfo gives none.
     EXPECT_EQ(v[3], "44100");
     EXPECT_EQ(v[5], "2 channels");
     EXPECT_EQ(v[8], "MPEG Audio Layer 3") << "format and profile, joined";
+    EXPECT_EQ(v[9], "Variable");
     for (int i = fp::kFirstVideoRow; i < fp::kRows; ++i)
         EXPECT_EQ(v[i], QString()) << "row " << i;
 }
@@ -64,11 +64,14 @@ TEST(FileProperties, AVideoFillsBothGroups)
                                          "-c:v", "mpeg4", "-c:a", "aac", "-shortest", "-y", path}));
     const QStringList v = fp::read(path);
     ASSERT_EQ(v.size(), fp::kRows);
+    EXPECT_TRUE(v[1].startsWith("00:00:0")) << texts(v[1]);
+    EXPECT_TRUE(v[2].endsWith("kb/s")) << texts(v[2]);
     EXPECT_EQ(v[3], "48000");
     EXPECT_TRUE(v[8].startsWith("AAC")) << texts(v[8]);
     EXPECT_EQ(v[10], "MPEG-4 Visual");
     EXPECT_EQ(v[13], "320 pixels");
     EXPECT_EQ(v[14], "240 pixels");
+    EXPECT_TRUE(v[15].startsWith("00:00:02")) << texts(v[15]);
     EXPECT_EQ(v[16], "4:3");
     EXPECT_TRUE(v[17].startsWith("25.000 FPS")) << texts(v[17]);
     EXPECT_EQ(v[20], "50");
