@@ -416,6 +416,10 @@ void FolderPaneCommands::showProperties()
 {
     if (!m_node.isValid())
         return;
+    if (QFileInfo(m_node.path).isFile()) {
+        emit filePropertiesRequested(m_node.path);
+        return;
+    }
     const QString error = fileManager().showProperties(m_node.path);
     if (!error.isEmpty())
         m_.prompts->error(error);

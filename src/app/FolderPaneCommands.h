@@ -73,6 +73,8 @@ public:
 signals:
     // A paste has ended; the folders are refreshed and failures told by now.
     void pasteFinished();
+    // Properties of a file: the player's own File Info shows them.
+    void filePropertiesRequested(const QString &path);
 
 private:
     struct Paste;

@@ -39,6 +39,9 @@ enum class Target {
     Column,    // header caption `index` of an item view
     ActionAt,  // the text of the control's action number `index` (a context menu)
     ItemAt,    // drop-down item `index`
+    Hint,      // the control's hint (tool tip)
+    Page,      // the control's tab in the page control holding it
+    TreeRow,   // the first-column text of row `index` of an item view, counting rows and their children in order
 };
 
 // One key of a window other than the main and settings windows: the key,

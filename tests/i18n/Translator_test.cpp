@@ -125,7 +125,7 @@ TEST(Translator, EnglishNamesEveryTranslatedControlWithItsBuiltInText)
     QStringList missing;
     int texts = 0;
     const QList<QWidget *> all = windows();
-    for (const char *expected : {"TForm1", "TForm3", "TForm4", "TForm10", "TForm11", "TForm12", "TForm18", "TForm21",
+    for (const char *expected : {"TForm1", "TForm3", "TForm4", "TForm5", "TForm10", "TForm11", "TForm12", "TForm18", "TForm21",
                                  "TForm22", "TForm23", "TForm25", "TForm27", "TForm28", "TForm29", "TForm31", "TForm35"})
         EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](QWidget *w) { return w->objectName() == expected; }))
             << expected;

@@ -4,6 +4,7 @@
 #include "AudioModule.h"
 #include "FileOperationsModule.h"
 #include "FavoritesModule.h"
+#include "FileInfoModule.h"
 #include "CoverModule.h"
 #include "DesktopModule.h"
 #include "FolderPaneModule.h"
@@ -108,6 +109,7 @@ void Application::start()
     m_folderPane = std::make_unique<FolderPaneModule>(s, w);
     m_cover = std::make_unique<CoverModule>(s, w);
     m_desktop = std::make_unique<DesktopModule>(s, w, m_audio->settingsWindow());
+    m_fileInfo = std::make_unique<FileInfoModule>(s, w, m_nowPlaying->tray());
 
     // No parent: the application owns it alone.
     m_globalKeys = makeGlobalKeys();

@@ -10,6 +10,7 @@ namespace tavlo {
 class AudioModule;
 class FileOperationsModule;
 class FavoritesModule;
+class FileInfoModule;
 class CoverModule;
 class DesktopModule;
 class FolderPaneModule;
@@ -61,6 +62,7 @@ public:
     FavoritesModule &favorites() { return *m_favorites; }
     FolderPaneModule &folderPane() { return *m_folderPane; }
     CoverModule &cover() { return *m_cover; }
+    FileInfoModule &fileInfo() { return *m_fileInfo; }
     Mpris &mpris() { return *m_mpris; }
     // The user-interface language; it exists before the windows are made.
     Language &language() { return *m_language; }
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<FolderPaneModule> m_folderPane;
     std::unique_ptr<CoverModule> m_cover;
     std::unique_ptr<DesktopModule> m_desktop;
+    std::unique_ptr<FileInfoModule> m_fileInfo;
     std::unique_ptr<GlobalKeys> m_globalKeys;
     std::unique_ptr<KeysModule> m_keys;
     std::unique_ptr<Language> m_language;

@@ -238,6 +238,19 @@ void settingsWindowTexts(QWidget *window, Texts &texts)
     }
 }
 
+// Row `n` of `model` below `parent`, each row counted before its children.
+QModelIndex rowInOrder(const QAbstractItemModel *model, const QModelIndex &parent, int &n)
+{
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex index = model->index(r, 0, parent);
+        if (n-- == 0)
+            return index;
+        if (const QModelIndex inner = rowInOrder(model, index, n); inner.isValid())
+            return inner;
+    }
+    return {};
+}
+
 void codedTexts(QWidget *window, Texts &texts)
 {
     const QString windowName = window->objectName();
@@ -264,6 +277,31 @@ void codedTexts(QWidget *window, Texts &texts)
         case lng::Target::ActionAt:
             if (coded.index < control->actions().size())
                 addActionText(texts, section, key, control->actions().at(coded.index));
+            break;
+        case lng::Target::Hint:
+            texts.push_back({section, key, [control] { return control->toolTip(); },
+                             [control](const QString &t) { control->setToolTip(t); }});
+            break;
+        case lng::Target::Page:
+            for (QWidget *p = control->parentWidget(); p; p = p->parentWidget())
+                if (auto *pages = qobject_cast<QTabWidget *>(p)) {
+                    texts.push_back({section, key, [pages, control] { return pages->tabText(pages->indexOf(control)); },
+                                     [pages, control](const QString &t) {
+                                         pages->setTabText(pages->indexOf(control), t);
+                                     }});
+                    break;
+                }
+            break;
+        case lng::Target::TreeRow:
+            if (auto *view = qobject_cast<QAbstractItemView *>(control); view && view->model()) {
+                int n = coded.index;
+                const QPersistentModelIndex row = rowInOrder(view->model(), QModelIndex(), n);
+                if (row.isValid())
+                    texts.push_back({section, key, [row] { return row.data().toString(); },
+                                     [row](const QString &t) {
+                                         const_cast<QAbstractItemModel *>(row.model())->setData(row, t);
+                                     }});
+            }
             break;
         case lng::Target::ItemAt:
             if (auto *box = qobject_cast<QComboBox *>(control); box && coded.index < box->count())
