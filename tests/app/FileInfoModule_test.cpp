@@ -33,7 +33,9 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -109,7 +111,8 @@ QString toneIn(const QString &dir, const QString &name, double seconds = 1.0)
     return path;
 }
 
-// Title, artist and comment as mutagen reads them, several values joined with "; ".
+// Title, artist and comment as mutagen reads them, several values joined with
+// "; "; `artists` lists the artist frame's values apart.
 QJsonObject mutagenTags(const QString &path)
 {
     const QByteArray out = test::toolOutput(
@@ -120,20 +123,28 @@ QJsonObject mutagenTags(const QString &path)
                "c = t.getall('COMM')\n"
                "p = t.getall('APIC')\n"
                "print(json.dumps({'title': j(t.get('TIT2')), 'artist': j(t.get('TPE1')),\n"
+               "  'artists': [str(x) for x in t.get('TPE1').text] if t.get('TPE1') else [],\n"
                "  'comment': j(c[0]) if c else '', 'mime': p[0].mime if p else '',\n"
                "  'picture': p[0].data.hex() if p else ''}))\n",
          path});
     return QJsonDocument::fromJson(out).object();
 }
 
-// The values of one field as metaflac lists them ("NAME=value", a value may span lines).
-QString metaflacField(const QString &path, const QString &name)
+// The values of one field as metaflac or vorbiscomment list them ("NAME=value",
+// a value may span lines).
+QStringList commentField(const QString &path, const QString &name)
 {
-    const QString out = QString::fromUtf8(test::toolOutput("metaflac", {"--show-tag=" + name, path}));
+    const bool flac = path.endsWith(".flac");
+    const QString out = QString::fromUtf8(test::toolOutput(flac ? "metaflac" : "vorbiscomment",
+                                                           flac ? QStringList{"--show-tag=" + name, path}
+                                                                : QStringList{"-l", path}));
     QStringList values;
-    for (const QString &part : out.split(name + "=", Qt::SkipEmptyParts))
-        values << (part.endsWith('\n') ? part.chopped(1) : part);
-    return values.join("; ");
+    for (const QString &part : out.split(QRegularExpression("(^|\n)(?=[A-Za-z]+=)"), Qt::SkipEmptyParts))
+        if (part.section('=', 0, 0).compare(name, Qt::CaseInsensitive) == 0) {
+            const QString value = part.section('=', 1);
+            values << (value.endsWith('\n') ? value.chopped(1) : value);
+        }
+    return values;
 }
 
 } // namespace
@@ -279,7 +290,8 @@ TEST(FileInfoModule, SavedTagsAreInTheFileAndInThePlaylist)
     const QString dir = test::freshDir("fileinfo-save");
     const QString title = QString::fromUtf8("Grüße – 夜の歌");
     const QString comment = "first line\nsecond line";
-    for (const SaveCase c : {SaveCase{"song.mp3", true}, SaveCase{"song.flac", true}, SaveCase{"song.ogg", false}}) {
+    for (const SaveCase c : {SaveCase{"song.mp3", true}, SaveCase{"song.flac", true}, SaveCase{"song.ogg", true},
+                             SaveCase{"song.wav", false}}) {
         SCOPED_TRACE(c.file);
         Player_ p;
         p.useEnglish();
@@ -304,13 +316,13 @@ TEST(FileInfoModule, SavedTagsAreInTheFileAndInThePlaylist)
         if (QString(c.file).endsWith("mp3")) {
             const QJsonObject tags = mutagenTags(path);
             EXPECT_EQ(tags["title"].toString(), title);
-            EXPECT_EQ(tags["artist"].toString(), "A; B");
+            EXPECT_EQ(tags["artists"].toArray(), QJsonArray({"A", "B"})) << "a 2.4 tag keeps the two apart";
             EXPECT_EQ(tags["comment"].toString(), comment);
         } else {
-            EXPECT_EQ(metaflacField(path, "TITLE"), title);
-            EXPECT_EQ(metaflacField(path, "ARTIST"), "A; B");
-            EXPECT_EQ(metaflacField(path, "GENRE"), "Deep House");
-            EXPECT_EQ(metaflacField(path, "COMMENT"), comment);
+            EXPECT_EQ(commentField(path, "TITLE"), QStringList{title});
+            EXPECT_EQ(commentField(path, "ARTIST"), QStringList({"A", "B"}));
+            EXPECT_EQ(commentField(path, "GENRE"), QStringList{"Deep House"});
+            EXPECT_EQ(commentField(path, "COMMENT"), QStringList{comment});
         }
         // Both entries of the file, not only the one shown.
         EXPECT_EQ(p.set().field(p.set().current(), 0, Field::Title), title);
@@ -319,6 +331,7 @@ TEST(FileInfoModule, SavedTagsAreInTheFileAndInThePlaylist)
         // The window shows what the file holds now.
         ASSERT_TRUE(test::waitFor([&] { return p.filled(); }));
         EXPECT_EQ(p.window().editedTags().comment, comment);
+        EXPECT_EQ(p.window().editedTags().artist, "A; B");
     }
 }
 
@@ -378,6 +391,8 @@ TEST(FileInfoModule, APictureIsAddedSavedAsAFileAndRemoved)
     EXPECT_EQ(p.window().shownPicture(), -1);
     EXPECT_TRUE(p.window().editedTags().pictures.isEmpty());
     EXPECT_FALSE(picture->actions().at(0)->isEnabled());
+    p.control<QPushButton>("Button3")->click();
+    EXPECT_TRUE(mutagenTags(path)["picture"].toString().isEmpty()) << "saved without it";
 }
 
 class FileInfoWhilePlaying : public testing::TestWithParam<EngineKind> {};

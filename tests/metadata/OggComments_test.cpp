@@ -563,7 +563,7 @@ TEST(OggComments, ProcessKilledMidSaveLeavesTheOriginal)
     for (const qint64 limit : {qint64(4096), qint64(before.size() + 100000)}) {
         SCOPED_TRACE(limit);
         QProcess peer;
-        peer.start(QStringLiteral(TAVLO_TEST_PEERS_DIR "/peer_oggsave"), {path, QString::number(limit)});
+        peer.start(QStringLiteral(TAVLO_TEST_PEERS_DIR "/peer_tagsave"), {path, QString::number(limit)});
         ASSERT_TRUE(peer.waitForFinished(60000));
         ASSERT_EQ(peer.exitStatus(), QProcess::CrashExit) << "exit code " << peer.exitCode();
         EXPECT_EQ(test::readAll(path), before);
@@ -571,11 +571,11 @@ TEST(OggComments, ProcessKilledMidSaveLeavesTheOriginal)
     }
     // Its staged copy stays behind, hidden; the next save goes through beside it.
     QProcess peer;
-    peer.start(QStringLiteral(TAVLO_TEST_PEERS_DIR "/peer_oggsave"), {path, QString::number(1 << 30)});
+    peer.start(QStringLiteral(TAVLO_TEST_PEERS_DIR "/peer_tagsave"), {path, QString::number(1 << 30)});
     ASSERT_TRUE(peer.waitForFinished(60000));
     EXPECT_EQ(peer.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(peer.exitCode(), 0);
-    EXPECT_EQ(readOggComments(path)->comments.values(u"LYRICS"), QStringList{QString(200000, u'k')});
+    EXPECT_EQ(readOggComments(path)->comments.values(u"COMMENT"), QStringList{QString(200000, u'k')});
 }
 
 TEST(OggComments, LinkStaysALinkAndModeIsKept)

@@ -35,7 +35,7 @@ elif p.endswith('.wv'):
     keys = ['Title', 'Artist', 'Album', 'Year', 'Genre', 'Track', 'Comment']
     for n, k in zip(names, keys):
         out[n] = list(t[k]) if k in t else []
-    out['pictures'] = [[k, 0, len(v.value)] for k, v in t.items() if k.lower().startswith('cover art')]
+    out['pictures'] = [[k, 0, len(v.value.split(b'\x00', 1)[1])] for k, v in t.items() if k.lower().startswith('cover art')]
 else:
     f = mutagen.File(p)
     keys = ['title', 'artist', 'album', 'date', 'genre', 'tracknumber', 'comment']
@@ -157,9 +157,10 @@ TEST(TagEditing, SavedFieldsAndPicturesAreWhatPeersReadBack)
         const QJsonArray pictures = read.value(QLatin1String("pictures")).toArray();
         ASSERT_EQ(pictures.size(), 1);
         EXPECT_EQ(pictures[0].toArray()[2].toInt(), wanted.pictures[0].data.size());
-        if (c.format == TagFormat::Id3v2)
-            EXPECT_EQ(read.value(QLatin1String("version")).toInt(), QLatin1String(c.name).contains(QLatin1String("-24")) ? 4 : 3)
-                << "the tag keeps its version";
+        if (c.format == TagFormat::Id3v2) {
+            const int version = QLatin1String(c.name).contains(QLatin1String("-24")) ? 4 : 3;
+            EXPECT_EQ(read.value(QLatin1String("version")).toInt(), version) << "the tag keeps its version";
+        }
 
         const TagsOnFile after = loadTags(path);
         EXPECT_EQ(after.format, before.format);

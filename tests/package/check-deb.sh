@@ -67,8 +67,9 @@ for lng in "$source"/resources/program/Language/*.lng; do
   name=$(basename "$lng")
   [ "$(mode "usr/lib/tavlo/Language/$name")" = -rw-r--r-- ] || fail "language file $name missing or not 0644"
 done
-for path in usr/share/applications/tavlo.desktop usr/share/icons/hicolor/256x256/apps/tavlo.png \
-  usr/share/doc/tavlo/copyright usr/share/doc/tavlo/changelog.gz usr/share/man/man1/tavlo.1.gz; do
+for path in usr/share/applications/tavlo.desktop usr/share/applications/tavlo-audio-cd.desktop \
+  usr/share/metainfo/tavlo.metainfo.xml usr/share/doc/tavlo/copyright usr/share/doc/tavlo/changelog.gz \
+  usr/share/man/man1/tavlo.1.gz $(for n in 16 22 24 32 48 64 128 256; do echo usr/share/icons/hicolor/${n}x${n}/apps/tavlo.png; done); do
   [ "$(mode "$path")" = -rw-r--r-- ] || fail "$path missing or not 0644: $(entry "$path")"
 done
 awk '$2 != "root/root" {print "FAIL: not owned by root: " $0}' "$work/contents" | tee "$work/owners"
@@ -77,8 +78,7 @@ awk '$1 !~ /^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x|lrwxrwxrwx)$/ {print "FAIL: mode:
 [ -s "$work/modes" ] && fail "entries with other modes than 0755 and 0644"
 
 # Everything the install rules put under /usr is in the package, and nothing
-# else: the metainfo file and the other icon sizes join as soon as the build
-# installs them.
+# else.
 DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >/dev/null
 (cd "$work/stage" && find . -mindepth 1 ! -type d | sort) >"$work/installed"
 awk '$1 !~ /^d/ {print $6}' "$work/contents" | sort >"$work/packed"
@@ -86,11 +86,6 @@ if ! diff -u "$work/installed" "$work/packed" >"$work/difference"; then
   cat "$work/difference"
   fail "the package and 'cmake --install' differ (-installed +packed)"
 fi
-for size in 16 22 24 32 48 64 128 256; do
-  icon=./usr/share/icons/hicolor/${size}x${size}/apps/tavlo.png
-  grep -qxF "$icon" "$work/installed" && echo "icon ${size}x${size}: installed and packed"
-done
-grep -qxF ./usr/share/metainfo/tavlo.metainfo.xml "$work/installed" && echo "AppStream data: installed and packed"
 
 # --- lintian ------------------------------------------------------------------
 lintian --no-cfg "$deb" >"$work/lintian" 2>&1
