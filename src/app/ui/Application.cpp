@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "AppearanceModule.h"
+#include "AudioCdModule.h"
 #include "AudioModule.h"
 #include "FileOperationsModule.h"
 #include "FavoritesModule.h"
@@ -106,6 +107,7 @@ void Application::start()
     m_favorites = std::make_unique<FavoritesModule>(s, w, m_nowPlaying->tray());
     m_folderPane = std::make_unique<FolderPaneModule>(s, w);
     m_cover = std::make_unique<CoverModule>(s, w);
+    m_audioCd = std::make_unique<AudioCdModule>(s, w);
 
     // No parent: the application owns it alone.
     m_globalKeys = makeGlobalKeys();

@@ -10,6 +10,7 @@ namespace tavlo {
 class AudioModule;
 class FileOperationsModule;
 class FavoritesModule;
+class AudioCdModule;
 class CoverModule;
 class FolderPaneModule;
 class GlobalKeys;
@@ -60,6 +61,7 @@ public:
     FavoritesModule &favorites() { return *m_favorites; }
     FolderPaneModule &folderPane() { return *m_folderPane; }
     CoverModule &cover() { return *m_cover; }
+    AudioCdModule &audioCd() { return *m_audioCd; }
     Mpris &mpris() { return *m_mpris; }
     // The user-interface language; it exists before the windows are made.
     Language &language() { return *m_language; }
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<FavoritesModule> m_favorites;
     std::unique_ptr<FolderPaneModule> m_folderPane;
     std::unique_ptr<CoverModule> m_cover;
+    std::unique_ptr<AudioCdModule> m_audioCd;
     std::unique_ptr<GlobalKeys> m_globalKeys;
     std::unique_ptr<KeysModule> m_keys;
     std::unique_ptr<Language> m_language;
