@@ -1,5 +1,6 @@
 #include "HandOverReceiver.h"
 
+#include "metadata/AudioCd.h"
 #include "metadata/FileAdder.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
@@ -50,7 +51,7 @@ void HandOverReceiver::handle(const HandOver &message)
             const QDir base(message.workingDirectory.isEmpty() ? QDir::currentPath() : message.workingDirectory);
             QStringList files;
             for (const QString &arg : message.arguments)
-                files << QDir::cleanPath(base.absoluteFilePath(arg));
+                files << (isCdAddress(arg) ? arg : QDir::cleanPath(base.absoluteFilePath(arg)));
             m_adder.addFiles(files);
         }
         break;

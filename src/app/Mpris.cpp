@@ -4,6 +4,7 @@
 #include "app/HandOverReceiver.h"
 #include "app/Services.h"
 #include "app/Transport.h"
+#include "metadata/AudioCd.h"
 #include "playback/Player.h"
 #include "playlists/PlaylistEntry.h"
 #include "playlists/PlaylistFiles.h"
@@ -123,7 +124,8 @@ void Mpris::quit()
 QStringList Mpris::supportedUriSchemes() const
 {
     if (m_schemes.isEmpty()) {
-        m_schemes = QStringList{QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")}
+        m_schemes = QStringList{QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https"),
+                                QStringLiteral("cdda")}
                     + gstreamerSchemes();
         m_schemes.removeDuplicates();
     }
@@ -216,9 +218,10 @@ bool Mpris::openUri(const QString &uri, QString *error)
     const QUrl url(uri);
     const QString scheme = url.scheme().toLower();
     PlaylistSet &set = m_services.playlists();
-    if (scheme == QLatin1String("file")) {
-        const QString path = url.toLocalFile();
-        if (!QFileInfo(path).isFile()) {
+    // A disc track is added the way the command line adds it.
+    if (scheme == QLatin1String("file") || isCdAddress(uri)) {
+        const QString path = isCdAddress(uri) ? uri : url.toLocalFile();
+        if (!isCdAddress(uri) && !QFileInfo(path).isFile()) {
             *error = QStringLiteral("No such file: %1").arg(path);
             return false;
         }

@@ -1,5 +1,6 @@
 #include "app/Services.h"
 
+#include "app/AudioCdCommands.h"
 #include "app/CommandDispatcher.h"
 #include "app/CoverCommands.h"
 #include "app/FileOperations.h"
@@ -98,6 +99,10 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
         FolderPaneCommands::Parts{*m_commands, *m_options, *m_playlists, *m_adder, *m_favoriteCommands,
                                   *m_filteredFolders, m_prompts,
                                   [this](const QString &path) { return playFileNow(path); }});
+    m_audioCd = std::make_unique<AudioCdCommands>(
+        AudioCdCommands::Parts{*m_playlists, [this](int playlist, int entry) { return playEntry(playlist, entry); }});
+    connect(m_receiver.get(), &HandOverReceiver::audioCdRequested, m_audioCd.get(),
+            [this](const QString &drive) { m_audioCd->replaceAndPlay(drive); });
 
     // What follows a start by Next: the silence, the list shown, the row in view.
     connect(m_sequencer.get(), &Sequencer::advanced, this, [this](int playlist, int entry) {

@@ -16,6 +16,7 @@ class CommandDispatcher;
 class EqualizerSettings;
 class FavoriteCommands;
 class FileAdder;
+class AudioCdCommands;
 class CoverCommands;
 class FileOperations;
 class FilteredFolders;
@@ -76,6 +77,7 @@ public:
     PlaylistEditCommands &playlistEditCommands() { return *m_playlistEditCommands; }
     FilteredFolders &filteredFolders() { return *m_filteredFolders; }
     FolderPaneCommands &folderPaneCommands() { return *m_folderPaneCommands; }
+    AudioCdCommands &audioCd() { return *m_audioCd; }
 
     // The displayed playlist's selection and the user's voice: plain and
     // headless until a window offers its own (null puts them back).
@@ -147,6 +149,7 @@ private:
     std::unique_ptr<PlaylistEditCommands> m_playlistEditCommands;
     std::unique_ptr<FilteredFolders> m_filteredFolders;
     std::unique_ptr<FolderPaneCommands> m_folderPaneCommands;
+    std::unique_ptr<AudioCdCommands> m_audioCd;
     bool m_positionRemembered = false;
     int m_startNice = 0;
     bool m_priorityRefusalSaid = false;

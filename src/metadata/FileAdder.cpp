@@ -1,5 +1,6 @@
 #include "metadata/FileAdder.h"
 
+#include "metadata/AudioCd.h"
 #include "metadata/FfmpegProbe.h"
 #include "metadata/FolderScanner.h"
 #include "metadata/MediaKinds.h"
@@ -94,6 +95,16 @@ int FileAdder::add(int playlist, const QString &path, QSet<QString> &expanding, 
 {
     if (playlist < 0 || playlist >= m_set.count())
         return 0;
+    if (isCdAddress(path)) {
+        // One track of a drive's disc or of a CD image.
+        const std::optional<TrackInfo> track = discTrackEntry(path);
+        if (!track) {
+            if (notAdded)
+                notAdded->unreadable << path;
+            return 0;
+        }
+        return m_set.addEntries(playlist, {*track}) >= 0 ? 1 : 0;
+    }
     const Playlist *current = &m_set.at(playlist);
     const QFileInfo info(path);
     // One file, one Path text: "a/../b" and "a//b" are written the way the scanner writes them.
@@ -163,6 +174,16 @@ int FileAdder::addListed(int playlist, const QStringList &paths, bool onlyExisti
 
 int FileAdder::addCueSheet(int playlist, const QString &path)
 {
+    if (isCdImageSheet(path)) {
+        // A CD image is a disc: its tracks play through the CD source.
+        const std::optional<DiscToc> toc = readDiscToc(path);
+        if (!toc)
+            return 0;
+        int added = 0;
+        for (const TrackInfo &entry : discEntries(*toc))
+            added += m_set.addEntries(playlist, {entry}) >= 0 ? 1 : 0;
+        return added;
+    }
     const std::optional<CueSheet> sheet = readCueSheet(path, {m_options.flag(opt::System_NormCue)});
     if (!sheet)
         return 0;

@@ -2,6 +2,7 @@
 
 #include "audio/AudioEngine.h"
 #include "audio/EqualizerSettings.h"
+#include "metadata/AudioCd.h"
 #include "metadata/MediaKinds.h"
 #include "playlists/CueSheet.h"
 #include "playlists/PlaylistEntry.h"
@@ -224,7 +225,8 @@ bool Player::playFile(const QString &requested, const CueEntry *cue)
     m_cue = false;
     m_cueStart = 0;
     qint64 cueLengthMs = 0;
-    if (extensionText(path) == QLatin1String("cue")) {
+    // A disc track's address may name a CD image's sheet: it is no cue track.
+    if (extensionText(path) == QLatin1String("cue") && !isCdAddress(path)) {
         // A track of a cue sheet: it plays the sheet's audio file from the track's start.
         const auto sheet = readCueSheet(path, {m_options.flag(opt::System_NormCue)});
         const int number = cue ? cue->trackField.toInt() : 0;

@@ -2,6 +2,7 @@
 
 #include "GstElements.h"
 #include "Playercore.h"
+#include "PlayercoreCd.h"
 #include "PlayercoreDeinterlace.h"
 #include "PlayercoreOutputs.h"
 
@@ -27,6 +28,11 @@ void onElementSetup(GstElement *, GstElement *element, gpointer)
     GstElementFactory *factory = gst_element_get_factory(element);
     if (factory && qstrcmp(GST_OBJECT_NAME(factory), "queue") == 0 && qstrcmp(GST_OBJECT_NAME(element), "aqueue") == 0)
         g_object_set(element, "max-size-time", kAudioQueueNs, nullptr);
+}
+
+void onCdSourceSetup(GstElement *, GstElement *source, gpointer cd)
+{
+    setUpCdSource(source, *static_cast<const CdSource *>(cd));
 }
 
 // The filters in a row, in a bin of their own when there are two; null when
@@ -83,8 +89,15 @@ std::unique_ptr<Pipeline> Pipeline::build(const QString &uri, const PlayercoreSe
         return {};
     }
     g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
+    QByteArray playbinUri = uri.toUtf8();
+    if (std::optional<CdSource> cd = cdSourceFor(uri)) {
+        preferImageReadingCdSource();
+        playbinUri = cd->uri;
+        p->m_cd = std::make_unique<CdSource>(std::move(*cd));
+        g_signal_connect(playbin, "source-setup", G_CALLBACK(onCdSourceSetup), p->m_cd.get());
+    }
     g_object_set(playbin, "video-sink", p->m_videoSink.get(), "audio-sink", p->m_audioSink.get(), "uri",
-                 uri.toUtf8().constData(), nullptr);
+                 playbinUri.constData(), nullptr);
     p->m_audioFilter = AudioFilter::make(settings, notes);
     if (p->m_audioFilter)
         g_object_set(playbin, "audio-filter", p->m_audioFilter->bin(), nullptr);

@@ -17,6 +17,8 @@ struct PlayercoreSettings;
 
 namespace playercore {
 
+struct CdSource;
+
 // Why an item could not be opened or started; Gone: the player was destroyed meanwhile.
 enum class Failure { None, Media, Output, AudioOutput, Gone };
 struct Outcome {
@@ -67,6 +69,7 @@ private:
     std::unique_ptr<AudioFilter> m_audioFilter;
     gsthandle::Owned<GstElement> m_imageBalance;
     std::unique_ptr<BusWatch> m_bus;
+    std::unique_ptr<CdSource> m_cd; // what the disc source is pointed at, for the playbin's life
 };
 
 } // namespace playercore

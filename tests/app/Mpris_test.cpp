@@ -11,6 +11,7 @@
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "support/CdImage.h"
 #include "support/PrivateBus.h"
 #include "support/TestUtil.h"
 
@@ -391,6 +392,27 @@ TEST_F(MprisTest, OpenUriPlaysAnAddressAsANewEntry)
     EXPECT_EQ(playerctl({"metadata", "title"}).out, "e.mkv");
 }
 
+// A track of a CD image, named the way a drive's is, plays through the CD
+// source although the audio engine is on.
+TEST_F(MprisTest, OpenUriPlaysATrackOfACdImage)
+{
+    const std::vector<test::CdImageTrack> tracks{{440, 150, {}, {}}, {1000, 300, {}, {}}};
+    const test::CdImage image = test::makeCdImage(test::freshDir("mpris-cd"), tracks);
+    s->player().setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
+    const QString address = "cdda://2#" + image.cue;
+    EXPECT_EQ(call("org.mpris.MediaPlayer2.Player.OpenUri", {address}).code, 0);
+    ASSERT_TRUE(test::waitFor([&] { return s->player().playingFile() == address; }));
+    EXPECT_NE(s->player().video(), nullptr);
+    EXPECT_NEAR(double(s->player().length()), 4000, 30);
+    ASSERT_EQ(s->playlists().entryCount(0), 4);
+    EXPECT_EQ(s->playlists().field(0, 3, Field::Path), address);
+    EXPECT_EQ(s->playlists().field(0, 3, Field::Title), "Track 02");
+    EXPECT_EQ(s->playlists().at(0).playingIndex, 3);
+
+    EXPECT_NE(call("org.mpris.MediaPlayer2.Player.OpenUri", {"cdda://5#" + image.cue}).code, 0);
+    EXPECT_EQ(s->playlists().entryCount(0), 4);
+}
+
 TEST_F(MprisTest, TheRootInterfaceDescribesThePlayerAndRaisesAndQuitsThroughIt)
 {
     const QString root = "org.mpris.MediaPlayer2";
@@ -402,7 +424,7 @@ TEST_F(MprisTest, TheRootInterfaceDescribesThePlayerAndRaisesAndQuitsThroughIt)
     EXPECT_TRUE(property(root, "CanRaise").toBool());
     EXPECT_FALSE(property(root, "HasTrackList").toBool());
     const QStringList schemes = property(root, "SupportedUriSchemes").toStringList();
-    for (const char *scheme : {"file", "http", "https"})
+    for (const char *scheme : {"file", "http", "https", "cdda"})
         EXPECT_TRUE(schemes.contains(scheme)) << scheme;
     EXPECT_FALSE(schemes.contains("appsrc"));
     const QStringList types = property(root, "SupportedMimeTypes").toStringList();

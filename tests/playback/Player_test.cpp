@@ -2,6 +2,7 @@
 #include "video/Playercore.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "support/CdImage.h"
 #include "support/TestUtil.h"
 
 #include <QSignalSpy>
@@ -52,6 +53,7 @@ TEST(Player, EngineChoiceByExtension)
         {"/m/a.mid", true, EngineKind::Video},    {"/m/a.mp3", false, EngineKind::Video},
         {"/m/dir.mp3/clip", true, EngineKind::Audio}, // a dotted folder is no extension
         {"http://radio.example/live.mp3", true, EngineKind::Video}, {"https://h/a.flac", true, EngineKind::Video},
+        {"cdda://2#/m/disc.cue", true, EngineKind::Video},
     };
     for (const auto &c : cases)
         EXPECT_EQ(engineFor(QString::fromLatin1(c.path), c.enabled), c.kind) << c.path << " " << c.enabled;
@@ -155,6 +157,59 @@ TEST(Player, CueTracksStartAtTheirIndex)
     ASSERT_TRUE(rig.player.playFile(folder() + "/album.cue", &unknown));
     EXPECT_EQ(rig.player.cueStart(), 0); // no such track: from the start
     EXPECT_EQ(rig.player.length(), 30'000);
+}
+
+namespace {
+// A WAV file of 44.1 kHz 16-bit stereo samples.
+void writeWav(const QString &path, const QByteArray &pcm)
+{
+    QByteArray h;
+    auto u32 = [&h](quint32 v) { for (int i = 0; i < 4; ++i) h += char(v >> (8 * i)); };
+    auto u16 = [&h](quint16 v) { h += char(v & 0xff); h += char(v >> 8); };
+    h += "RIFF"; u32(36 + pcm.size()); h += "WAVEfmt "; u32(16); u16(1); u16(2); u32(44100); u32(176400); u16(4); u16(16);
+    h += "data"; u32(pcm.size());
+    test::writeAll(path, h + pcm);
+}
+} // namespace
+
+// A track of a CD image plays through the CD source whatever the engine
+// choice, and what reaches the output is what the same samples from a file
+// give, from the track's first sample on.
+TEST(Player, ADiscTrackPlaysFromItsFirstSampleOnEitherChoice)
+{
+    const std::vector<test::CdImageTrack> tracks{{440, 100, {}, {}}, {1000, 150, {}, {}}, {2000, 60, {}, {}}};
+    const QString dir = test::freshDir("cd-image");
+    const test::CdImage image = test::makeCdImage(dir, tracks);
+    writeWav(dir + "/second.wav", test::trackBytes(image, tracks, 1));
+    auto play = [](Rig &rig, const QString &path) {
+        const QString out = test::freshDir("cd-out") + "/played.raw";
+        rig.player.setVideoSinkOverride("fakesink", "audioconvert dithering=none ! audio/x-raw,format=S16LE,channels=2,"
+                                                    "rate=44100 ! filesink sync=false location=\"" + out + "\"");
+        EXPECT_TRUE(rig.player.playFile(path));
+        EXPECT_TRUE(test::waitFor([&] { return rig.player.takeEnded(); }, 30000));
+        return test::readAll(out);
+    };
+    Rig reference;
+    const QByteArray expected = play(reference, dir + "/second.wav");
+    ASSERT_EQ(expected.size(), 150 * 2352);
+    for (const bool audioEngine : {false, true}) {
+        SCOPED_TRACE(audioEngine);
+        Rig rig;
+        if (audioEngine) {
+            ASSERT_TRUE(rig.player.setAudioEngineEnabled(true));
+        }
+        const QByteArray played = play(rig, "cdda://2#" + image.cue);
+        EXPECT_EQ(rig.player.playingFile(), "cdda://2#" + image.cue);
+        EXPECT_FALSE(rig.player.isCueTrack());
+        EXPECT_NEAR(double(rig.player.length()), 2000, 30); // 150 sectors
+        ASSERT_EQ(played.size(), expected.size());
+        qsizetype firstOff = -1;
+        for (qsizetype i = 0; i < played.size() && firstOff < 0; ++i)
+            if (played[i] != expected[i])
+                firstOff = i;
+        EXPECT_EQ(firstOff, -1) << played.mid(firstOff, 16).toHex().toStdString() << " instead of "
+                                << expected.mid(firstOff, 16).toHex().toStdString();
+    }
 }
 
 TEST(Player, CommonFormatsPlayOnTheirEngineWithTheDefaultLists)

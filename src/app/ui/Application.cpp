@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "AppearanceModule.h"
+#include "AudioCdModule.h"
 #include "AudioModule.h"
 #include "FileOperationsModule.h"
 #include "FavoritesModule.h"
@@ -110,6 +111,7 @@ void Application::start()
     m_cover = std::make_unique<CoverModule>(s, w);
     m_desktop = std::make_unique<DesktopModule>(s, w, m_audio->settingsWindow());
     m_fileInfo = std::make_unique<FileInfoModule>(s, w, m_nowPlaying->tray());
+    m_audioCd = std::make_unique<AudioCdModule>(s, w);
 
     // No parent: the application owns it alone.
     m_globalKeys = makeGlobalKeys();

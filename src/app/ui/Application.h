@@ -11,6 +11,7 @@ class AudioModule;
 class FileOperationsModule;
 class FavoritesModule;
 class FileInfoModule;
+class AudioCdModule;
 class CoverModule;
 class DesktopModule;
 class FolderPaneModule;
@@ -63,6 +64,7 @@ public:
     FolderPaneModule &folderPane() { return *m_folderPane; }
     CoverModule &cover() { return *m_cover; }
     FileInfoModule &fileInfo() { return *m_fileInfo; }
+    AudioCdModule &audioCd() { return *m_audioCd; }
     Mpris &mpris() { return *m_mpris; }
     // The user-interface language; it exists before the windows are made.
     Language &language() { return *m_language; }
@@ -89,6 +91,7 @@ private:
     std::unique_ptr<CoverModule> m_cover;
     std::unique_ptr<DesktopModule> m_desktop;
     std::unique_ptr<FileInfoModule> m_fileInfo;
+    std::unique_ptr<AudioCdModule> m_audioCd;
     std::unique_ptr<GlobalKeys> m_globalKeys;
     std::unique_ptr<KeysModule> m_keys;
     std::unique_ptr<Language> m_language;
