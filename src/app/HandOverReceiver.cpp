@@ -1,11 +1,15 @@
 #include "HandOverReceiver.h"
 
+#include "app/UrlCommands.h"
 #include "metadata/FileAdder.h"
+#include "playlists/PlaylistFiles.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 
 #include <QDir>
+
+#include <utility>
 
 namespace tavlo {
 
@@ -47,11 +51,22 @@ void HandOverReceiver::handle(const HandOver &message)
         }
         {
             // A file manager hands over every file the user opened in one go.
+            // Addresses ("http://...") are entries as they are, in their place
+            // among the files: both wait alike for a playlist still loading.
             const QDir base(message.workingDirectory.isEmpty() ? QDir::currentPath() : message.workingDirectory);
             QStringList files;
-            for (const QString &arg : message.arguments)
-                files << QDir::cleanPath(base.absoluteFilePath(arg));
-            m_adder.addFiles(files);
+            for (const QString &arg : message.arguments) {
+                if (!isAddress(arg)) {
+                    files << QDir::cleanPath(base.absoluteFilePath(arg));
+                    continue;
+                }
+                if (!files.isEmpty())
+                    m_adder.addFiles(std::exchange(files, {}));
+                m_set.whenLoaded(m_set.current(),
+                                 [this, arg](int playlist) { m_set.addEntries(playlist, {addressEntry(arg)}); });
+            }
+            if (!files.isEmpty())
+                m_adder.addFiles(files);
         }
         break;
     default:

@@ -14,6 +14,7 @@
 #include "app/Sequencer.h"
 #include "app/SleepTimer.h"
 #include "app/Transport.h"
+#include "app/UrlCommands.h"
 #include "audio/EqualizerSettings.h"
 #include "playback/Player.h"
 #include "audio/PluginRack.h"
@@ -98,6 +99,10 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
         FolderPaneCommands::Parts{*m_commands, *m_options, *m_playlists, *m_adder, *m_favoriteCommands,
                                   *m_filteredFolders, m_prompts,
                                   [this](const QString &path) { return playFileNow(path); }});
+    m_urlCommands = std::make_unique<UrlCommands>(
+        UrlCommands::Parts{*m_commands, *m_playlists, m_prompts,
+                           [this](int playlist, int entry) { return playEntry(playlist, entry); }},
+        paths::programFolder());
 
     // What follows a start by Next: the silence, the list shown, the row in view.
     connect(m_sequencer.get(), &Sequencer::advanced, this, [this](int playlist, int entry) {

@@ -53,6 +53,9 @@ signals:
     void ended();
     // The item broke off after it had started: it will not go on.
     void failed(const QString &reason);
+    // A network stream's buffer is filling (0..99; the item holds still
+    // meanwhile), or full again (100). Local files never fill.
+    void buffering(int percent);
 };
 
 } // namespace tavlo

@@ -16,6 +16,7 @@
 #include "SearchModule.h"
 #include "SnapshotModule.h"
 #include "TransportModule.h"
+#include "UrlModule.h"
 #include "VideoModule.h"
 #include "i18n/Language.h"
 #include "i18n/ui/LanguageBox.h"
@@ -106,6 +107,7 @@ void Application::start()
     m_favorites = std::make_unique<FavoritesModule>(s, w, m_nowPlaying->tray());
     m_folderPane = std::make_unique<FolderPaneModule>(s, w);
     m_cover = std::make_unique<CoverModule>(s, w);
+    m_url = std::make_unique<UrlModule>(s, w);
 
     // No parent: the application owns it alone.
     m_globalKeys = makeGlobalKeys();

@@ -30,6 +30,7 @@ class SingleInstance;
 class TerminationSignals;
 class TransportModule;
 class Translator;
+class UrlModule;
 class VideoModule;
 
 // The running player: the services, the shell (the main window) and the
@@ -60,6 +61,7 @@ public:
     FavoritesModule &favorites() { return *m_favorites; }
     FolderPaneModule &folderPane() { return *m_folderPane; }
     CoverModule &cover() { return *m_cover; }
+    UrlModule &url() { return *m_url; }
     Mpris &mpris() { return *m_mpris; }
     // The user-interface language; it exists before the windows are made.
     Language &language() { return *m_language; }
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<FavoritesModule> m_favorites;
     std::unique_ptr<FolderPaneModule> m_folderPane;
     std::unique_ptr<CoverModule> m_cover;
+    std::unique_ptr<UrlModule> m_url;
     std::unique_ptr<GlobalKeys> m_globalKeys;
     std::unique_ptr<KeysModule> m_keys;
     std::unique_ptr<Language> m_language;
