@@ -161,7 +161,7 @@ TEST(UrlWindow, AnAddressPlaysAsAnEntryAndAMissingOneKeepsTheWindowOpen)
     EXPECT_TRUE(p.window().isVisible());
     ASSERT_NE(errorWindow(), nullptr);
     EXPECT_TRUE(test::waitFor([] { return errorWindow()->isVisible(); }));
-    EXPECT_TRUE(p.paths().isEmpty()) << texts(p.paths());
+    EXPECT_TRUE(p.paths().isEmpty()) << texts(p.paths().join(", "));
     errorWindow()->close();
 
     p.enter(server.url("tone.wav"));
