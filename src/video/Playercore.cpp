@@ -85,10 +85,12 @@ struct Playercore::Private final : playercore::BusListener {
     QSize videoSize;
     bool endOfMedia = false;
     bool failedWhilePlaying = false;
-    // A stream plays once its buffer is full and holds still while it fills
-    // again; a live one plays as it comes.
+    // A stream plays what it has as soon as it can, so that one that sends a
+    // burst and pauses still starts; once its buffer has been full, running
+    // low holds it still until it is full again. A live one plays as it comes.
     bool live = false;
     int bufferPercent = 100;
+    bool bufferWasFull = false;
     bool heldForBuffer = false; // paused by us, to play once the buffer is full
     qint64 pendingSeek = -1; // ms
     double rate = 1.0;
@@ -115,6 +117,7 @@ struct Playercore::Private final : playercore::BusListener {
         failedWhilePlaying = false;
         live = false;
         bufferPercent = 100;
+        bufferWasFull = false;
         heldForBuffer = false;
         pendingSeek = -1;
         lastPosition = 0;
@@ -159,9 +162,10 @@ struct Playercore::Private final : playercore::BusListener {
         if (live || percent == bufferPercent)
             return;
         bufferPercent = percent;
+        bufferWasFull = bufferWasFull || percent == 100;
         // While opening, start() decides whether to play.
         if (!opening && pipe) {
-            if (percent < 100 && !heldForBuffer && pipe->state() == State::Playing) {
+            if (mustFill() && !heldForBuffer && pipe->state() == State::Playing) {
                 heldForBuffer = true;
                 gst_element_set_state(playbin(), GST_STATE_PAUSED);
             } else if (percent == 100 && heldForBuffer) {
@@ -172,10 +176,12 @@ struct Playercore::Private final : playercore::BusListener {
         emit q->buffering(percent);
     }
 
+    bool mustFill() const { return !live && bufferWasFull && bufferPercent < 100; }
+
     // Runs the pipeline, or holds it until the buffer is full.
     bool run()
     {
-        if (!live && bufferPercent < 100) {
+        if (mustFill()) {
             heldForBuffer = true;
             return true;
         }
