@@ -53,8 +53,9 @@ signals:
     void ended();
     // The item broke off after it had started: it will not go on.
     void failed(const QString &reason);
-    // A network stream's buffer is filling (0..99; the item holds still
-    // meanwhile), or full again (100). Local files never fill.
+    // A network stream's buffer is filling (0..99), or full (100). An item
+    // whose buffer has been full holds still while it fills again. Local
+    // files never fill.
     void buffering(int percent);
 };
 
