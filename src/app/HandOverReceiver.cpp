@@ -1,12 +1,16 @@
 #include "HandOverReceiver.h"
 
 #include "metadata/AudioCd.h"
+#include "app/UrlCommands.h"
 #include "metadata/FileAdder.h"
+#include "playlists/PlaylistFiles.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 
 #include <QDir>
+
+#include <utility>
 
 namespace tavlo {
 
@@ -48,11 +52,23 @@ void HandOverReceiver::handle(const HandOver &message)
         }
         {
             // A file manager hands over every file the user opened in one go.
+            // Addresses ("http://...") are entries as they are, in their place
+            // among the files: both wait alike for a playlist still loading.
             const QDir base(message.workingDirectory.isEmpty() ? QDir::currentPath() : message.workingDirectory);
             QStringList files;
-            for (const QString &arg : message.arguments)
-                files << (isCdAddress(arg) ? arg : QDir::cleanPath(base.absoluteFilePath(arg)));
-            m_adder.addFiles(files);
+            for (const QString &arg : message.arguments) {
+                // A disc's track goes through the adder, which knows discs.
+                if (isCdAddress(arg) || !isAddress(arg)) {
+                    files << (isCdAddress(arg) ? arg : QDir::cleanPath(base.absoluteFilePath(arg)));
+                    continue;
+                }
+                if (!files.isEmpty())
+                    m_adder.addFiles(std::exchange(files, {}));
+                m_set.whenLoaded(m_set.current(),
+                                 [this, arg](int playlist) { m_set.addEntries(playlist, {addressEntry(arg)}); });
+            }
+            if (!files.isEmpty())
+                m_adder.addFiles(files);
         }
         break;
     default:

@@ -15,6 +15,7 @@
 #include "app/Sequencer.h"
 #include "app/SleepTimer.h"
 #include "app/Transport.h"
+#include "app/UrlCommands.h"
 #include "audio/EqualizerSettings.h"
 #include "playback/Player.h"
 #include "audio/PluginRack.h"
@@ -103,6 +104,10 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
         AudioCdCommands::Parts{*m_playlists, [this](int playlist, int entry) { return playEntry(playlist, entry); }});
     connect(m_receiver.get(), &HandOverReceiver::audioCdRequested, m_audioCd.get(),
             [this](const QString &drive) { m_audioCd->replaceAndPlay(drive); });
+    m_urlCommands = std::make_unique<UrlCommands>(
+        UrlCommands::Parts{*m_commands, *m_playlists, m_prompts,
+                           [this](int playlist, int entry) { return playEntry(playlist, entry); }},
+        paths::programFolder());
 
     // What follows a start by Next: the silence, the list shown, the row in view.
     connect(m_sequencer.get(), &Sequencer::advanced, this, [this](int playlist, int entry) {

@@ -39,6 +39,7 @@ class PowerActions;
 class Sequencer;
 class SleepTimer;
 class Transport;
+class UrlCommands;
 
 // Everything of the running player that needs no window, created and owned
 // in one place and handed out: the options, the playlists, the player and
@@ -78,6 +79,7 @@ public:
     FilteredFolders &filteredFolders() { return *m_filteredFolders; }
     FolderPaneCommands &folderPaneCommands() { return *m_folderPaneCommands; }
     AudioCdCommands &audioCd() { return *m_audioCd; }
+    UrlCommands &urlCommands() { return *m_urlCommands; }
 
     // The displayed playlist's selection and the user's voice: plain and
     // headless until a window offers its own (null puts them back).
@@ -150,6 +152,7 @@ private:
     std::unique_ptr<FilteredFolders> m_filteredFolders;
     std::unique_ptr<FolderPaneCommands> m_folderPaneCommands;
     std::unique_ptr<AudioCdCommands> m_audioCd;
+    std::unique_ptr<UrlCommands> m_urlCommands;
     bool m_positionRemembered = false;
     int m_startNice = 0;
     bool m_priorityRefusalSaid = false;

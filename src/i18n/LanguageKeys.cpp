@@ -108,6 +108,8 @@ constexpr CodedKey kCoded[] = {
     // Error window
     {Labels, "L1F31", "TForm31", "Label1", T::Text},
     {Buttons, "B2F31", "TForm31", "Button2", T::Text},
+    // Enter URL
+    {Buttons, "B2F33", "TForm33", "Button2", T::Text},
     // Bookmarks
     {Buttons, "B1F9", "TForm9", "B1F9", T::Text},
     {Buttons, "B2F9", "TForm9", "B2F9", T::Text},

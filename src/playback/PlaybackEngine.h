@@ -53,6 +53,10 @@ signals:
     void ended();
     // The item broke off after it had started: it will not go on.
     void failed(const QString &reason);
+    // A network stream's buffer is filling (0..99), or full (100). An item
+    // whose buffer has been full holds still while it fills again. Local
+    // files never fill.
+    void buffering(int percent);
 };
 
 } // namespace tavlo

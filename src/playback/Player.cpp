@@ -101,6 +101,10 @@ void Player::adopt(std::unique_ptr<PlaybackEngine> engine)
     m_ended = false;
     const quint64 item = ++m_item;
     connect(m_engine.get(), &PlaybackEngine::ended, this, [this] { m_ended = true; });
+    connect(m_engine.get(), &PlaybackEngine::buffering, this, [this](int percent) {
+        m_bufferPercent = percent;
+        emit buffering(percent);
+    });
     // Taken up once the engine is out of its own signal, since ending the
     // item ends the engine; a report from an engine already gone is dropped.
     connect(
@@ -117,6 +121,10 @@ void Player::releaseEngine()
     if (m_engine) {
         m_engine->stop();
         m_engine.reset();
+    }
+    if (m_bufferPercent < 100) {
+        m_bufferPercent = 100;
+        emit buffering(100);
     }
 }
 

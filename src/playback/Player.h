@@ -108,6 +108,8 @@ public:
     // while the audio engine plays or nothing does.
     Playercore *video() const;
     QString playingFile() const { return m_playingFile; }
+    // How full the playing stream's buffer is; 100 when nothing fills.
+    int bufferPercent() const { return m_bufferPercent; }
 
     // Milliseconds. The position counts from a cue track's start; the audio
     // engine counts an item's length in whole seconds. Zero length when
@@ -160,6 +162,9 @@ signals:
     // The item broke off after it started. Sent while it is still the
     // playing item; the player stops it next unless a receiver already did.
     void failed(const QString &reason);
+    // A stream's buffer is filling (0..99) or full (100); an item that goes
+    // while it fills says 100 as it goes.
+    void buffering(int percent);
     void devicesChanged();
 
 private:
@@ -197,6 +202,7 @@ private:
     QString m_audioSink;
     bool m_paused = false;
     bool m_ended = false;
+    int m_bufferPercent = 100;
     QString m_playingFile;
     qint64 m_length = 0;
     bool m_cue = false;

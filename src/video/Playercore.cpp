@@ -85,6 +85,13 @@ struct Playercore::Private final : playercore::BusListener {
     QSize videoSize;
     bool endOfMedia = false;
     bool failedWhilePlaying = false;
+    // A stream plays what it has as soon as it can, so that one that sends a
+    // burst and pauses still starts; once its buffer has been full, running
+    // low holds it still until it is full again. A live one plays as it comes.
+    bool live = false;
+    int bufferPercent = 100;
+    bool bufferWasFull = false;
+    bool heldForBuffer = false; // paused by us, to play once the buffer is full
     qint64 pendingSeek = -1; // ms
     double rate = 1.0;
     QElapsedTimer seekClock;
@@ -108,6 +115,10 @@ struct Playercore::Private final : playercore::BusListener {
         videoSize = {};
         endOfMedia = false;
         failedWhilePlaying = false;
+        live = false;
+        bufferPercent = 100;
+        bufferWasFull = false;
+        heldForBuffer = false;
         pendingSeek = -1;
         lastPosition = 0;
         rate = 1.0;
@@ -138,9 +149,44 @@ struct Playercore::Private final : playercore::BusListener {
         case BusEvent::Kind::MissingPlugin:
             missingPlugin = event.text;
             break;
+        case BusEvent::Kind::Buffering:
+            bufferFilled(event.percent);
+            break;
         case BusEvent::Kind::Other:
             break;
         }
+    }
+
+    void bufferFilled(int percent)
+    {
+        if (live || percent == bufferPercent)
+            return;
+        bufferPercent = percent;
+        bufferWasFull = bufferWasFull || percent == 100;
+        // While opening, start() decides whether to play.
+        if (!opening && pipe) {
+            if (mustFill() && !heldForBuffer && pipe->state() == State::Playing) {
+                heldForBuffer = true;
+                gst_element_set_state(playbin(), GST_STATE_PAUSED);
+            } else if (percent == 100 && heldForBuffer) {
+                heldForBuffer = false;
+                gst_element_set_state(playbin(), GST_STATE_PLAYING);
+            }
+        }
+        emit q->buffering(percent);
+    }
+
+    bool mustFill() const { return !live && bufferWasFull && bufferPercent < 100; }
+
+    // Runs the pipeline, or holds it until the buffer is full.
+    bool run()
+    {
+        if (mustFill()) {
+            heldForBuffer = true;
+            return true;
+        }
+        heldForBuffer = false;
+        return gst_element_set_state(playbin(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
     }
 
     // A failing output is told as it is; a failing media by the plug-in it lacks, when that is known.
@@ -203,7 +249,7 @@ struct Playercore::Private final : playercore::BusListener {
         if (window)
             attach(window, width, height);
         applyVolume();
-        if (gst_element_set_state(playbin(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        if (!run())
             return {Failure::Output, QObject::tr("Playback could not be started.")};
         return {};
     }
@@ -274,6 +320,7 @@ bool Playercore::open(const QString &path, bool dvd, const PlayercoreSettings &s
         if (outcome.failure == Failure::Gone)
             return false;
     }
+    d->live = d->preroll.live();
     if (!outcome)
         outcome = d->start(width, height);
     d->opening = false;
@@ -334,7 +381,7 @@ void Playercore::playOrResume()
         return;
     switch (d->pipelineState()) {
     case State::Paused:
-        gst_element_set_state(d->playbin(), GST_STATE_PLAYING);
+        d->run();
         break;
     case State::Playing:
     case State::Opening:
@@ -359,14 +406,17 @@ void Playercore::togglePause()
 {
     if (d->busy())
         return;
-    const bool paused = d->pipelineState() == State::Paused;
-    gst_element_set_state(d->playbin(), paused ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+    if (state() == State::Paused)
+        playOrResume();
+    else
+        pause();
 }
 
 void Playercore::pause()
 {
     if (d->busy())
         return;
+    d->heldForBuffer = false;
     gst_element_set_state(d->playbin(), GST_STATE_PAUSED);
 }
 
@@ -378,7 +428,10 @@ void Playercore::stop()
 
 PlaybackEngine::State Playercore::state() const
 {
-    return d->opening ? State::Opening : d->pipelineState();
+    if (d->opening)
+        return State::Opening;
+    // Held for the buffer, the item is still meant to play.
+    return d->heldForBuffer ? State::Playing : d->pipelineState();
 }
 
 qint64 Playercore::position() const

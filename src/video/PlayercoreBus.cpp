@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace tavlo::playercore {
 
 BusEvent readBusMessage(GstMessage *message, GstElement *pipeline)
@@ -31,6 +33,13 @@ BusEvent readBusMessage(GstMessage *message, GstElement *pipeline)
         if (pipeline && event.source == GST_OBJECT(pipeline))
             event.kind = Kind::Prerolled;
         break;
+    case GST_MESSAGE_BUFFERING: {
+        gint percent = 100;
+        gst_message_parse_buffering(message, &percent);
+        event.kind = Kind::Buffering;
+        event.percent = std::clamp(percent, 0, 100);
+        break;
+    }
     case GST_MESSAGE_ELEMENT:
         if (gst_is_missing_plugin_message(message)) {
             gsthandle::CString description(gst_missing_plugin_message_get_description(message));

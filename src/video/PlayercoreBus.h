@@ -8,10 +8,12 @@ namespace tavlo::playercore {
 
 // What the player acts on, read from one bus message.
 struct BusEvent {
-    enum class Kind { Other, Error, EndOfStream, Prerolled, MissingPlugin };
+    enum class Kind { Other, Error, EndOfStream, Prerolled, MissingPlugin, Buffering };
     Kind kind = Kind::Other;
     // The error, or what the missing plug-in would do.
     QString text;
+    // How full a stream's buffer is, 0..100.
+    int percent = 100;
     // Who posted it; valid while the event is handled.
     GstObject *source = nullptr;
 };

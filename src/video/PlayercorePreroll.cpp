@@ -19,6 +19,7 @@ Outcome Preroll::run(Pipeline &pipeline, const QPointer<Playercore> &alive)
     m_prerolled = false;
     m_failure = {};
     const GstStateChangeReturn result = gst_element_set_state(pipeline.playbin(), GST_STATE_PAUSED);
+    m_live = result == GST_STATE_CHANGE_NO_PREROLL;
     if (result == GST_STATE_CHANGE_SUCCESS || result == GST_STATE_CHANGE_NO_PREROLL)
         return {};
     if (result == GST_STATE_CHANGE_FAILURE) {

@@ -25,9 +25,12 @@ public:
     void failed(const Outcome &outcome);
     // Ends a wait in progress, as its owner goes.
     void cancel();
+    // The last run's pipeline is live (it said so instead of prerolling).
+    bool live() const { return m_live; }
 
 private:
     QEventLoop *m_loop = nullptr;
+    bool m_live = false;
     bool m_prerolled = false;
     Outcome m_failure;
 };

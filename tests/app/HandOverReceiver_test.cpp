@@ -68,6 +68,19 @@ TEST(HandOverReceiver, AFileGoesToTheCurrentPlaylistOrANewOne)
     EXPECT_EQ(p.paths(0), (QStringList{dir + "/b.mp3", dir + "/a.flac", dir + "/sub.dir/c.ogg"}));
 }
 
+// A stream address is kept as it is, not taken for a file under the
+// sender's folder, and keeps its place among the files.
+TEST(HandOverReceiver, AnAddressBecomesAnEntryInItsPlace)
+{
+    Player p;
+    const QString dir = mediaFolder();
+    p.receiver.handle({HandOverCode::File, {"b.mp3", "http://127.0.0.1:8000/live/", "https://h/x.ogg", "a.flac"}, dir});
+    EXPECT_EQ(p.paths(0), (QStringList{dir + "/b.mp3", "http://127.0.0.1:8000/live/", "https://h/x.ogg",
+                                       dir + "/a.flac"}));
+    EXPECT_EQ(p.set.field(0, 1, Field::Title), "http://127.0.0.1:8000/live/") << "no last part: the address";
+    EXPECT_EQ(p.set.field(0, 2, Field::Title), "x.ogg");
+}
+
 TEST(HandOverReceiver, SendToNamedPlaylist)
 {
     Player p;

@@ -15,6 +15,8 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -460,6 +462,73 @@ TEST_F(PlayercoreTest, ErrorWhilePlayingEndsTheItem)
     spin(300);
     EXPECT_EQ(errors.count(), 1);
     EXPECT_FALSE(errors.at(0).at(0).toString().isEmpty());
+}
+
+namespace {
+
+// Serves one file over HTTP on the loopback: the first `burst` bytes at once,
+// the rest when released.
+class HeldBackServer {
+public:
+    HeldBackServer(const QString &file, qint64 burst) : m_data(test::readAll(file)), m_burst(burst)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
+                    if (m_socket || !socket->peek(65536).contains("\r\n\r\n"))
+                        return;
+                    m_socket = socket;
+                    socket->write(QStringLiteral("HTTP/1.1 200 OK\r\nContent-Type: audio/x-wav\r\n"
+                                                 "Content-Length: %1\r\n\r\n")
+                                      .arg(m_data.size())
+                                      .toLatin1());
+                    socket->write(m_data.left(m_burst));
+                });
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/held.wav").arg(m_server.serverPort()); }
+    void release()
+    {
+        if (m_socket)
+            m_socket->write(m_data.mid(m_burst));
+    }
+
+private:
+    QByteArray m_data;
+    qint64 m_burst;
+    QTcpServer m_server;
+    QTcpSocket *m_socket = nullptr; // a child of m_server
+};
+
+} // namespace
+
+// A stream whose buffer has been full and runs low holds still, still
+// playing as far as anyone asks, and goes on once it is full again.
+TEST_F(PlayercoreTest, AStreamHoldsStillWhileItsBufferRefills)
+{
+    const QString file = test::freshDir("held-stream") + "/held.wav";
+    // 3 MB a second: the burst fills the stream's buffer by its size alone.
+    ASSERT_TRUE(test::makeTone(file, 3.0, 440, 192000, 8));
+    HeldBackServer server(file, 2 * 1024 * 1024);
+    Playercore core;
+    QList<int> percents;
+    QObject::connect(&core, &PlaybackEngine::buffering, [&](int percent) { percents << percent; });
+    QSignalSpy ended(&core, &Playercore::ended);
+    ASSERT_TRUE(core.open(server.url(), false, headless()));
+    ASSERT_TRUE(test::waitFor([&] { return percents.contains(100) && percents.last() < 100; }, 20000))
+        << "it was full and runs low";
+    spin(300);
+    EXPECT_EQ(core.state(), PlaybackEngine::State::Playing);
+    const qint64 held = core.position();
+    EXPECT_LT(held, 1000) << "no further than the burst";
+    spin(400);
+    EXPECT_NEAR(double(core.position()), double(held), 5) << "it holds still";
+
+    server.release();
+    ASSERT_TRUE(test::waitFor([&] { return percents.last() == 100; }, 20000));
+    EXPECT_TRUE(test::waitFor([&] { return core.position() > held + 300; })) << "at " << core.position();
+    EXPECT_TRUE(test::waitFor([&] { return !ended.isEmpty(); }, 20000));
 }
 
 TEST_F(PlayercoreTest, VideoIsDecidedByWholeExtensions)

@@ -19,6 +19,7 @@
 #include "SearchModule.h"
 #include "SnapshotModule.h"
 #include "TransportModule.h"
+#include "UrlModule.h"
 #include "VideoModule.h"
 #include "i18n/Language.h"
 #include "i18n/ui/LanguageBox.h"
@@ -112,6 +113,7 @@ void Application::start()
     m_desktop = std::make_unique<DesktopModule>(s, w, m_audio->settingsWindow());
     m_fileInfo = std::make_unique<FileInfoModule>(s, w, m_nowPlaying->tray());
     m_audioCd = std::make_unique<AudioCdModule>(s, w);
+    m_url = std::make_unique<UrlModule>(s, w);
 
     // No parent: the application owns it alone.
     m_globalKeys = makeGlobalKeys();

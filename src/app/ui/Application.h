@@ -33,6 +33,7 @@ class SingleInstance;
 class TerminationSignals;
 class TransportModule;
 class Translator;
+class UrlModule;
 class VideoModule;
 
 // The running player: the services, the shell (the main window) and the
@@ -65,6 +66,7 @@ public:
     CoverModule &cover() { return *m_cover; }
     FileInfoModule &fileInfo() { return *m_fileInfo; }
     AudioCdModule &audioCd() { return *m_audioCd; }
+    UrlModule &url() { return *m_url; }
     Mpris &mpris() { return *m_mpris; }
     // The user-interface language; it exists before the windows are made.
     Language &language() { return *m_language; }
@@ -92,6 +94,7 @@ private:
     std::unique_ptr<DesktopModule> m_desktop;
     std::unique_ptr<FileInfoModule> m_fileInfo;
     std::unique_ptr<AudioCdModule> m_audioCd;
+    std::unique_ptr<UrlModule> m_url;
     std::unique_ptr<GlobalKeys> m_globalKeys;
     std::unique_ptr<KeysModule> m_keys;
     std::unique_ptr<Language> m_language;

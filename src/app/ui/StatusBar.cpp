@@ -39,6 +39,19 @@ void StatusBar::setSelectionText(const QString &text)
     m_selectionLabel->setText(text);
 }
 
+void StatusBar::showBuffering(int percent)
+{
+    if (percent < 100) {
+        m_bufferingText = tr("Buffering %1%").arg(percent);
+        showMessage(m_bufferingText);
+        return;
+    }
+    // A notice that came meanwhile stays for its own time.
+    if (!m_bufferingText.isEmpty() && currentMessage() == m_bufferingText)
+        clearMessage();
+    m_bufferingText.clear();
+}
+
 bool StatusBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_statusLine && event->type() == QEvent::MouseButtonDblClick) {

@@ -17,6 +17,9 @@ public:
     void setCountText(const QString &text);
     void setTotalText(const QString &text);
     void setSelectionText(const QString &text);
+    // "Buffering N%" in place of the status line while a stream's buffer
+    // fills (below 100); the status line again once it is full.
+    void showBuffering(int percent);
 
 signals:
     void statusLineDoubleClicked();
@@ -29,6 +32,7 @@ private:
     QLabel *m_countLabel = nullptr;
     QLabel *m_totalLabel = nullptr;
     QLabel *m_selectionLabel = nullptr;
+    QString m_bufferingText; // shown now, or empty
 };
 
 } // namespace tavlo
