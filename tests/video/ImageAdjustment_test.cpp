@@ -224,8 +224,9 @@ TEST_F(ImageAdjustmentPlayback, ShowsVideoInAWindowWithTheBrightnessOfEachRender
             },
             1500);
         EXPECT_EQ(brightened, c.adjusts) << "mean " << level << ", neutral " << neutral;
-        if (!c.adjusts)
+        if (!c.adjusts) {
             EXPECT_NEAR(level, neutral, 3);
+        }
     }
 }
 
