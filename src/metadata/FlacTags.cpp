@@ -2,6 +2,7 @@
 
 #include "metadata/ByteReader.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileReplacement.h"
 #include "platform/TextFile.h"
 #include "platform/UniqueFd.h"
 
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -33,24 +33,6 @@ struct IteratorDeleter {
 };
 using IteratorPtr = std::unique_ptr<FLAC__Metadata_SimpleIterator, IteratorDeleter>;
 
-// Removes the staged copy unless it was put in place.
-class StagedPath {
-public:
-    explicit StagedPath(QByteArray path) : m_path(std::move(path)) {}
-    ~StagedPath()
-    {
-        if (!m_path.isEmpty())
-            ::unlink(m_path.constData());
-    }
-    StagedPath(const StagedPath &) = delete;
-    StagedPath &operator=(const StagedPath &) = delete;
-    const char *get() const { return m_path.constData(); }
-    void release() { m_path.clear(); }
-
-private:
-    QByteArray m_path;
-};
-
 // Only regular files: opening a FIFO or a device could block or never end.
 bool isRegularFile(const QString &path)
 {
@@ -63,25 +45,6 @@ bool hasFlacMarker(const QString &path)
         return false;
     QFile f(path);
     return f.open(QIODevice::ReadOnly) && f.read(4) == "fLaC";
-}
-
-// Makes a full copy of `target` beside it and returns the copy's name, or an
-// empty name when that fails.
-QByteArray stageCopy(const QString &target)
-{
-    const QFileInfo info(target);
-    QTemporaryFile temp(info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
-    temp.setAutoRemove(false);
-    if (!temp.open())
-        return {};
-    StagedPath staged(QFile::encodeName(temp.fileName()));
-    UniqueFd source(::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC));
-    if (source.get() < 0 || !copyDescriptor(source.get(), temp.handle()))
-        return {};
-    temp.close();
-    QByteArray name = staged.get();
-    staged.release();
-    return name;
 }
 
 struct ChainDeleter {
@@ -246,12 +209,6 @@ bool readsBack(const char *staged, const FlacEdit &edit)
             return false;
     }
     return !edit.pictures || readFlacPictures(QFile::decodeName(staged)) == *edit.pictures;
-}
-
-bool syncDirectory(const QString &dir)
-{
-    UniqueFd fd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd.get() >= 0 && ::fsync(fd.get()) == 0;
 }
 
 } // namespace
@@ -427,14 +384,10 @@ bool writeFlacEdit(const QString &path, const FlacEdit &edit)
 {
     if (!hasFlacMarker(path))
         return false;
-    // Replace the file a link points to, so the link stays a link.
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty())
+    std::optional<FileReplacement> replacement = FileReplacement::of(path);
+    if (!replacement)
         return false;
-    const QByteArray targetName = QFile::encodeName(target);
-    struct stat st {};
-    if (::stat(targetName.constData(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(targetName.constData(), W_OK) != 0)
-        return false;
+    const QByteArray &targetName = replacement->targetName();
 
     // A file whose metadata libFLAC cannot read through to the audio is damaged
     // already; editing it could only make that worse.
@@ -442,26 +395,21 @@ bool writeFlacEdit(const QString &path, const FlacEdit &edit)
     if (!FLAC__metadata_get_streaminfo(targetName.constData(), &streamInfo))
         return false;
 
-    const QByteArray stagedName = stageCopy(target);
-    if (stagedName.isEmpty())
-        return false;
-    StagedPath staged(stagedName);
-    if (!applyEdit(staged.get(), edit) || !readsBack(staged.get(), edit))
+    {
+        const UniqueFd copy(replacement->createCopy(QFileInfo(replacement->target()).fileName()));
+        const UniqueFd source(::open(targetName.constData(), O_RDONLY | O_CLOEXEC));
+        if (copy.get() < 0 || source.get() < 0 || !copyDescriptor(source.get(), copy.get()))
+            return false;
+    }
+    const QByteArray staged = QFile::encodeName(replacement->copyPath());
+    if (!applyEdit(staged.constData(), edit) || !readsBack(staged.constData(), edit))
         return false;
 
     // libFLAC may have replaced the copy with a rewritten one: reopen it by name.
-    UniqueFd fd(::open(staged.get(), O_RDWR | O_CLOEXEC));
-    if (fd.get() < 0)
+    UniqueFd fd(::open(staged.constData(), O_RDWR | O_CLOEXEC));
+    if (fd.get() < 0 || !replacement->matchOriginal(fd.get()) || !fd.close())
         return false;
-    // The owner can only be kept where we may set it; the mode always.
-    [[maybe_unused]] const int owned = ::fchown(fd.get(), st.st_uid, st.st_gid);
-    if (::fchmod(fd.get(), st.st_mode & 07777) != 0 || ::fsync(fd.get()) != 0 || !fd.close())
-        return false;
-    if (::rename(staged.get(), targetName.constData()) != 0)
-        return false;
-    staged.release();
-    syncDirectory(QFileInfo(target).absolutePath());
-    return true;
+    return replacement->commit();
 }
 
 bool writeFlacField(const QString &path, const QString &name, const QString &value)

@@ -3,13 +3,13 @@
 #include "metadata/ByteReader.h"
 #include "metadata/OggPage.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileReplacement.h"
 #include "platform/TextFile.h"
 #include "platform/UniqueFd.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <fcntl.h>
@@ -21,10 +21,9 @@ namespace tavlo {
 namespace {
 
 using ogg::Page;
+using ogg::firstPageOffset;
 using ogg::readPage;
 
-// Junk (an ID3 tag, say) may stand before the first page; decoders skip it too.
-constexpr qint64 kLeadingJunkLimit = 64 * 1024;
 // Header packets hold cover art, so allow plenty, but not a file's worth.
 constexpr qint64 kMaxHeaderBytes = 32 * 1024 * 1024;
 constexpr int kMaxHeadPages = 20000;
@@ -47,19 +46,6 @@ struct Headers {
     // does not is read, but not rewritten.
     bool soundOnLastPage = false;
 };
-
-qint64 firstPageOffset(ByteReader &src)
-{
-    Page page;
-    if (readPage(src, 0, page))
-        return 0;
-    const QByteArray lead = src.read(0, kLeadingJunkLimit + 4);
-    for (qsizetype at = lead.indexOf("OggS"); at >= 0; at = lead.indexOf("OggS", at + 1)) {
-        if (readPage(src, at, page))
-            return at;
-    }
-    return -1;
-}
 
 // Only headers laid out as decoders require are accepted: the identification
 // packet alone on the stream's first page, the others from the next page on.
@@ -262,24 +248,6 @@ QList<QByteArray> paginate(const QList<QByteArray> &packets, quint32 serial, qui
     return pages;
 }
 
-// Removes the staged copy unless it was put in place.
-class StagedPath {
-public:
-    explicit StagedPath(QByteArray path) : m_path(std::move(path)) {}
-    ~StagedPath()
-    {
-        if (!m_path.isEmpty())
-            ::unlink(m_path.constData());
-    }
-    StagedPath(const StagedPath &) = delete;
-    StagedPath &operator=(const StagedPath &) = delete;
-    const char *get() const { return m_path.constData(); }
-    void release() { m_path.clear(); }
-
-private:
-    QByteArray m_path;
-};
-
 // Collects output and writes it in large pieces.
 class Output {
 public:
@@ -375,12 +343,6 @@ bool rebuild(ByteReader &src, const Headers &h, const QList<QByteArray> &headerP
         at += page.length;
     }
     return out.flush();
-}
-
-bool syncDirectory(const QString &dir)
-{
-    UniqueFd fd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd.get() >= 0 && ::fsync(fd.get()) == 0;
 }
 
 // Image figures for a picture block; 0 where the header does not give them.
@@ -604,14 +566,10 @@ std::optional<OggComments> readOggComments(const QString &path)
 
 bool writeOggComments(const QString &path, const VorbisComments &comments)
 {
-    // Through a link, the file it points to is the one replaced.
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty())
+    std::optional<FileReplacement> replacement = FileReplacement::of(path);
+    if (!replacement)
         return false;
-    const QByteArray targetName = QFile::encodeName(target);
-    struct stat st {};
-    if (::stat(targetName.constData(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(targetName.constData(), W_OK) != 0)
-        return false;
+    const QString &target = replacement->target();
 
     QFile file(target);
     if (!file.open(QIODevice::ReadOnly))
@@ -631,40 +589,22 @@ bool writeOggComments(const QString &path, const VorbisComments &comments)
         packets.append(h->packets[2]);
     const QList<QByteArray> pages = paginate(packets, h->serial, h->firstSequence + 1);
 
-    // The copy's name must fit where the target's own name, however long, did.
-    QString prefix = QFileInfo(target).fileName();
-    while (prefix.toUtf8().size() > 200)
-        prefix.chop(1);
-    QTemporaryFile temp(QFileInfo(target).absolutePath() + QLatin1String("/.") + prefix + QLatin1String(".XXXXXX"));
-    temp.setAutoRemove(false);
-    if (!temp.open() || temp.fileName().isEmpty())
-        return false;
-    StagedPath staged(QFile::encodeName(temp.fileName()));
-    UniqueFd copy(::dup(temp.handle()));
-    temp.close();
+    UniqueFd copy(replacement->createCopy(QFileInfo(target).fileName()));
     if (copy.get() < 0)
         return false;
     Output out(copy.get());
     if (!rebuild(src, *h, pages, out))
         return false;
     file.close();
-    // Keep owner and mode; an ordinary user cannot give the file away, so a
-    // failed chown leaves the copy ours, as any rewrite would.
-    [[maybe_unused]] const int owned = ::fchown(copy.get(), st.st_uid, st.st_gid);
-    if (::fchmod(copy.get(), st.st_mode & 07777) != 0 || ::fsync(copy.get()) != 0 || !copy.close())
+    if (!replacement->matchOriginal(copy.get()) || !copy.close())
         return false;
 
     OggCodec codec = h->codec;
-    const std::optional<ParsedComments> written = readParsed(temp.fileName(), &codec);
+    const std::optional<ParsedComments> written = readParsed(replacement->copyPath(), &codec);
     if (!written || codec != h->codec || written->comments.vendor != comments.vendor
         || written->comments.fields != comments.fields || written->kept != old->kept)
         return false;
-
-    if (::rename(staged.get(), targetName.constData()) != 0)
-        return false;
-    staged.release();
-    syncDirectory(QFileInfo(target).absolutePath());
-    return true;
+    return replacement->commit();
 }
 
 } // namespace tavlo

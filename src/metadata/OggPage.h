@@ -122,4 +122,21 @@ inline bool readPage(ByteReader &src, qint64 offset, Page &page)
     return true;
 }
 
+// Junk (an ID3 tag, say) may stand before the first page; decoders skip it too.
+inline constexpr qint64 kLeadingJunkLimit = 64 * 1024;
+
+// Where the first page starts: at 0, or after junk; -1 when none is found.
+inline qint64 firstPageOffset(ByteReader &src)
+{
+    Page page;
+    if (readPage(src, 0, page))
+        return 0;
+    const QByteArray lead = src.read(0, kLeadingJunkLimit + 4);
+    for (qsizetype at = lead.indexOf("OggS"); at >= 0; at = lead.indexOf("OggS", at + 1)) {
+        if (readPage(src, at, page))
+            return at;
+    }
+    return -1;
+}
+
 } // namespace tavlo::ogg

@@ -14,8 +14,6 @@ namespace tavlo {
 
 namespace {
 
-// Junk (an ID3 tag, say) may stand before the first page; decoders skip it too.
-constexpr qint64 kLeadingJunkLimit = 64 * 1024;
 // The two header packets we need; a comment packet may carry cover art, so allow plenty.
 constexpr qint64 kMaxHeaderBytes = 32 * 1024 * 1024;
 constexpr int kMaxHeadPages = 20000;
@@ -26,6 +24,7 @@ using ogg::kFlagContinued;
 using ogg::kFlagFirst;
 using ogg::kHeaderSize;
 using ogg::Page;
+using ogg::firstPageOffset;
 using ogg::readPage;
 
 enum class Codec { None, Vorbis, Opus, Flac };
@@ -49,19 +48,6 @@ struct Headers {
     QList<QByteArray> packets;
     qint64 end = 0; // just past the page that completes the comments
 };
-
-qint64 firstPageOffset(ByteReader &src)
-{
-    Page page;
-    if (readPage(src, 0, page))
-        return 0;
-    const QByteArray lead = src.read(0, kLeadingJunkLimit + 4);
-    for (qsizetype at = lead.indexOf("OggS"); at >= 0; at = lead.indexOf("OggS", at + 1)) {
-        if (readPage(src, at, page))
-            return at;
-    }
-    return -1;
-}
 
 Headers readHeaders(ByteReader &src)
 {

@@ -6,7 +6,11 @@
 #include "metadata/Id3v2Tag.h"
 #include "metadata/OggComments.h"
 #include "metadata/WavpackTags.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileReplacement.h"
+#include "platform/UniqueFd.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <optional>
@@ -42,6 +46,23 @@ QStringList fieldValues(const EditableTags &t, QString EditableTags::*field)
 }
 
 // ---- MP3
+
+// A tag with every frame gone is not written empty: the file goes without it.
+bool withoutTag(const QString &path, qint64 tagBytes)
+{
+    std::optional<FileReplacement> replacement = FileReplacement::of(path);
+    if (!replacement)
+        return false;
+    QFile file(replacement->target());
+    if (!file.open(QIODevice::ReadOnly) || file.size() < tagBytes || !file.seek(tagBytes))
+        return false;
+    const QByteArray audio = file.readAll();
+    if (audio.size() != file.size() - tagBytes)
+        return false;
+    const UniqueFd copy(replacement->createCopy(QFileInfo(replacement->target()).fileName()));
+    return copy.get() >= 0 && writeAllToDescriptor(copy.get(), audio.constData(), audio.size())
+        && replacement->matchOriginal(copy.get()) && replacement->commit();
+}
 
 TagsOnFile loadId3v2(const QString &path)
 {
@@ -84,6 +105,8 @@ bool saveId3v2(const QString &path, const EditableTags &t)
         tag.setUnicodeComment("COMM", t.comment, {}, language);
     }
     tag.setPictures(t.pictures);
+    if (tag.frameCount() == 0)
+        return !tag.isLoaded() || withoutTag(path, 10 + qint64(tag.size()) + (tag.footerPresent() ? 10 : 0));
     return tag.saveToFile(path) == Id3v2Tag::SaveResult::Written;
 }
 

@@ -2,12 +2,12 @@
 
 #include "metadata/ApeTag.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileReplacement.h"
 #include "platform/TextFile.h"
 #include "platform/UniqueFd.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <wavpack/wavpack.h>
 
@@ -239,17 +239,6 @@ WavpackStreamReader64 memoryReader()
     return r;
 }
 
-// The staged copy is removed unless it was put in place.
-struct StagedPath {
-    QByteArray name;
-    bool kept = false;
-    ~StagedPath()
-    {
-        if (!name.isEmpty() && !kept)
-            ::unlink(name.constData());
-    }
-};
-
 struct Change {
     QByteArray name;
     QByteArray value; // UTF-8 text or a picture item; empty removes the item
@@ -376,14 +365,10 @@ bool writeWavpackEdit(const QString &path, const WavpackEdit &edit)
         }
     }
 
-    // Through a link, the file it points to is the one replaced.
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty())
+    std::optional<FileReplacement> replacement = FileReplacement::of(path);
+    if (!replacement)
         return false;
-    const QByteArray targetName = QFile::encodeName(target);
-    struct stat st {};
-    if (::stat(targetName.constData(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(targetName.constData(), W_OK) != 0)
-        return false;
+    const QString &target = replacement->target();
 
     WavpackRead original;
     {
@@ -397,42 +382,21 @@ bool writeWavpackEdit(const QString &path, const WavpackEdit &edit)
 
     // The library edits in place, so it edits a copy that replaces the
     // original only when it is complete and checked.
-    QTemporaryFile temp(QFileInfo(target).absolutePath() + QLatin1String("/.wvtag-XXXXXX"));
-    temp.setAutoRemove(false);
-    if (!temp.open())
-        return false;
-    StagedPath staged{QFile::encodeName(temp.fileName())};
-    temp.close();
-
-    const UniqueFd source(::open(targetName.constData(), O_RDONLY | O_CLOEXEC));
-    const UniqueFd copy(::open(staged.name.constData(), O_RDWR | O_CLOEXEC));
+    const UniqueFd copy(replacement->createCopy(QFileInfo(target).fileName()));
+    const UniqueFd source(::open(replacement->targetName().constData(), O_RDONLY | O_CLOEXEC));
     if (source.get() < 0 || copy.get() < 0 || !copyDescriptor(source.get(), copy.get()))
         return false;
 
     {
-        const Context wpc = openPath(temp.fileName(), kEditFlags);
+        const Context wpc = openPath(replacement->copyPath(), kEditFlags);
         if (!wpc || !applyChanges(wpc.get(), changes, edit.pictures.has_value()))
             return false;
     } // closing flushes the library's writes
 
-    if (::fsync(copy.get()) != 0)
+    if (!replacement->matchOriginal(copy.get())
+        || !copyChecks(replacement->copyPath(), original, changes, edit.pictures.has_value()))
         return false;
-    // Keep owner and mode; an ordinary user cannot give the file away, so a
-    // failed chown leaves the copy ours, as any rewrite would.
-    [[maybe_unused]] const int chowned = ::fchown(copy.get(), st.st_uid, st.st_gid);
-    ::fchmod(copy.get(), st.st_mode & 07777);
-    if (!copyChecks(temp.fileName(), original, changes, edit.pictures.has_value()))
-        return false;
-
-    if (::rename(staged.name.constData(), targetName.constData()) != 0)
-        return false;
-    staged.kept = true;
-
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-    const UniqueFd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
-    return true;
+    return replacement->commit();
 }
 
 bool writeWavpackItem(const QString &path, int index, const QString &value)

@@ -192,26 +192,13 @@ TEST(MainWindowDrops, AddAndPlaySelectsTheFirstAddedEntryAndPlaysIt)
     });
 
     QStringList picked;
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        if (picked.isEmpty()) {
-            QMetaObject::invokeMethod(dialog, "reject");
-            return;
-        }
-        dialog->selectFile(picked.join(' '));
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    answer.start();
+    f.window->setFilePicker([&] { return picked; });
 
     // Cancelled: nothing is added, nothing plays.
     f.window->perform(Command::AddAndPlay);
     EXPECT_EQ(plays, 0);
 
-    picked = {'"' + dir + "/c.wav\"", '"' + dir + "/a.wav\""};
+    picked = {dir + "/c.wav", dir + "/a.wav"};
     f.window->perform(Command::AddAndPlay);
     ASSERT_EQ(f.set.entryCount(p), 3);
     EXPECT_EQ(plays, 1);
@@ -220,9 +207,8 @@ TEST(MainWindowDrops, AddAndPlaySelectsTheFirstAddedEntryAndPlaysIt)
 
     // Nothing that could be added: no play.
     test::writeAll(dir + "/notes.txt", "words");
-    picked = {'"' + dir + "/notes.txt\""};
+    picked = {dir + "/notes.txt"};
     f.window->perform(Command::AddAndPlay);
-    answer.stop();
     EXPECT_EQ(f.set.entryCount(p), 3);
     EXPECT_EQ(plays, 1);
 }

@@ -1,3 +1,4 @@
+#include "metadata/Id3v2Tag.h"
 #include "metadata/TagEditing.h"
 #include "support/TestUtil.h"
 
@@ -229,6 +230,24 @@ TEST(TagEditing, AFullDiskOrAKilledSaveLeavesEveryFormatByteForByte)
             EXPECT_EQ(test::readAll(path), before);
         }
     }
+}
+
+TEST(TagEditing, AnMp3WithEverythingClearedGoesWithoutATag)
+{
+    const QString dir = test::freshDir("tagedit-cleared");
+    const QString path = makeFile(dir, QStringLiteral("a-24.mp3"));
+    ASSERT_FALSE(path.isEmpty());
+    EditableTags t = sample();
+    t.comment.clear(); // a comment frame stays when the box is empty
+    t.pictures = {pngPicture(4, 4)};
+    ASSERT_TRUE(saveTags(path, t));
+    Id3v2Tag tag;
+    ASSERT_EQ(tag.loadFromFile(path), Id3v2Tag::LoadResult::Loaded);
+    const QByteArray audio = test::readAll(path).mid(10 + qint64(tag.size()));
+
+    ASSERT_TRUE(saveTags(path, EditableTags{}));
+    EXPECT_EQ(test::readAll(path), audio);
+    EXPECT_EQ(loadTags(path).tags, EditableTags{});
 }
 
 TEST(TagEditing, FormatsWithoutAWriterAreShownButNotSaved)

@@ -114,7 +114,10 @@ void FileInfoModule::shown(const QString &path, const QStringList &properties, c
     if (path != m_window->path())
         return;
     m_window->setProperties(properties);
-    m_window->setTags(tags);
+    // The read after a save must not undo what the user changed since.
+    const std::optional<SavedTags> saved = std::exchange(m_saved, std::nullopt);
+    if (!saved || saved->path != path || m_window->editedTags() == saved->tags)
+        m_window->setTags(tags);
 }
 
 void FileInfoModule::save()
@@ -122,11 +125,13 @@ void FileInfoModule::save()
     const QString path = m_window->path();
     if (path.isEmpty())
         return;
-    if (!saveTags(path, m_window->editedTags())) {
+    const EditableTags edited = m_window->editedTags();
+    if (!saveTags(path, edited)) {
         services().prompts().error(QStringLiteral("The tags could not be saved to\n%1").arg(path));
         return;
     }
     refreshEntries(path);
+    m_saved = SavedTags{path, edited};
     fill();
 }
 

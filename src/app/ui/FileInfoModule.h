@@ -1,10 +1,12 @@
 #pragma once
 
 #include "FeatureModule.h"
+#include "metadata/TagEditing.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace tavlo {
 
@@ -43,6 +45,12 @@ private:
 
     std::unique_ptr<FileInfoWindow> m_window;
     std::unique_ptr<FileDetailsReader> m_reader;
+    // What the last save wrote, until the read that follows it arrives.
+    struct SavedTags {
+        QString path;
+        EditableTags tags;
+    };
+    std::optional<SavedTags> m_saved;
     std::unique_ptr<FileManager> m_fileManager;
     int m_entry = -1;
 };

@@ -347,6 +347,8 @@ void MainWindow::newPlaylist()
 
 QStringList MainWindow::askFiles()
 {
+    if (m_filePicker)
+        return m_filePicker();
     return QFileDialog::getOpenFileNames(
         this, QStringLiteral("Add Files"), {},
         fileDialogFilter(m_options.text(opt::Associations_vExt), m_options.text(opt::Associations_aExt)));

@@ -45,6 +45,8 @@ class WindowState;
 class MainWindow : public QMainWindow, public PlaylistSelection {
     Q_OBJECT
 public:
+    // Stands in for the file dialog of Add Files (tests drive it without one).
+    void setFilePicker(std::function<QStringList()> picker) { m_filePicker = std::move(picker); }
     static constexpr int kColumns = kListColumns; // list columns with a stored layout (1..12)
     static constexpr int kNoticeMs = 15000;
 
@@ -213,6 +215,7 @@ private:
     QList<int> m_leftSizes; // the left pane's parts while the folder pane is lent
     int m_wheelRest = 0; // wheel movement short of a whole notch
     bool m_minimized = false;
+    std::function<QStringList()> m_filePicker;
 };
 
 } // namespace tavlo
