@@ -29,7 +29,7 @@ packages=(
   # a peer player that reads the playlist files we write
   mpv
   # desktop integration and the package, checked by their own tools
-  lintian desktop-file-utils xdg-utils appstream opus-tools libogg-dev
+  lintian desktop-file-utils xdg-utils appstream
   # fuzzing the readers, and the tag-scan benchmark's peer
   clang libclang-rt-14-dev libtag1-dev
 )

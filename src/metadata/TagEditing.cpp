@@ -45,6 +45,17 @@ QStringList fieldValues(const EditableTags &t, QString EditableTags::*field)
     return splitValues(t.*field);
 }
 
+// FLAC and Ogg files name their fields alike.
+EditableTags fromComments(const VorbisComments &c, QList<TagPicture> pictures)
+{
+    EditableTags t;
+    for (const NamedField &f : kVorbisNames)
+        t.*f.field = joined(c.values(QString::fromLatin1(f.name)));
+    t.comment = c.values(u"COMMENT").value(0);
+    t.pictures = std::move(pictures);
+    return t;
+}
+
 // ---- MP3
 
 // A tag with every frame gone is not written empty: the file goes without it.
@@ -114,20 +125,9 @@ bool saveId3v2(const QString &path, const EditableTags &t)
 
 TagsOnFile loadFlac(const QString &path)
 {
-    TagsOnFile out{TagFormat::Flac, {}};
-    const QList<QPair<QString, QString>> comments = readFlacComments(path);
-    auto values = [&comments](QLatin1String name) {
-        QStringList v;
-        for (const auto &[key, value] : comments)
-            if (key.compare(name, Qt::CaseInsensitive) == 0)
-                v.append(value);
-        return v;
-    };
-    for (const NamedField &f : kVorbisNames)
-        out.tags.*f.field = joined(values(QLatin1String(f.name)));
-    out.tags.comment = values(QLatin1String("COMMENT")).value(0);
-    out.tags.pictures = readFlacPictures(path);
-    return out;
+    VorbisComments comments;
+    comments.fields = readFlacComments(path);
+    return {TagFormat::Flac, fromComments(comments, readFlacPictures(path))};
 }
 
 bool saveFlac(const QString &path, const EditableTags &t)
@@ -171,13 +171,8 @@ bool saveWavpack(const QString &path, const EditableTags &t)
 
 TagsOnFile fromOgg(const OggComments &ogg)
 {
-    TagsOnFile out{ogg.codec == OggCodec::Opus ? TagFormat::Opus : TagFormat::Vorbis, {}};
-    const VorbisComments &c = ogg.comments;
-    for (const NamedField &f : kVorbisNames)
-        out.tags.*f.field = joined(c.values(QString::fromLatin1(f.name)));
-    out.tags.comment = c.values(u"COMMENT").value(0);
-    out.tags.pictures = c.pictures();
-    return out;
+    return {ogg.codec == OggCodec::Opus ? TagFormat::Opus : TagFormat::Vorbis,
+            fromComments(ogg.comments, ogg.comments.pictures())};
 }
 
 bool saveOgg(const QString &path, const EditableTags &t)

@@ -3,6 +3,7 @@
 #include "i18n/ui/WindowMessages.h"
 #include "metadata/FileProperties.h"
 #include "metadata/Id3v1Genres.h"
+#include "platform/AtomicFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -377,10 +378,8 @@ bool FileInfoWindow::savePicture(const QString &file) const
     // The stored bytes when the name asks for their own format; otherwise encoded anew.
     const QString suffix = QFileInfo(file).suffix().toLower();
     const QString own = pictureExtension(p.mimeType);
-    if (suffix == own || (own == QLatin1String("jpg") && suffix == QLatin1String("jpeg"))) {
-        QFile out(file);
-        return out.open(QIODevice::WriteOnly) && out.write(p.data) == p.data.size();
-    }
+    if (suffix == own || (own == QLatin1String("jpg") && suffix == QLatin1String("jpeg")))
+        return writeFileAtomic(file, p.data);
     return m_picture->picture().save(file);
 }
 
