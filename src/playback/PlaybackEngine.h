@@ -13,6 +13,9 @@ struct OpenRequest {
     qint64 startMs = 0;   // where playing begins (a cue track's index)
     double volume = 1.0;  // amplitude: 0 silence .. 1 full scale
     int balance = 0;      // -10000 left only .. 10000 right only
+    // The item's own loudness correction (ReplayGain), an amplitude that
+    // multiplies the volume; it stays with the item whatever the volume does.
+    double gain = 1.0;
 };
 
 // One item playing from open to destruction, on our audio engine or on
