@@ -1,6 +1,7 @@
 #include "app/Services.h"
 
 #include "app/AudioCdCommands.h"
+#include "app/DvdCommands.h"
 #include "app/CommandDispatcher.h"
 #include "app/CoverCommands.h"
 #include "app/FileOperations.h"
@@ -108,6 +109,10 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
         UrlCommands::Parts{*m_commands, *m_playlists, m_prompts,
                            [this](int playlist, int entry) { return playEntry(playlist, entry); }},
         paths::programFolder());
+    m_dvd = std::make_unique<DvdCommands>(DvdCommands::Parts{*m_commands, *m_options, *m_player, m_prompts,
+                                                             paths::dataFolder() + QStringLiteral("/DVD.bmk")});
+    connect(m_receiver.get(), &HandOverReceiver::dvdRequested, m_dvd.get(),
+            [this](const QString &address) { m_dvd->openAddress(address); });
 
     // What follows a start by Next: the silence, the list shown, the row in view.
     connect(m_sequencer.get(), &Sequencer::advanced, this, [this](int playlist, int entry) {

@@ -17,6 +17,7 @@ class EqualizerSettings;
 class FavoriteCommands;
 class FileAdder;
 class AudioCdCommands;
+class DvdCommands;
 class CoverCommands;
 class FileOperations;
 class FilteredFolders;
@@ -80,6 +81,7 @@ public:
     FolderPaneCommands &folderPaneCommands() { return *m_folderPaneCommands; }
     AudioCdCommands &audioCd() { return *m_audioCd; }
     UrlCommands &urlCommands() { return *m_urlCommands; }
+    DvdCommands &dvd() { return *m_dvd; }
 
     // The displayed playlist's selection and the user's voice: plain and
     // headless until a window offers its own (null puts them back).
@@ -153,6 +155,7 @@ private:
     std::unique_ptr<FolderPaneCommands> m_folderPaneCommands;
     std::unique_ptr<AudioCdCommands> m_audioCd;
     std::unique_ptr<UrlCommands> m_urlCommands;
+    std::unique_ptr<DvdCommands> m_dvd;
     bool m_positionRemembered = false;
     int m_startNice = 0;
     bool m_priorityRefusalSaid = false;

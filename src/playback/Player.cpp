@@ -9,7 +9,10 @@
 #include "playlists/PlaylistFiles.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "video/DvdLanguages.h"
 #include "video/Playercore.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -100,7 +103,16 @@ void Player::adopt(std::unique_ptr<PlaybackEngine> engine)
     m_engine = std::move(engine);
     m_ended = false;
     const quint64 item = ++m_item;
-    connect(m_engine.get(), &PlaybackEngine::ended, this, [this] { m_ended = true; });
+    connect(m_engine.get(), &PlaybackEngine::ended, this, [this, item] {
+        // A DVD's program ran out: the disc is done, not an item of a playlist.
+        if (m_engine->disc())
+            QTimer::singleShot(0, this, [this, item] {
+                if (item == m_item)
+                    stop();
+            });
+        else
+            m_ended = true;
+    });
     connect(m_engine.get(), &PlaybackEngine::buffering, this, [this](int percent) {
         m_bufferPercent = percent;
         emit buffering(percent);
@@ -169,6 +181,8 @@ bool Player::openVideo(const QString &path, qint64 startMs, qint64 cueLengthMs)
     settings.audioDevice = m_options.text(opt::DefaultRenderer_Renderer);
     if (settings.audioDevice == QLatin1String("Default"))
         settings.audioDevice.clear();
+    settings.dvdLanguages = dvd::preferredLanguages(m_options.integer(opt::DVD_Audio), m_options.integer(opt::DVD_Menu),
+                                                    m_options.integer(opt::DVD_Subtitles));
     settings.videoSinkOverride = m_videoSink;
     settings.audioSinkOverride = m_audioSink;
     const VideoTarget target = m_videoTarget ? m_videoTarget() : VideoTarget{};
@@ -278,8 +292,15 @@ void Player::stop()
     endItem();
 }
 
+DiscNavigation *Player::disc() const
+{
+    return m_engine ? m_engine->disc() : nullptr;
+}
+
 void Player::stopKeepingPlace()
 {
+    if (m_engine)
+        emit stopRequested();
     // An item still opening has no place yet.
     if (m_resumeAfterStop && m_engine && m_engine->state() != PlaybackEngine::State::Opening)
         m_keptPlace = Place{m_requested.path, m_requested.cueTrack, position()};
@@ -398,6 +419,14 @@ qint64 Player::position() const
     if (!m_engine)
         return 0;
     return std::max<qint64>(0, m_engine->position() - (m_cue ? m_cueStart : 0));
+}
+
+qint64 Player::length() const
+{
+    // A disc's length is its title's, which changes as the disc goes on.
+    if (m_engine && m_engine->disc())
+        return m_engine->length();
+    return m_length;
 }
 
 qint64 Player::filePosition() const

@@ -16,6 +16,7 @@ namespace tavlo {
 class AudioEngine;
 class EqualizerSettings;
 class Options;
+class DiscNavigation;
 class Playercore;
 
 // Where the video engine draws: a native window and its size.
@@ -107,6 +108,9 @@ public:
     // (pictures, frame grabs, audio tracks, filters, image adjustment); null
     // while the audio engine plays or nothing does.
     Playercore *video() const;
+    // The DVD navigator while a disc plays; null otherwise. Next and Previous
+    // move by chapter then, and the disc's end stops it.
+    DiscNavigation *disc() const;
     QString playingFile() const { return m_playingFile; }
     // How full the playing stream's buffer is; 100 when nothing fills.
     int bufferPercent() const { return m_bufferPercent; }
@@ -115,7 +119,7 @@ public:
     // engine counts an item's length in whole seconds. Zero length when
     // nothing plays or the item does not say.
     qint64 position() const;
-    qint64 length() const { return m_length; }
+    qint64 length() const;
     // Moves to `ms` of the item (from a cue track's start).
     void seek(qint64 ms);
     bool isCueTrack() const { return m_cue; }
@@ -153,6 +157,8 @@ signals:
     // A message box for the user: the text, its caption, and whether it is an error.
     void message(const QString &text, const QString &caption);
     void started();
+    // The Stop command reached a playing item, which still plays.
+    void stopRequested();
     void stopped();
     void pausedChanged(bool paused);
     // The item moved to `ms` (from a cue track's start) other than by playing on.

@@ -1,6 +1,7 @@
 #include "Playercore.h"
 
 #include "GstHandles.h"
+#include "PlayercoreDvd.h"
 #include "PlayercoreElements.h"
 #include "PlayercoreOutputs.h"
 #include "PlayercorePicture.h"
@@ -43,7 +44,9 @@ QString uriFor(const QString &path, bool dvd)
     if (dvd) {
         if (path.startsWith(QLatin1String("dvd://")))
             return path;
-        return QStringLiteral("dvd://") + QFileInfo(path).absoluteFilePath();
+        // The navigator reads a folder holding VIDEO_TS, not one of its files.
+        const QFileInfo file(path);
+        return QStringLiteral("dvd://") + (file.isFile() ? file.absolutePath() : file.absoluteFilePath());
     }
     if (gst_uri_is_valid(path.toUtf8().constData()))
         return path;
@@ -54,6 +57,39 @@ QString uriFor(const QString &path, bool dvd)
 }
 
 constexpr qint64 kSeekPatienceMs = 2000;
+
+// The DVD source takes its preferred languages from the process's language
+// list as it starts, and from nowhere else: the list is set for the open only.
+class ScopedLanguages {
+public:
+    explicit ScopedLanguages(const QStringList &codes)
+    {
+        if (codes.isEmpty())
+            return;
+        m_set = true;
+        const char *was = g_getenv("LANGUAGE");
+        m_had = was != nullptr;
+        if (was)
+            m_previous = was;
+        g_setenv("LANGUAGE", codes.join(u':').toLatin1().constData(), TRUE);
+    }
+    ~ScopedLanguages()
+    {
+        if (!m_set)
+            return;
+        if (m_had)
+            g_setenv("LANGUAGE", m_previous.constData(), TRUE);
+        else
+            g_unsetenv("LANGUAGE");
+    }
+    ScopedLanguages(const ScopedLanguages &) = delete;
+    ScopedLanguages &operator=(const ScopedLanguages &) = delete;
+
+private:
+    bool m_set = false;
+    bool m_had = false;
+    QByteArray m_previous;
+};
 
 } // namespace
 
@@ -73,6 +109,7 @@ struct Playercore::Private final : playercore::BusListener {
 
     Playercore *q;
     std::unique_ptr<playercore::Pipeline> pipe;
+    std::unique_ptr<playercore::DvdNavigator> navigator; // while a DVD plays
 
     QString path;
     bool dvd = false;
@@ -110,6 +147,7 @@ struct Playercore::Private final : playercore::BusListener {
     void teardown()
     {
         exposeTimer.stop();
+        navigator.reset();
         pipe.reset();
         hasVideo = false;
         videoSize = {};
@@ -305,8 +343,10 @@ bool Playercore::open(const QString &path, bool dvd, const PlayercoreSettings &s
     QStringList notes;
     d->opening = true;
     Outcome outcome = d->build(uri, true, notes);
-    if (!outcome)
+    if (!outcome) {
+        const ScopedLanguages languages(dvd ? settings.dvdLanguages : QStringList());
         outcome = d->preroll.run(*d->pipe, alive);
+    }
     if (outcome.failure == Failure::Gone)
         return false;
     if (outcome.failure == Failure::AudioOutput && playercore::usesChosenDevice(d->settings)) {
@@ -335,6 +375,9 @@ bool Playercore::open(const QString &path, bool dvd, const PlayercoreSettings &s
             emit warning(outcome.text);
         return false;
     }
+    if (dvd)
+        d->navigator = std::make_unique<playercore::DvdNavigator>(
+            d->playbin(), [this](qint64 ms) { return seek(ms); }, [this] { return position(); });
     for (const QString &note : std::as_const(notes)) {
         emit warning(note);
         if (!alive)
@@ -343,11 +386,17 @@ bool Playercore::open(const QString &path, bool dvd, const PlayercoreSettings &s
     return true;
 }
 
+DiscNavigation *Playercore::disc()
+{
+    return d->opening ? nullptr : d->navigator.get();
+}
+
 bool Playercore::open(const OpenRequest &request)
 {
     PlayercoreSettings settings = d->settings;
     settings.volume = attenuationFor(request.volume);
-    if (!open(request.path, false, settings, d->window, d->windowSize.width(), d->windowSize.height()))
+    const bool dvd = request.path.startsWith(QLatin1String("dvd://"));
+    if (!open(request.path, dvd, settings, d->window, d->windowSize.width(), d->windowSize.height()))
         return false;
     setBalance(request.balance);
     if (request.startMs > 0)

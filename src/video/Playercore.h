@@ -65,6 +65,9 @@ struct PlayercoreSettings {
     QString audioDevice;
     // Hundredths of a dB: -10000 silence .. 0 full.
     int volume = 0;
+    // A DVD's preferred languages, two-letter codes, first first; the
+    // navigator picks the menus and streams by them as the disc starts.
+    QStringList dvdLanguages;
     // Headless runs and tests: element names or gst-launch style bin
     // descriptions used in place of the chosen outputs.
     QString videoSinkOverride;
@@ -96,6 +99,8 @@ public:
     // balance, and the start position once the item runs.
     bool open(const OpenRequest &request) override;
     bool isOpening() const;
+    // The navigator while a DVD plays.
+    DiscNavigation *disc() override;
 
     // By the extension list of the settings; a DVD always is.
     bool isVideo() const;

@@ -8,6 +8,7 @@
 
 #include <gst/video/videooverlay.h>
 
+#include <QFile>
 #include <QObject>
 
 namespace tavlo::playercore {
@@ -33,6 +34,12 @@ void onElementSetup(GstElement *, GstElement *element, gpointer)
 void onCdSourceSetup(GstElement *, GstElement *source, gpointer cd)
 {
     setUpCdSource(source, *static_cast<const CdSource *>(cd));
+}
+
+void onDvdSourceSetup(GstElement *, GstElement *source, gpointer device)
+{
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(source), "device"))
+        g_object_set(source, "device", static_cast<const QByteArray *>(device)->constData(), nullptr);
 }
 
 // The filters in a row, in a bin of their own when there are two; null when
@@ -95,6 +102,13 @@ std::unique_ptr<Pipeline> Pipeline::build(const QString &uri, const PlayercoreSe
         playbinUri = cd->uri;
         p->m_cd = std::make_unique<CdSource>(std::move(*cd));
         g_signal_connect(playbin, "source-setup", G_CALLBACK(onCdSourceSetup), p->m_cd.get());
+    }
+    if (uri.startsWith(QLatin1String("dvd://")) && uri.size() > 6) {
+        // The drive or folder goes as it is: the DVD source reads no escapes
+        // in its address.
+        p->m_dvdDevice = std::make_unique<QByteArray>(QFile::encodeName(uri.mid(6)));
+        playbinUri = "dvd://";
+        g_signal_connect(playbin, "source-setup", G_CALLBACK(onDvdSourceSetup), p->m_dvdDevice.get());
     }
     g_object_set(playbin, "video-sink", p->m_videoSink.get(), "audio-sink", p->m_audioSink.get(), "uri",
                  playbinUri.constData(), nullptr);

@@ -5,6 +5,7 @@
 #include "PlayercoreBus.h"
 #include "playback/PlaybackEngine.h"
 
+#include <QByteArray>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,7 @@ private:
     gsthandle::Owned<GstElement> m_imageBalance;
     std::unique_ptr<BusWatch> m_bus;
     std::unique_ptr<CdSource> m_cd; // what the disc source is pointed at, for the playbin's life
+    std::unique_ptr<QByteArray> m_dvdDevice;
 };
 
 } // namespace playercore
