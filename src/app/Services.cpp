@@ -1,6 +1,7 @@
 #include "app/Services.h"
 
 #include "app/AudioCdCommands.h"
+#include "app/BluRayCommands.h"
 #include "app/CommandDispatcher.h"
 #include "app/CoverCommands.h"
 #include "app/FileOperations.h"
@@ -108,6 +109,9 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
         UrlCommands::Parts{*m_commands, *m_playlists, m_prompts,
                            [this](int playlist, int entry) { return playEntry(playlist, entry); }},
         paths::programFolder());
+    m_bluRay = std::make_unique<BluRayCommands>(
+        BluRayCommands::Parts{*m_commands, *m_playlists, m_prompts,
+                              [this](int playlist, int entry) { return playEntry(playlist, entry); }});
 
     // What follows a start by Next: the silence, the list shown, the row in view.
     connect(m_sequencer.get(), &Sequencer::advanced, this, [this](int playlist, int entry) {

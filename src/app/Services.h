@@ -17,6 +17,7 @@ class EqualizerSettings;
 class FavoriteCommands;
 class FileAdder;
 class AudioCdCommands;
+class BluRayCommands;
 class CoverCommands;
 class FileOperations;
 class FilteredFolders;
@@ -153,6 +154,7 @@ private:
     std::unique_ptr<FolderPaneCommands> m_folderPaneCommands;
     std::unique_ptr<AudioCdCommands> m_audioCd;
     std::unique_ptr<UrlCommands> m_urlCommands;
+    std::unique_ptr<BluRayCommands> m_bluRay;
     bool m_positionRemembered = false;
     int m_startNice = 0;
     bool m_priorityRefusalSaid = false;

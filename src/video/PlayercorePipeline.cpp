@@ -2,6 +2,7 @@
 
 #include "GstElements.h"
 #include "Playercore.h"
+#include "PlayercoreBluray.h"
 #include "PlayercoreCd.h"
 #include "PlayercoreDeinterlace.h"
 #include "PlayercoreOutputs.h"
@@ -33,6 +34,11 @@ void onElementSetup(GstElement *, GstElement *element, gpointer)
 void onCdSourceSetup(GstElement *, GstElement *source, gpointer cd)
 {
     setUpCdSource(source, *static_cast<const CdSource *>(cd));
+}
+
+void onBluraySourceSetup(GstElement *, GstElement *source, gpointer disc)
+{
+    static_cast<BluraySource *>(disc)->setUp(source);
 }
 
 // The filters in a row, in a bin of their own when there are two; null when
@@ -95,6 +101,15 @@ std::unique_ptr<Pipeline> Pipeline::build(const QString &uri, const PlayercoreSe
         playbinUri = cd->uri;
         p->m_cd = std::make_unique<CdSource>(std::move(*cd));
         g_signal_connect(playbin, "source-setup", G_CALLBACK(onCdSourceSetup), p->m_cd.get());
+    } else if (bluray::isIndexFile(uri)) {
+        QString problem;
+        p->m_bluray = BluraySource::open(uri, problem);
+        if (!p->m_bluray) {
+            failure = {Failure::Disc, problem};
+            return {};
+        }
+        playbinUri = BluraySource::kUri;
+        g_signal_connect(playbin, "source-setup", G_CALLBACK(onBluraySourceSetup), p->m_bluray.get());
     }
     g_object_set(playbin, "video-sink", p->m_videoSink.get(), "audio-sink", p->m_audioSink.get(), "uri",
                  playbinUri.constData(), nullptr);
