@@ -109,8 +109,9 @@ TEST(BluRayCommands, FromFolderPlaysABluRayFolderAsAnEntryAndNothingElse)
 
     prompts.folder = folder.root;
     ASSERT_TRUE(s->commands().perform(Command::BluRayFromFolder));
-    ASSERT_TRUE(test::waitFor([&] { return s->player().isActive() && s->player().position() > 200; }, 15000))
-        << prompts.said.join('\n').toStdString();
+    ASSERT_TRUE(s->player().isActive()) << prompts.said.join('\n').toStdString();
+    const qint64 start = s->player().position();
+    EXPECT_TRUE(test::waitFor([&] { return s->player().position() > start + 200; }, 15000));
     EXPECT_EQ(s->player().playingFile(), folder.index());
     EXPECT_EQ(displayedPaths(s->playlists()), QStringList{folder.index()});
     EXPECT_EQ(s->playlists().field(s->playlists().current(), 0, Field::Title), "Holiday Film");
@@ -131,7 +132,9 @@ TEST(BluRayCommands, OpenFilePlaysThePickedFileAndAnEncryptedDiscIsToldAndLeaves
 
     prompts.file = good.root + "/BDMV/STREAM/00001.m2ts";
     ASSERT_TRUE(s->commands().perform(Command::BluRayOpenFile));
-    ASSERT_TRUE(test::waitFor([&] { return s->player().isActive() && s->player().position() > 200; }, 15000));
+    ASSERT_TRUE(s->player().isActive());
+    const qint64 start = s->player().position();
+    EXPECT_TRUE(test::waitFor([&] { return s->player().position() > start + 200; }, 15000));
     EXPECT_EQ(s->player().playingFile(), prompts.file);
     EXPECT_EQ(displayedPaths(s->playlists()), QStringList{prompts.file});
     EXPECT_EQ(prompts.asked, QStringList{"Open BD File"});

@@ -160,7 +160,10 @@ TEST(Bluray, TheVideoEnginePlaysAndSeeksTheTitle)
 
     const double titleMs = (folder.clipSeconds[0] + folder.clipSeconds[1]) * 1000;
     EXPECT_NEAR(double(core.length()), titleMs, 100.0);
-    ASSERT_TRUE(test::waitFor([&] { return core.position() > 300; }, 10000));
+    // The stream's time starts where its first clock reference is, a little before its first frame.
+    const qint64 start = core.position();
+    EXPECT_LT(start, 1000);
+    ASSERT_TRUE(test::waitFor([&] { return core.position() > start + 300; }, 10000));
     EXPECT_EQ(core.state(), PlaybackEngine::State::Playing);
 
     // Into the second clip, and back into the first.
@@ -178,6 +181,14 @@ TEST(Bluray, TheVideoEnginePlaysAndSeeksTheTitle)
         EXPECT_TRUE(test::waitFor([&] { return core.position() > landed + 200; }, 10000)) << target;
     }
     EXPECT_TRUE(test::waitFor([&] { return core.pollEndOfMedia(); }, 15000));
+
+    // Stopped mid-title, the disc is let go; Play opens it again from the start.
+    core.seek(2000);
+    core.stop();
+    EXPECT_EQ(core.pipeline(), nullptr);
+    core.playOrResume();
+    ASSERT_EQ(core.state(), PlaybackEngine::State::Playing);
+    EXPECT_LT(core.position(), 1000);
     EXPECT_TRUE(warnings.isEmpty());
 }
 
