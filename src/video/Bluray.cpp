@@ -137,11 +137,19 @@ int Disc::read(quint64 offset, unsigned char *out, int max)
         return 0;
     if (!skipTo(offset))
         return -1;
-    const int n = bd_read(m_bd.get(), out, max);
-    if (n < 0)
-        return -1;
-    m_position += quint64(n);
-    return n;
+    // libbluray may stop short where one clip ends and the next begins; a
+    // reader in pull mode takes a short read for the end.
+    int total = 0;
+    while (total < max) {
+        const int n = bd_read(m_bd.get(), out + total, max - total);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        total += n;
+        m_position += quint64(n);
+    }
+    return total;
 }
 
 } // namespace tavlo::bluray

@@ -68,6 +68,15 @@ std::unique_ptr<Pipeline> Pipeline::build(const QString &uri, const PlayercoreSe
                                           QStringList &notes, Outcome &failure)
 {
     std::unique_ptr<Pipeline> p(new Pipeline);
+    // A disc folder that cannot be played needs no outputs to say so.
+    if (bluray::isIndexFile(uri)) {
+        QString problem;
+        p->m_bluray = BluraySource::open(uri, problem);
+        if (!p->m_bluray) {
+            failure = {Failure::Disc, problem};
+            return {};
+        }
+    }
     p->m_playbin = gst::makeElement("playbin", "player");
     if (!p->m_playbin) {
         failure = {Failure::Output, QObject::tr("GStreamer's playbin is not available.")};
@@ -101,13 +110,7 @@ std::unique_ptr<Pipeline> Pipeline::build(const QString &uri, const PlayercoreSe
         playbinUri = cd->uri;
         p->m_cd = std::make_unique<CdSource>(std::move(*cd));
         g_signal_connect(playbin, "source-setup", G_CALLBACK(onCdSourceSetup), p->m_cd.get());
-    } else if (bluray::isIndexFile(uri)) {
-        QString problem;
-        p->m_bluray = BluraySource::open(uri, problem);
-        if (!p->m_bluray) {
-            failure = {Failure::Disc, problem};
-            return {};
-        }
+    } else if (p->m_bluray) {
         playbinUri = BluraySource::kUri;
         g_signal_connect(playbin, "source-setup", G_CALLBACK(onBluraySourceSetup), p->m_bluray.get());
     }

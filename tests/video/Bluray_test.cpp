@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -93,13 +94,13 @@ TEST(Bluray, TheLongestPlaylistIsTheTitleAndItsClipsReadInOrder)
     ASSERT_EQ(read.size(), joined.size());
     EXPECT_TRUE(read == joined) << "the title's bytes are not the clips' bytes in order";
 
-    // Reads anywhere, forwards and back, give the bytes that are there; odd
-    // offsets lie between libbluray's access points.
+    // Reads anywhere, forwards and back, give all the bytes that are there, across
+    // the clips' joint too; odd offsets lie between libbluray's access points.
     std::vector<unsigned char> buffer(10'000);
     for (quint64 at : {quint64(joined.size()) - 777, quint64(1), quint64(folder.clips[0].size()) + 4321,
-                       quint64(200'001), quint64(0)}) {
+                       quint64(200'001), quint64(folder.clips[0].size()) - 100, quint64(0)}) {
         const int n = d->read(at, buffer.data(), int(buffer.size()));
-        ASSERT_GT(n, 0) << at;
+        EXPECT_EQ(n, int(std::min<quint64>(buffer.size(), joined.size() - at))) << at;
         EXPECT_TRUE(QByteArray(reinterpret_cast<const char *>(buffer.data()), n) == joined.mid(qsizetype(at), n))
             << "bytes at " << at;
     }
@@ -166,20 +167,24 @@ TEST(Bluray, TheVideoEnginePlaysAndSeeksTheTitle)
     ASSERT_TRUE(test::waitFor([&] { return core.position() > start + 300; }, 10000));
     EXPECT_EQ(core.state(), PlaybackEngine::State::Playing);
 
-    // Into the second clip, and back into the first.
+    // Into the second clip, and back into the first; paused, the place it
+    // lands on holds still to be read.
+    core.pause();
+    ASSERT_TRUE(test::waitFor([&] { return core.state() == PlaybackEngine::State::Paused; }, 10000));
     for (qint64 target : {qint64(3000), qint64(1200)}) {
         ASSERT_TRUE(core.seek(target));
-        ASSERT_TRUE(test::waitFor(
+        gint64 ns = -1;
+        EXPECT_TRUE(test::waitFor(
             [&] {
-                gint64 ns = -1;
                 return gst_element_query_position(core.pipeline(), GST_FORMAT_TIME, &ns) &&
-                       std::abs(ns / GST_MSECOND - target) < 150;
+                       std::abs(ns / GST_MSECOND - target) < 100;
             },
             10000))
-            << "the seek to " << target << " did not land; at " << core.position();
-        const qint64 landed = core.position();
-        EXPECT_TRUE(test::waitFor([&] { return core.position() > landed + 200; }, 10000)) << target;
+            << "the seek to " << target << " did not land; at " << ns / GST_MSECOND;
     }
+    core.playOrResume();
+    const qint64 landed = core.position();
+    EXPECT_TRUE(test::waitFor([&] { return core.position() > landed + 200; }, 10000));
     EXPECT_TRUE(test::waitFor([&] { return core.pollEndOfMedia(); }, 15000));
 
     // Stopped mid-title, the disc is let go; Play opens it again from the start.
