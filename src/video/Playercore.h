@@ -71,8 +71,8 @@ struct PlayercoreSettings {
     QString audioSinkOverride;
 };
 
-// Plays one file, URL, DVD or Blu-ray folder through a GStreamer playbin, from open to
-// destruction. Times are in milliseconds.
+// Plays one file, URL, DVD or Blu-ray folder through a GStreamer playbin, from
+// open to destruction. Times are in milliseconds.
 class Playercore : public PlaybackEngine {
     Q_OBJECT
 public:
