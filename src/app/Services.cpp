@@ -2,6 +2,7 @@
 
 #include "app/AudioCdCommands.h"
 #include "app/DvdCommands.h"
+#include "app/BluRayCommands.h"
 #include "app/CommandDispatcher.h"
 #include "app/CoverCommands.h"
 #include "app/FileOperations.h"
@@ -113,6 +114,9 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
                                                              paths::dataFolder() + QStringLiteral("/DVD.bmk")});
     connect(m_receiver.get(), &HandOverReceiver::dvdRequested, m_dvd.get(),
             [this](const QString &address) { m_dvd->openAddress(address); });
+    m_bluRay = std::make_unique<BluRayCommands>(
+        BluRayCommands::Parts{*m_commands, *m_playlists, m_prompts,
+                              [this](int playlist, int entry) { return playEntry(playlist, entry); }});
 
     // What follows a start by Next: the silence, the list shown, the row in view.
     connect(m_sequencer.get(), &Sequencer::advanced, this, [this](int playlist, int entry) {

@@ -18,6 +18,7 @@ class FavoriteCommands;
 class FileAdder;
 class AudioCdCommands;
 class DvdCommands;
+class BluRayCommands;
 class CoverCommands;
 class FileOperations;
 class FilteredFolders;
@@ -156,6 +157,7 @@ private:
     std::unique_ptr<AudioCdCommands> m_audioCd;
     std::unique_ptr<UrlCommands> m_urlCommands;
     std::unique_ptr<DvdCommands> m_dvd;
+    std::unique_ptr<BluRayCommands> m_bluRay;
     bool m_positionRemembered = false;
     int m_startNice = 0;
     bool m_priorityRefusalSaid = false;

@@ -1,5 +1,6 @@
 #include "Playercore.h"
 
+#include "Bluray.h"
 #include "GstHandles.h"
 #include "PlayercoreDvd.h"
 #include "PlayercoreElements.h"
@@ -327,7 +328,8 @@ bool Playercore::open(const QString &path, bool dvd, const PlayercoreSettings &s
     d->window = window;
     d->windowSize = QSize(width, height);
     const QString ext = extensionText(path);
-    d->video = dvd || (!ext.isEmpty() && extensionListContains(settings.videoExtensions, ext));
+    d->video = dvd || bluray::isIndexFile(path) ||
+               (!ext.isEmpty() && extensionListContains(settings.videoExtensions, ext));
 
     if (!ensureGstreamer()) {
         emit warning(tr("GStreamer could not be initialised."));

@@ -74,8 +74,8 @@ struct PlayercoreSettings {
     QString audioSinkOverride;
 };
 
-// Plays one file, URL or DVD through a GStreamer playbin, from open to
-// destruction. Times are in milliseconds.
+// Plays one file, URL, DVD or Blu-ray folder through a GStreamer playbin, from
+// open to destruction. Times are in milliseconds.
 class Playercore : public PlaybackEngine {
     Q_OBJECT
 public:
@@ -91,7 +91,8 @@ public:
     // every other call is ignored until it returns), places the video in
     // `window` (0: none yet), sets the volume and runs. False on a real
     // failure, after renderFailed (the item cannot be played) or warning (the
-    // output could not be set up). Extras that fail (equalizer, reverb, the
+    // output could not be set up, or a Blu-ray folder cannot be played: why,
+    // in words). Extras that fail (equalizer, reverb, the
     // chosen audio device) are reported through warning and playback goes on.
     bool open(const QString &path, bool dvd, const PlayercoreSettings &settings, quintptr window = 0,
               int width = 0, int height = 0);
@@ -102,7 +103,7 @@ public:
     // The navigator while a DVD plays.
     DiscNavigation *disc() override;
 
-    // By the extension list of the settings; a DVD always is.
+    // By the extension list of the settings; a DVD or Blu-ray folder always is.
     bool isVideo() const;
     // The media has a video stream.
     bool hasVideo() const;

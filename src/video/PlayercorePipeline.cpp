@@ -2,6 +2,7 @@
 
 #include "GstElements.h"
 #include "Playercore.h"
+#include "PlayercoreBluray.h"
 #include "PlayercoreCd.h"
 #include "PlayercoreDeinterlace.h"
 #include "PlayercoreOutputs.h"
@@ -42,6 +43,11 @@ void onDvdSourceSetup(GstElement *, GstElement *source, gpointer device)
         g_object_set(source, "device", static_cast<const QByteArray *>(device)->constData(), nullptr);
 }
 
+void onBluraySourceSetup(GstElement *, GstElement *source, gpointer disc)
+{
+    static_cast<BluraySource *>(disc)->setUp(source);
+}
+
 // The filters in a row, in a bin of their own when there are two; null when
 // there is none.
 Owned<GstElement> videoFilter(GstElement *first, GstElement *second)
@@ -69,6 +75,15 @@ std::unique_ptr<Pipeline> Pipeline::build(const QString &uri, const PlayercoreSe
                                           QStringList &notes, Outcome &failure)
 {
     std::unique_ptr<Pipeline> p(new Pipeline);
+    // A disc folder that cannot be played needs no outputs to say so.
+    if (bluray::isIndexFile(uri)) {
+        QString problem;
+        p->m_bluray = BluraySource::open(uri, problem);
+        if (!p->m_bluray) {
+            failure = {Failure::Disc, problem};
+            return {};
+        }
+    }
     p->m_playbin = gst::makeElement("playbin", "player");
     if (!p->m_playbin) {
         failure = {Failure::Output, QObject::tr("GStreamer's playbin is not available.")};
@@ -102,6 +117,9 @@ std::unique_ptr<Pipeline> Pipeline::build(const QString &uri, const PlayercoreSe
         playbinUri = cd->uri;
         p->m_cd = std::make_unique<CdSource>(std::move(*cd));
         g_signal_connect(playbin, "source-setup", G_CALLBACK(onCdSourceSetup), p->m_cd.get());
+    } else if (p->m_bluray) {
+        playbinUri = BluraySource::kUri;
+        g_signal_connect(playbin, "source-setup", G_CALLBACK(onBluraySourceSetup), p->m_bluray.get());
     }
     if (uri.startsWith(QLatin1String("dvd://")) && uri.size() > 6) {
         // The drive or folder goes as it is: the DVD source reads no escapes
