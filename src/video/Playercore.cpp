@@ -208,7 +208,11 @@ struct Playercore::Private final : playercore::BusListener {
         return {};
     }
 
-    void applyVolume() { pipe->setVolume(Playercore::amplitudeFor(settings.volume)); }
+    void applyVolume()
+    {
+        const double gain = std::isfinite(settings.gain) ? std::clamp(settings.gain, 0.0, 10.0) : 1.0;
+        pipe->setVolume(std::min(Playercore::amplitudeFor(settings.volume) * gain, 10.0));
+    }
 
     void attach(quintptr handle, int width, int height)
     {
@@ -347,6 +351,7 @@ bool Playercore::open(const OpenRequest &request)
 {
     PlayercoreSettings settings = d->settings;
     settings.volume = attenuationFor(request.volume);
+    settings.gain = request.gain;
     if (!open(request.path, false, settings, d->window, d->windowSize.width(), d->windowSize.height()))
         return false;
     setBalance(request.balance);

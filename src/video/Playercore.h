@@ -65,6 +65,9 @@ struct PlayercoreSettings {
     QString audioDevice;
     // Hundredths of a dB: -10000 silence .. 0 full.
     int volume = 0;
+    // The item's loudness correction, an amplitude multiplying the volume
+    // (0 .. 10, the volume element's range).
+    double gain = 1.0;
     // Headless runs and tests: element names or gst-launch style bin
     // descriptions used in place of the chosen outputs.
     QString videoSinkOverride;
