@@ -212,13 +212,6 @@ constexpr OptionSpec kCatalogue[] = {
     {"Audio",           "SWM",              B, "0"},
     {"Audio",           "DSP",              B, "0"},
 
-    // Our own: 0 off, 1 track, 2 album, 3 album or track by the play mode;
-    // the preamp and the gain of files without values in whole dB.
-    {"ReplayGain",      "Mode",             I, "0"},
-    {"ReplayGain",      "Preamp",           I, "0"},
-    {"ReplayGain",      "Default",          I, "0"},
-    {"ReplayGain",      "ClipGuard",        B, "1"},
-
     {"HotKeys", "0", S, "-"},    {"HotKeys", "1", S, "-"},    {"HotKeys", "2", S, "-"},    {"HotKeys", "3", S, "-"},    {"HotKeys", "4", S, "-"},
     {"HotKeys", "5", S, "-"},    {"HotKeys", "6", S, "-"},    {"HotKeys", "7", S, "-"},    {"HotKeys", "8", S, "-"},    {"HotKeys", "9", S, "-"},
     {"HotKeys", "10", S, "-"},   {"HotKeys", "11", S, "-"},   {"HotKeys", "12", S, "-"},   {"HotKeys", "13", S, "-"},   {"HotKeys", "14", S, "-"},
@@ -321,6 +314,14 @@ constexpr OptionSpec kCatalogue[] = {
     {"Equalizer",       "Eq17",             I, "0"},
     {"Equalizer",       "Eq18",             I, "0"},
     {"Equalizer",       "Enabled",          B, "0"},
+
+    // A section of our own, after every classic one: 0 off, 1 track, 2 album,
+    // 3 album or track by the play mode; the preamp and the gain of files
+    // without values in whole dB.
+    {"ReplayGain",      "Mode",             I, "0"},
+    {"ReplayGain",      "Preamp",           I, "0"},
+    {"ReplayGain",      "Default",          I, "0"},
+    {"ReplayGain",      "ClipGuard",        B, "1"},
 };
 } // namespace
 

@@ -413,6 +413,8 @@ TEST(AudioDevice, FloatOutputWithSoftwareMixingClipsAtFullScale)
 // ReplayGain end to end: the values a FLAC file's tags hold, the player's
 // hook and the audio engine bring the level the device gets to the expected
 // amplitude, beside the volume and above full scale where the peak allows.
+// The device here takes samples faster than a card, so the stream may fill
+// gaps with silence: the tone's peak tells the level, not its RMS.
 TEST(AudioDevice, ReplayGainSetsTheLevelTheDeviceGets)
 {
     const QString home = alsaHome();
@@ -443,12 +445,12 @@ TEST(AudioDevice, ReplayGainSetsTheLevelTheDeviceGets)
     const struct {
         ReplayGainMode mode;
         int volume; // of 100
-        double rms;
+        double peak;
     } cases[] = {
-        {ReplayGainMode::Track, 100, 0.5 / std::sqrt(2.0) * 0.5},
+        {ReplayGainMode::Track, 100, 0.5 * 0.5},
         // +9 dB held to 2.0 by the peak, at half volume.
-        {ReplayGainMode::Album, 50, 0.5 / std::sqrt(2.0) * 2.0 * 0.5},
-        {ReplayGainMode::Album, 100, 0.5 / std::sqrt(2.0) * 2.0},
+        {ReplayGainMode::Album, 50, 0.5 * 2.0 * 0.5},
+        {ReplayGainMode::Album, 100, 0.5 * 2.0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << int(c.mode) << " volume " << c.volume);
@@ -462,14 +464,14 @@ TEST(AudioDevice, ReplayGainSetsTheLevelTheDeviceGets)
         const QByteArray bytes = test::readAll(raw);
         const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
         const qsizetype count = bytes.size() / 2;
-        qsizetype first = 0;
-        while (first < count && samples[first] == 0)
-            ++first;
-        ASSERT_GE(count - first, 44100 * 2);
-        double sum = 0;
-        for (qsizetype i = first; i < first + 44100 * 2; ++i)
-            sum += double(samples[i]) * samples[i];
-        EXPECT_NEAR(std::sqrt(sum / (44100 * 2)) / 32767.0, c.rms, 0.01);
+        qsizetype heard = 0;
+        int peak = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            heard += samples[i] != 0;
+            peak = std::max(peak, std::abs(int(samples[i])));
+        }
+        ASSERT_GE(heard, 44100 * 2 * 9 / 10);
+        EXPECT_NEAR(peak / 32767.0, c.peak, 0.01);
     }
     EXPECT_EQ(asked, QStringList(3, flac));
 }
