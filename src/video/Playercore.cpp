@@ -211,7 +211,7 @@ struct Playercore::Private final : playercore::BusListener {
     void applyVolume()
     {
         const double gain = std::isfinite(settings.gain) ? std::clamp(settings.gain, 0.0, 10.0) : 1.0;
-        pipe->setVolume(std::min(Playercore::amplitudeFor(settings.volume) * gain, 10.0));
+        pipe->setVolume(Playercore::amplitudeFor(settings.volume) * gain);
     }
 
     void attach(quintptr handle, int width, int height)
