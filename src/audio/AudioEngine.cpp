@@ -36,6 +36,7 @@ bool AudioEngine::open(const OpenRequest &request)
         stream->setPosition(stream->secondsToBytes(double(request.startMs) / 1000.0));
     if (m_effects)
         stream->setEffects(m_effects());
+    stream->setGain(float(request.gain));
     m_stream = std::move(stream);
     setVolume(request.volume);
     setBalance(request.balance);

@@ -149,8 +149,9 @@ void AudioStream::runChain(const EffectChain &chain, float *samples, int frames)
         effect->process(samples, frames);
     if (chain.equalizer)
         chain.equalizer->process(samples, frames);
-    // Volume, then balance: the far channel falls linearly to nothing.
-    const float volume = m_volume.load(std::memory_order_relaxed);
+    // Volume (with the item's gain), then balance: the far channel falls
+    // linearly to nothing.
+    const float volume = m_volume.load(std::memory_order_relaxed) * m_gain.load(std::memory_order_relaxed);
     const float pan = m_pan.load(std::memory_order_relaxed);
     if (volume != 1.0f || pan != 0.0f) {
         const float left = volume * std::min(1.0f, 1.0f - pan);
@@ -343,6 +344,11 @@ void AudioStream::setVolume(float volume)
 void AudioStream::setPan(float pan)
 {
     m_pan.store(std::clamp(pan, -1.0f, 1.0f));
+}
+
+void AudioStream::setGain(float gain)
+{
+    m_gain.store(std::isfinite(gain) ? std::clamp(gain, 0.0f, kMaxGain) : 1.0f);
 }
 
 void AudioStream::setEffects(EffectChain chain)

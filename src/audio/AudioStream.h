@@ -70,6 +70,11 @@ public:
     float volume() const { return m_volume.load(); }
     void setPan(float pan);
     float pan() const { return m_pan.load(); }
+    // The item's loudness correction, an amplitude applied with the volume;
+    // 0 .. kMaxGain. What passes full scale is left to the limiter.
+    void setGain(float gain);
+    float gain() const { return m_gain.load(); }
+    static constexpr float kMaxGain = 10.0f;
 
     // Prepares the effects for this stream's format and hands them to the
     // audio thread; the previous chain is released once it is out of use.
@@ -137,6 +142,7 @@ private:
 
     std::atomic<float> m_volume{1.0f};
     std::atomic<float> m_pan{0.0f};
+    std::atomic<float> m_gain{1.0f};
 
     std::atomic<EffectChain *> m_chain{nullptr};
     std::atomic<EffectChain *> m_chainInUse{nullptr};

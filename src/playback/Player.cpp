@@ -156,7 +156,7 @@ bool Player::openAudio(const QString &path, qint64 startMs, qint64 cueLengthMs)
     streamOptions.depth = m_options.flag(opt::Audio_32Bit) ? SampleDepth::Float32 : SampleDepth::Int16;
     streamOptions.softwareMixing = m_options.flag(opt::Audio_SWM);
     auto engine = std::make_unique<AudioEngine>(streamOptions, m_chainBuilder);
-    if (!engine->open(OpenRequest{path, startMs, volumeFor(EngineKind::Audio), m_balance})) {
+    if (!engine->open(requestFor(path, startMs, EngineKind::Audio))) {
         emit message(QString::number(audioErrorCode(engine->openError())), QString());
         return false;
     }
@@ -195,7 +195,7 @@ bool Player::openVideo(const QString &path, qint64 startMs, qint64 cueLengthMs)
     // and another item started meanwhile replaces it.
     adopt(std::move(engine));
     const quint64 request = m_requests;
-    const bool opened = video->open(OpenRequest{path, startMs, volumeFor(EngineKind::Video), m_balance});
+    const bool opened = video->open(requestFor(path, startMs, EngineKind::Video));
     if (request != m_requests) {
         // What the later request started or stopped is none of this open's business.
         m_overtaken = true;
@@ -380,6 +380,14 @@ double Player::volumeFor(EngineKind kind) const
     if (kind == EngineKind::Audio)
         return double(audioVolume(m_level, m_sensitivity));
     return Playercore::amplitudeFor(videoVolume(m_level, m_sensitivity));
+}
+
+OpenRequest Player::requestFor(const QString &path, qint64 startMs, EngineKind kind) const
+{
+    OpenRequest request{path, startMs, volumeFor(kind), m_balance};
+    if (m_gainFor)
+        request.gain = m_gainFor(path);
+    return request;
 }
 
 void Player::applyVolume()

@@ -74,6 +74,10 @@ public:
         m_audioSink = audio;
     }
 
+    // The loudness correction of each item as it opens (an amplitude, 1.0
+    // none), asked with the file that plays: a cue sheet's audio file.
+    void setGainFor(std::function<double(const QString &path)> gainFor) { m_gainFor = std::move(gainFor); }
+
     // Builds the effect chain of each new stream.
     void setEffectChainBuilder(std::function<EffectChain()> builder) { m_chainBuilder = std::move(builder); }
     // Rebuilds the playing stream's chain (an effect was switched on or off).
@@ -188,6 +192,7 @@ private:
     void engineFailed(const QString &reason);
     // The amplitude for the playing engine, by its own volume rule.
     double volumeFor(EngineKind kind) const;
+    OpenRequest requestFor(const QString &path, qint64 startMs, EngineKind kind) const;
     void applyVolume();
     void applyVideoEqualizer();
 
@@ -197,6 +202,7 @@ private:
     int m_deviceIndex = 0;
     std::optional<int> m_outputOverride;
     std::function<EffectChain()> m_chainBuilder;
+    std::function<double(const QString &path)> m_gainFor;
 
     std::unique_ptr<PlaybackEngine> m_engine;
     quint64 m_item = 0; // counts engines, so that a late report of an old one is dropped

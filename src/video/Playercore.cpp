@@ -247,7 +247,11 @@ struct Playercore::Private final : playercore::BusListener {
         return {};
     }
 
-    void applyVolume() { pipe->setVolume(Playercore::amplitudeFor(settings.volume)); }
+    void applyVolume()
+    {
+        const double gain = std::isfinite(settings.gain) ? std::clamp(settings.gain, 0.0, 10.0) : 1.0;
+        pipe->setVolume(Playercore::amplitudeFor(settings.volume) * gain);
+    }
 
     void attach(quintptr handle, int width, int height)
     {
@@ -397,6 +401,7 @@ bool Playercore::open(const OpenRequest &request)
 {
     PlayercoreSettings settings = d->settings;
     settings.volume = attenuationFor(request.volume);
+    settings.gain = request.gain;
     const bool dvd = request.path.startsWith(QLatin1String("dvd://"));
     if (!open(request.path, dvd, settings, d->window, d->windowSize.width(), d->windowSize.height()))
         return false;

@@ -68,6 +68,9 @@ struct PlayercoreSettings {
     // A DVD's preferred languages, two-letter codes, first first; the
     // navigator picks the menus and streams by them as the disc starts.
     QStringList dvdLanguages;
+    // The item's loudness correction, an amplitude multiplying the volume
+    // (0 .. 10, the volume element's range).
+    double gain = 1.0;
     // Headless runs and tests: element names or gst-launch style bin
     // descriptions used in place of the chosen outputs.
     QString videoSinkOverride;
