@@ -426,7 +426,13 @@ qint64 Player::position() const
 {
     if (!m_engine)
         return 0;
-    return std::max<qint64>(0, m_engine->position() - (m_cue ? m_cueStart : 0));
+    const qint64 position = std::max<qint64>(0, m_engine->position() - (m_cue ? m_cueStart : 0));
+    // A disc's menu holds its last picture past its own length.
+    if (m_engine->disc()) {
+        const qint64 length = m_engine->length();
+        return length > 0 ? std::min(position, length) : position;
+    }
+    return position;
 }
 
 qint64 Player::length() const

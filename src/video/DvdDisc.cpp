@@ -1,6 +1,7 @@
 #include "DvdDisc.h"
 
 #include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,25 @@ struct CloseFile {
     void operator()(dvd_file_t *file) const { DVDCloseFile(file); }
 };
 using File = std::unique_ptr<dvd_file_t, CloseFile>;
+
+struct CloseIfo {
+    void operator()(ifo_handle_t *ifo) const { ifoClose(ifo); }
+};
+using Ifo = std::unique_ptr<ifo_handle_t, CloseIfo>;
+
+int bcd(uint8_t value)
+{
+    return (value >> 4) * 10 + (value & 0x0F);
+}
+
+// A table's time: hours, minutes, seconds and frames in BCD; the frames'
+// two high bits say the rate (1: 25, 3: 30 drop-frame).
+qint64 milliseconds(const dvd_time_t &time)
+{
+    const int rate = (time.frame_u >> 6) == 3 ? 30 : 25;
+    const qint64 seconds = (bcd(time.hour) * 60 + bcd(time.minute)) * 60 + bcd(time.second);
+    return seconds * 1000 + bcd(time.frame_u & 0x3F) * 1000 / rate;
+}
 
 Reader open(const QString &location)
 {
@@ -85,6 +105,29 @@ bool isScrambled(const QString &location)
             return true;
     }
     return false;
+}
+
+qint64 titleLength(const QString &location, int title)
+{
+    Reader reader = open(location);
+    if (!reader || title < 1)
+        return 0;
+    Ifo vmg(ifoOpen(reader.get(), 0));
+    if (!vmg || !vmg->tt_srpt || title > vmg->tt_srpt->nr_of_srpts)
+        return 0;
+    const title_info_t &info = vmg->tt_srpt->title[title - 1];
+    Ifo vts(ifoOpen(reader.get(), info.title_set_nr));
+    if (!vts || !vts->vts_ptt_srpt || !vts->vts_pgcit || info.vts_ttn < 1 ||
+        info.vts_ttn > vts->vts_ptt_srpt->nr_of_srpts)
+        return 0;
+    const ttu_t &parts = vts->vts_ptt_srpt->title[info.vts_ttn - 1];
+    if (parts.nr_of_ptts < 1)
+        return 0;
+    const int pgcn = parts.ptt[0].pgcn;
+    if (pgcn < 1 || pgcn > vts->vts_pgcit->nr_of_pgci_srp)
+        return 0;
+    const pgc_t *pgc = vts->vts_pgcit->pgci_srp[pgcn - 1].pgc;
+    return pgc ? milliseconds(pgc->playback_time) : 0;
 }
 
 } // namespace tavlo::dvd

@@ -18,4 +18,8 @@ QString discId(const QString &location);
 // read without libdvdcss.
 bool isScrambled(const QString &location);
 
+// The playing time of title `title` (from 1) as the disc's tables give it,
+// in milliseconds; 0 when there is no such title.
+qint64 titleLength(const QString &location, int title);
+
 } // namespace tavlo::dvd

@@ -2,6 +2,7 @@
 
 #include "Bluray.h"
 #include "GstHandles.h"
+#include "DvdDisc.h"
 #include "PlayercoreDvd.h"
 #include "PlayercoreElements.h"
 #include "PlayercoreOutputs.h"
@@ -383,7 +384,8 @@ bool Playercore::open(const QString &path, bool dvd, const PlayercoreSettings &s
     }
     if (dvd)
         d->navigator = std::make_unique<playercore::DvdNavigator>(
-            d->playbin(), [this](qint64 ms) { return seek(ms); }, [this] { return position(); });
+            d->playbin(), dvd::location(uri.mid(6)), [this](qint64 ms) { return seek(ms); },
+            [this] { return position(); });
     for (const QString &note : std::as_const(notes)) {
         emit warning(note);
         if (!alive)
@@ -523,6 +525,8 @@ double Playercore::rate() const
 
 qint64 Playercore::length() const
 {
+    if (d->navigator && !d->opening)
+        return d->navigator->titleLength();
     gint64 ns = 0;
     if (!d->pipe || !gst_element_query_duration(d->playbin(), GST_FORMAT_TIME, &ns) || ns < 0)
         return 0;

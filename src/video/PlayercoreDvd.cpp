@@ -1,5 +1,6 @@
 #include "PlayercoreDvd.h"
 
+#include "DvdDisc.h"
 #include "GstHandles.h"
 
 #include <gst/video/navigation.h>
@@ -59,8 +60,9 @@ GstNavigationCommand commandFor(DiscMenu menu)
 
 } // namespace
 
-DvdNavigator::DvdNavigator(GstElement *playbin, std::function<bool(qint64)> seekTime, std::function<qint64()> time)
-    : m_playbin(playbin), m_seekTime(std::move(seekTime)), m_time(std::move(time))
+DvdNavigator::DvdNavigator(GstElement *playbin, QString location, std::function<bool(qint64)> seekTime,
+                           std::function<qint64()> time)
+    : m_playbin(playbin), m_location(std::move(location)), m_seekTime(std::move(seekTime)), m_time(std::move(time))
 {
 }
 
@@ -158,6 +160,24 @@ DiscPlace DvdNavigator::place() const
     if (m_time)
         now.ms = m_time();
     return now;
+}
+
+qint64 DvdNavigator::titleLength() const
+{
+    Owned<GstPad> pad = readerPad(m_playbin);
+    gint64 title = 0;
+    const GstFormat titles = gst_format_get_by_nick("title");
+    if (pad && titles != GST_FORMAT_UNDEFINED && gst_pad_query_position(pad.get(), titles, &title) && title > 0) {
+        auto known = m_titleLengths.find(int(title));
+        if (known == m_titleLengths.end())
+            known = m_titleLengths.emplace(int(title), dvd::titleLength(m_location, int(title))).first;
+        if (known->second > 0)
+            return known->second;
+    }
+    gint64 ns = 0;
+    if (!pad || !gst_pad_query_duration(pad.get(), GST_FORMAT_TIME, &ns) || ns < 0)
+        return 0;
+    return ns / GST_MSECOND;
 }
 
 bool DvdNavigator::goTo(const DiscPlace &target)

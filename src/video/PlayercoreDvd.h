@@ -2,7 +2,10 @@
 
 #include "playback/DiscNavigation.h"
 
+#include <QString>
+
 #include <functional>
+#include <map>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstEvent GstEvent;
@@ -16,7 +19,8 @@ class DvdNavigator final : public DiscNavigation {
 public:
     // `playbin` outlives this object; `seekTime` moves within the title and
     // `time` tells where in it the picture is (a seek on its way counts).
-    DvdNavigator(GstElement *playbin, std::function<bool(qint64 ms)> seekTime, std::function<qint64()> time);
+    DvdNavigator(GstElement *playbin, QString location, std::function<bool(qint64 ms)> seekTime,
+                 std::function<qint64()> time);
 
     bool showMenu(DiscMenu menu) override;
     bool resumeFromMenu() override;
@@ -27,6 +31,10 @@ public:
     DiscPlace place() const override;
     bool goTo(const DiscPlace &place) override;
 
+    // The length of what plays: a title's from the disc's tables (the source
+    // is told it late after a jump), a menu's from the source.
+    qint64 titleLength() const;
+
 private:
     // Takes the event; false when there is no DVD source to take it.
     bool send(GstEvent *event) const;
@@ -34,6 +42,8 @@ private:
     QPointF framePoint(QPointF where) const;
 
     GstElement *m_playbin;
+    QString m_location;
+    mutable std::map<int, qint64> m_titleLengths;
     std::function<bool(qint64)> m_seekTime;
     std::function<qint64()> m_time;
 };

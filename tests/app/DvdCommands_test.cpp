@@ -96,6 +96,10 @@ TEST(DvdCommands, AFolderPlaysItsTitlesAndChaptersWithTheTitleClock)
     ASSERT_TRUE(d.s->dvd().openFolder(dvdFolder() + "/VIDEO_TS/VIDEO_TS.IFO"));
     ASSERT_NE(d.player().disc(), nullptr);
     EXPECT_EQ(d.player().playingFile(), "dvd://" + dvdFolder());
+    // The disc's own tables give each title's time.
+    EXPECT_LT(qAbs(dvd::titleLength(dvdFolder(), 1) - 8000), 100);
+    EXPECT_LT(qAbs(dvd::titleLength(dvdFolder(), 2) - 4000), 100);
+    EXPECT_EQ(dvd::titleLength(dvdFolder(), 3), 0);
 
     // The disc starts in its menu; a click on a button plays its title, and
     // the clock counts that title.
@@ -168,6 +172,7 @@ TEST(DvdCommands, StopKeepsTheSceneAndTheSameFolderResumesThereByTheChoice)
     ASSERT_TRUE(d.s->dvd().openFolder(dvdFolder() + "/VIDEO_TS"));
     ASSERT_TRUE(test::waitFor([&] { return d.place().title == 1 && d.place().chapter == 2; }, kPatienceMs)) << d.where();
     ASSERT_TRUE(test::waitFor([&] { return d.player().position() >= 5000; }, kPatienceMs)) << d.where();
+    EXPECT_LT(qAbs(d.player().length() - 8000), 300) << d.where();
     EXPECT_TRUE(d.prompts.questions.isEmpty());
 
     // From a drive location it starts at the beginning: the menu.
