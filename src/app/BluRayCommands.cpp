@@ -1,6 +1,7 @@
 #include "BluRayCommands.h"
 
 #include "app/CommandDispatcher.h"
+#include "app/DisplayedEntry.h"
 #include "app/UserPrompts.h"
 #include "playlists/PlaylistSet.h"
 
@@ -8,21 +9,6 @@
 #include <QFileInfo>
 
 namespace tavlo {
-
-namespace {
-
-int rowOf(const PlaylistSet &set, int playlist, const QString &path)
-{
-    if (playlist < 0 || playlist >= set.count())
-        return -1;
-    const Playlist &p = set.at(playlist);
-    for (int row = 0; row < p.entryCount(); ++row)
-        if (p.field(row, Field::Path) == path)
-            return row;
-    return -1;
-}
-
-} // namespace
 
 BluRayCommands::BluRayCommands(Parts parts, QObject *parent) : QObject(parent), m_(std::move(parts))
 {
@@ -66,33 +52,10 @@ bool BluRayCommands::openFile()
 
 bool BluRayCommands::play(const QString &path, const QString &title)
 {
-    PlaylistSet &set = m_.playlists;
-    if (set.count() == 0)
-        set.createPlaylist();
-    const int playlist = set.current();
-    if (set.isLoading(playlist)) {
-        m_.prompts->refuse(QStringLiteral("The playlist is still loading; try again in a moment."));
-        return false;
-    }
-    int entry = rowOf(set, playlist, path);
-    const bool added = entry < 0;
-    if (added) {
-        TrackInfo info = TrackInfo::forFile(path);
-        if (!title.isEmpty())
-            info.title = title;
-        entry = set.addEntry(info);
-    }
-    if (entry < 0)
-        return false;
-    if (m_.playEntry(playlist, entry))
-        return true;
-    // The list may have changed while the disc was opening: the entry is looked for again.
-    if (added) {
-        const int row = rowOf(set, playlist, path);
-        if (row >= 0)
-            set.takeRows(playlist, {row});
-    }
-    return false;
+    TrackInfo info = TrackInfo::forFile(path);
+    if (!title.isEmpty())
+        info.title = title;
+    return playAsDisplayedEntry(m_.playlists, *m_.prompts, info, m_.playEntry);
 }
 
 } // namespace tavlo

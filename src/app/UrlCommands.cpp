@@ -1,6 +1,7 @@
 #include "UrlCommands.h"
 
 #include "app/CommandDispatcher.h"
+#include "app/DisplayedEntry.h"
 #include "app/UserPrompts.h"
 #include "platform/Launch.h"
 #include "playlists/PlaylistSet.h"
@@ -8,21 +9,6 @@
 #include <QFileInfo>
 
 namespace tavlo {
-
-namespace {
-
-int rowOf(const PlaylistSet &set, int playlist, const QString &path)
-{
-    if (playlist < 0 || playlist >= set.count())
-        return -1;
-    const Playlist &p = set.at(playlist);
-    for (int row = 0; row < p.entryCount(); ++row)
-        if (p.field(row, Field::Path) == path)
-            return row;
-    return -1;
-}
-
-} // namespace
 
 TrackInfo addressEntry(const QString &address)
 {
@@ -43,30 +29,7 @@ bool UrlCommands::playAddress(const QString &text)
     const QString address = text.trimmed();
     if (address.isEmpty())
         return false;
-    PlaylistSet &set = m_.playlists;
-    if (set.count() == 0)
-        set.createPlaylist();
-    const int playlist = set.current();
-    if (set.isLoading(playlist)) {
-        m_.prompts->refuse(QStringLiteral("The playlist is still loading; try again in a moment."));
-        return false;
-    }
-    int entry = rowOf(set, playlist, address);
-    const bool added = entry < 0;
-    if (added)
-        entry = set.addEntry(addressEntry(address));
-    if (entry < 0)
-        return false;
-    if (m_.playEntry(playlist, entry))
-        return true;
-    // The list may have changed while the address was opening: the entry is
-    // looked for again.
-    if (added) {
-        const int row = rowOf(set, playlist, address);
-        if (row >= 0)
-            set.takeRows(playlist, {row});
-    }
-    return false;
+    return playAsDisplayedEntry(m_.playlists, *m_.prompts, addressEntry(address), m_.playEntry);
 }
 
 bool UrlCommands::startRadio()
