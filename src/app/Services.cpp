@@ -144,6 +144,11 @@ void Services::createSequencing()
         }
         return std::nullopt;
     };
+    hooks.peekQueued = [this]() -> std::optional<QString> {
+        if (m_queue->isSuspended() || m_queue->isEmpty())
+            return std::nullopt;
+        return m_queue->at(0).path;
+    };
     hooks.playPath = [this](const QString &path) {
         m_clock->clearInterruption(); // a queued file takes over for good
         ItemSource source;
@@ -198,6 +203,47 @@ void Services::createSequencing()
     connect(m_player.get(), &Player::pausedChanged, this, [this](bool paused) {
         paused ? m_clock->stop() : m_clock->start();
     });
+
+    // Whatever may change the answer asks again; the player drops an item
+    // opened ahead that is no longer the answer. The tick is the backstop.
+    connect(m_player.get(), &Player::started, this, &Services::updateNext);
+    connect(m_clock.get(), &PlaybackClock::ticked, this, &Services::updateNext);
+    connect(m_clock.get(), &PlaybackClock::upcomingChanged, this, &Services::updateNext);
+    connect(m_sequencer.get(), &Sequencer::upcomingChanged, this, &Services::updateNext);
+    connect(m_sleepTimer.get(), &SleepTimer::armedChanged, this, &Services::updateNext);
+    connect(m_sleepTimer.get(), &SleepTimer::controlsChanged, this, &Services::updateNext);
+    connect(m_queue.get(), &PlayQueue::itemsInserted, this, &Services::updateNext);
+    connect(m_queue.get(), &PlayQueue::itemsRemoved, this, &Services::updateNext);
+    connect(m_queue.get(), &PlayQueue::itemsSwapped, this, &Services::updateNext);
+    connect(m_queue.get(), &PlayQueue::suspendedChanged, this, &Services::updateNext);
+    connect(m_playlists.get(), &PlaylistSet::entriesInserted, this, &Services::updateNext);
+    connect(m_playlists.get(), &PlaylistSet::entriesRemoved, this, &Services::updateNext);
+    connect(m_playlists.get(), &PlaylistSet::entriesReordered, this, &Services::updateNext);
+    connect(m_playlists.get(), &PlaylistSet::entryChanged, this, &Services::updateNext);
+    connect(m_playlists.get(), &PlaylistSet::playingChanged, this, &Services::updateNext);
+    connect(m_playlists.get(), &PlaylistSet::playlistRemoved, this, &Services::updateNext);
+    connect(m_playlists.get(), &PlaylistSet::playlistsReset, this, &Services::updateNext);
+    connect(m_options.get(), &Options::changed, this, &Services::updateNext);
+}
+
+void Services::updateNext()
+{
+    if (!m_player->isActive())
+        return;
+    std::optional<Sequencer::Upcoming> next;
+    // A sleep timer that is armed may stop after any item; silence held
+    // between tracks is a gap on purpose.
+    if (m_clock->advancesAtEnd() && !m_sleepTimer->isArmed() && m_transport && m_transport->silenceSeconds() == 0)
+        next = m_sequencer->upcoming();
+    if (!next) {
+        m_player->clearNext();
+    } else if (!next->path.isEmpty()) {
+        m_player->setNext(next->path);
+    } else {
+        const Playlist &p = m_playlists->at(next->playlist);
+        const Player::CueEntry cue{p.field(next->entry, Field::Track), p.field(next->entry, Field::Duration)};
+        m_player->setNext(p.field(next->entry, Field::Path), &cue);
+    }
 }
 
 void Services::bindPower()

@@ -112,6 +112,9 @@ private:
         NowPlayingTrack queued;
     };
     bool request(const ItemSource &source, const QString &path, const Player::CueEntry *cue);
+    // Tells the player what follows the playing item, when that is known, so
+    // that it can be opened ahead and join it without a gap.
+    void updateNext();
 
     void createSequencing();
     // "Process priority": at start and whenever it changes; a refusal is said once.

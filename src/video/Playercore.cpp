@@ -2,6 +2,7 @@
 
 #include "GstHandles.h"
 #include "PlayercoreElements.h"
+#include "PlayercoreGapless.h"
 #include "PlayercoreOutputs.h"
 #include "PlayercorePicture.h"
 #include "PlayercorePipeline.h"
@@ -10,6 +11,7 @@
 #include "VideoGeometry.h"
 #include "metadata/MediaKinds.h"
 #include "playlists/PlaylistEntry.h"
+#include "playlists/PlaylistFiles.h"
 
 #include <gst/gst.h>
 
@@ -101,6 +103,9 @@ struct Playercore::Private final : playercore::BusListener {
 
     playercore::Preroll preroll;
     QString missingPlugin;
+    // Gapless play of audio files: what playbin goes on with.
+    playercore::NextUri nextUri;
+    QString nextPath;
 
     bool busy() const { return opening || !pipe; }
     GstElement *playbin() const { return pipe ? pipe->playbin() : nullptr; }
@@ -111,6 +116,8 @@ struct Playercore::Private final : playercore::BusListener {
     {
         exposeTimer.stop();
         pipe.reset();
+        nextUri.reset();
+        nextPath.clear();
         hasVideo = false;
         videoSize = {};
         endOfMedia = false;
@@ -151,6 +158,13 @@ struct Playercore::Private final : playercore::BusListener {
             break;
         case BusEvent::Kind::Buffering:
             bufferFilled(event.percent);
+            break;
+        case BusEvent::Kind::StreamStarted:
+            if (!opening && nextUri.takeHandedOver()) {
+                path = std::exchange(nextPath, QString());
+                lastPosition = 0;
+                emit q->advanced(); // the receiver may destroy us
+            }
             break;
         case BusEvent::Kind::Other:
             break;
@@ -204,6 +218,7 @@ struct Playercore::Private final : playercore::BusListener {
         pipe = playercore::Pipeline::build(uri, settings, video, useDevice, window, *this, notes, failure);
         if (!pipe)
             return failure;
+        nextUri.joinTo(pipe->playbin());
         applyVolume();
         return {};
     }
@@ -353,6 +368,33 @@ bool Playercore::open(const OpenRequest &request)
     if (request.startMs > 0)
         seek(request.startMs);
     return true;
+}
+
+bool Playercore::setNext(const OpenRequest &request)
+{
+    clearNext();
+    // Audio files only, from their start, after an audio file: a picture or
+    // a disc, a stream or a cue track's index cannot be joined by playbin.
+    const auto isLocalAudio = [this](const QString &path) {
+        const QString ext = extensionText(path);
+        return !path.isEmpty() && !isAddress(path) && QFileInfo(path).isFile()
+               && !(!ext.isEmpty() && extensionListContains(d->settings.videoExtensions, ext));
+    };
+    if (d->busy() || d->dvd || d->video || d->hasVideo || d->live || request.startMs > 0
+        || !isLocalAudio(d->path) || !isLocalAudio(request.path))
+        return false;
+    const QString uri = uriFor(request.path, false);
+    if (uri.isEmpty())
+        return false;
+    d->nextUri.set(uri.toUtf8());
+    d->nextPath = request.path;
+    return true;
+}
+
+void Playercore::clearNext()
+{
+    if (d->nextUri.clear())
+        d->nextPath.clear();
 }
 
 bool Playercore::isOpening() const
