@@ -206,24 +206,25 @@ void Services::createSequencing()
 
     // Whatever may change the answer asks again; the player drops an item
     // opened ahead that is no longer the answer. The tick is the backstop.
-    connect(m_player.get(), &Player::started, this, &Services::updateNext);
-    connect(m_clock.get(), &PlaybackClock::ticked, this, &Services::updateNext);
-    connect(m_clock.get(), &PlaybackClock::upcomingChanged, this, &Services::updateNext);
-    connect(m_sequencer.get(), &Sequencer::upcomingChanged, this, &Services::updateNext);
-    connect(m_sleepTimer.get(), &SleepTimer::armedChanged, this, &Services::updateNext);
-    connect(m_sleepTimer.get(), &SleepTimer::controlsChanged, this, &Services::updateNext);
-    connect(m_queue.get(), &PlayQueue::itemsInserted, this, &Services::updateNext);
-    connect(m_queue.get(), &PlayQueue::itemsRemoved, this, &Services::updateNext);
-    connect(m_queue.get(), &PlayQueue::itemsSwapped, this, &Services::updateNext);
-    connect(m_queue.get(), &PlayQueue::suspendedChanged, this, &Services::updateNext);
-    connect(m_playlists.get(), &PlaylistSet::entriesInserted, this, &Services::updateNext);
-    connect(m_playlists.get(), &PlaylistSet::entriesRemoved, this, &Services::updateNext);
-    connect(m_playlists.get(), &PlaylistSet::entriesReordered, this, &Services::updateNext);
-    connect(m_playlists.get(), &PlaylistSet::entryChanged, this, &Services::updateNext);
-    connect(m_playlists.get(), &PlaylistSet::playingChanged, this, &Services::updateNext);
-    connect(m_playlists.get(), &PlaylistSet::playlistRemoved, this, &Services::updateNext);
-    connect(m_playlists.get(), &PlaylistSet::playlistsReset, this, &Services::updateNext);
-    connect(m_options.get(), &Options::changed, this, &Services::updateNext);
+    const auto ask = [this] { updateNext(); };
+    connect(m_player.get(), &Player::started, &m_upcomingWatch, ask);
+    connect(m_clock.get(), &PlaybackClock::ticked, &m_upcomingWatch, ask);
+    connect(m_clock.get(), &PlaybackClock::upcomingChanged, &m_upcomingWatch, ask);
+    connect(m_sequencer.get(), &Sequencer::upcomingChanged, &m_upcomingWatch, ask);
+    connect(m_sleepTimer.get(), &SleepTimer::armedChanged, &m_upcomingWatch, ask);
+    connect(m_sleepTimer.get(), &SleepTimer::controlsChanged, &m_upcomingWatch, ask);
+    connect(m_queue.get(), &PlayQueue::itemsInserted, &m_upcomingWatch, ask);
+    connect(m_queue.get(), &PlayQueue::itemsRemoved, &m_upcomingWatch, ask);
+    connect(m_queue.get(), &PlayQueue::itemsSwapped, &m_upcomingWatch, ask);
+    connect(m_queue.get(), &PlayQueue::suspendedChanged, &m_upcomingWatch, ask);
+    connect(m_playlists.get(), &PlaylistSet::entriesInserted, &m_upcomingWatch, ask);
+    connect(m_playlists.get(), &PlaylistSet::entriesRemoved, &m_upcomingWatch, ask);
+    connect(m_playlists.get(), &PlaylistSet::entriesReordered, &m_upcomingWatch, ask);
+    connect(m_playlists.get(), &PlaylistSet::entryChanged, &m_upcomingWatch, ask);
+    connect(m_playlists.get(), &PlaylistSet::playingChanged, &m_upcomingWatch, ask);
+    connect(m_playlists.get(), &PlaylistSet::playlistRemoved, &m_upcomingWatch, ask);
+    connect(m_playlists.get(), &PlaylistSet::playlistsReset, &m_upcomingWatch, ask);
+    connect(m_options.get(), &Options::changed, &m_upcomingWatch, ask);
 }
 
 void Services::updateNext()

@@ -162,6 +162,8 @@ private:
     ItemSource m_requested;
     ItemSource m_playing;
     std::optional<NowPlayingTrack> m_taken; // the queued item just taken
+    // What asks updateNext again; gone first, so that nothing asks while the parts go.
+    QObject m_upcomingWatch;
 };
 
 } // namespace tavlo

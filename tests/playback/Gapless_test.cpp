@@ -47,6 +47,7 @@ struct Rig {
         QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
         QFile::remove(paths::optionsFile());
         QFile::remove(historyFile());
+        QDir().mkpath(paths::dataFolder()); // where the history goes, as in an installed player
         s = std::make_unique<Services>(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
         s->options().setFlag(opt::Audio_UseBASS, true);
         s->options().setFlag(opt::System_pLog, true);
@@ -65,6 +66,7 @@ struct Rig {
         });
         QObject::connect(&s->player(), &Player::reachedEnd, [this] { ++ends; });
     }
+    ~Rig() { s.reset(); }
     static QString historyFile() { return paths::dataFolder() + "/playbackhistory.txt"; }
     // The titles of the history's lines, in order.
     QStringList history() const
@@ -73,8 +75,8 @@ struct Rig {
         const QString text = QString::fromUtf8(test::readAll(historyFile()));
         for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
             // "[when] artist - [album] - title [duration]"
-            const QString rest = line.section(QStringLiteral("] - "), 1);
-            titles << rest.section(QStringLiteral(" - "), 1).section(QStringLiteral(" ["), 0, 0);
+            const qsizetype from = line.lastIndexOf(QStringLiteral("] - ")) + 4;
+            titles << line.mid(from, line.lastIndexOf(QStringLiteral(" [")) - from);
         }
         return titles;
     }
