@@ -65,7 +65,9 @@ inline QStringList cutToneFiles(const QString &dir, const QString &extension, co
                                 double hz, double seconds, int cut)
 {
     QStringList files;
-    for (const QString &part : {QStringLiteral("atrim=end_sample=%1"), QStringLiteral("atrim=start_sample=%1")}) {
+    // Each half starts at its own time 0, as a track of its own does.
+    for (const QString &part : {QStringLiteral("atrim=end_sample=%1"),
+                                QStringLiteral("atrim=start_sample=%1,asetpts=PTS-STARTPTS")}) {
         const QString out = QStringLiteral("%1/part%2.%3").arg(dir).arg(files.size() + 1).arg(extension);
         QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
                          QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(hz).arg(rate).arg(seconds),

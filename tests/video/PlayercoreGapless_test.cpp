@@ -57,6 +57,7 @@ TEST(PlayercoreGapless, OpusHalvesOfOneToneJoinWithoutADiscontinuity)
         EXPECT_EQ(player.video(), engine) << "the same pipeline goes on";
         EXPECT_TRUE(stopped.isEmpty());
         EXPECT_EQ(player.playingFile(), files[1]);
+        EXPECT_NEAR(player.length(), 2977, 100) << "the second file's length";
         ASSERT_TRUE(test::waitFor([&] { return player.takeEnded(); }, 15000));
         EXPECT_LT(player.position(), 3500) << "the position counts in the second file";
         player.stop();
