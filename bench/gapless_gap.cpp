@@ -128,7 +128,9 @@ private:
     QByteArray m_heard;
 };
 
-// Frame i: left (i % 32768) - 16384, right (i / 32768 + 1) * 1024, never silent.
+// Frame i: left (i % 16384) - 8192, right (i / 16384 + 1) * 256, never
+// silent. Small enough that 16-bit output, which scales by 32767/32768,
+// still rounds every sample back to itself.
 void writeNumbered(const QString &path, qint64 first, qint64 frames)
 {
     QByteArray data;
@@ -149,8 +151,8 @@ void writeNumbered(const QString &path, qint64 first, qint64 frames)
     data.append("data");
     put(quint32(frames) * 4, 4);
     for (qint64 i = first; i < first + frames; ++i) {
-        put(quint32((i % 32768) - 16384) & 0xffff, 2);
-        put(quint32((i / 32768 + 1) * 1024), 2);
+        put(quint32((i % 16384) - 8192) & 0xffff, 2);
+        put(quint32((i / 16384 + 1) * 256), 2);
     }
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
@@ -177,7 +179,7 @@ std::vector<Boundary> boundaries(const QByteArray &bytes, qint64 itemFrames)
                 ++silence;
             continue;
         }
-        const qint64 number = qint64(s[2 * f + 1] / 1024 - 1) * 32768 + s[2 * f] + 16384;
+        const qint64 number = qint64(s[2 * f + 1] / 256 - 1) * 16384 + s[2 * f] + 8192;
         if (number <= last)
             ++repeated;
         else if (last >= 0)
@@ -347,8 +349,8 @@ int main(int argc, char **argv)
            changes);
     player.setAudioEngineEnabled(false);
     player.setVideoSinkOverride(QStringLiteral("fakesink"),
-                                QStringLiteral("audioconvert ! audio/x-raw,format=S16LE,channels=2,rate=44100 ! "
-                                               "alsasink device=default"));
+                                QStringLiteral("audioconvert dithering=none noise-shaping=none ! "
+                                               "audio/x-raw,format=S16LE,channels=2,rate=44100 ! alsasink device=default"));
     report("video engine, files, joined ahead:", boundaries(play(player, card, files, true), itemFrames), changes);
     report("video engine, files, opened at the end:", boundaries(play(player, card, files, false), itemFrames),
            changes);
