@@ -80,7 +80,9 @@ TEST(PlayercoreGapless, OnlyAudioFilesAreJoined)
     ASSERT_TRUE(test::gstLaunch(QStringLiteral("videotestsrc num-buffers=30 ! video/x-raw,width=64,height=48 ! "
                                                "vp8enc deadline=1 ! matroskamux ! filesink location=\"%1\"")
                                     .arg(video)));
-    Playercore core(PlayercoreSettings{.videoSinkOverride = "fakesink", .audioSinkOverride = "fakesink"}, 0, 0, 0);
+    PlayercoreSettings settings;
+    settings.videoSinkOverride = settings.audioSinkOverride = QStringLiteral("fakesink");
+    Playercore core(settings, 0, 0, 0);
     ASSERT_TRUE(core.open(OpenRequest{video}));
     EXPECT_FALSE(core.setNext(OpenRequest{audio}));
     core.stop();
