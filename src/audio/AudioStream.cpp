@@ -463,7 +463,9 @@ void AudioStream::setGain(float gain)
 
 bool AudioStream::queueNext(const QString &path, qint64 startFrame, float gain, AudioError *error)
 {
-    if (!dropNext() || m_stopped || m_ended.load()) {
+    // A takeover not yet noted means the file queued before is playing: what
+    // follows it is asked for once it is announced.
+    if (!dropNext() || m_crossings.load(std::memory_order_acquire) != m_noted || m_stopped || m_ended.load()) {
         if (error)
             *error = AudioError::Ended;
         return false;

@@ -372,7 +372,10 @@ bool Playercore::open(const OpenRequest &request)
 
 bool Playercore::setNext(const OpenRequest &request)
 {
-    clearNext();
+    // One handed to playbin already takes over next: nothing can follow it yet.
+    if (!d->nextUri.clear())
+        return false;
+    d->nextPath.clear();
     // Audio files only, from their start, after an audio file: a picture or
     // a disc, a stream or a cue track's index cannot be joined by playbin.
     const auto isLocalAudio = [this](const QString &path) {
