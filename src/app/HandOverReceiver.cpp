@@ -57,6 +57,11 @@ void HandOverReceiver::handle(const HandOver &message)
             const QDir base(message.workingDirectory.isEmpty() ? QDir::currentPath() : message.workingDirectory);
             QStringList files;
             for (const QString &arg : message.arguments) {
+                // A DVD plays as the disc it is, not as an entry.
+                if (arg.startsWith(QLatin1String("dvd://"))) {
+                    emit dvdRequested(arg);
+                    continue;
+                }
                 // A disc's track goes through the adder, which knows discs.
                 if (isCdAddress(arg) || !isAddress(arg)) {
                     files << (isCdAddress(arg) ? arg : QDir::cleanPath(base.absoluteFilePath(arg)));

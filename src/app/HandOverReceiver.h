@@ -25,6 +25,9 @@ signals:
     // An audio CD in the drive mounted at (or device node) `drive` is to replace
     // the current playlist and play.
     void audioCdRequested(const QString &drive);
+    // A "dvd://" address (a drive or a folder after the scheme; none: the
+    // drive holding a disc) is to play.
+    void dvdRequested(const QString &address);
     // A folder scan is about to run / has finished (playlists cannot be deleted meanwhile).
     void scanStarted(const QString &folder);
 

@@ -1,6 +1,7 @@
 #include "app/Mpris.h"
 
 #include "app/CommandDispatcher.h"
+#include "app/DvdCommands.h"
 #include "app/HandOverReceiver.h"
 #include "app/Services.h"
 #include "app/Transport.h"
@@ -125,7 +126,7 @@ QStringList Mpris::supportedUriSchemes() const
 {
     if (m_schemes.isEmpty()) {
         m_schemes = QStringList{QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https"),
-                                QStringLiteral("cdda")}
+                                QStringLiteral("cdda"), QStringLiteral("dvd")}
                     + gstreamerSchemes();
         m_schemes.removeDuplicates();
     }
@@ -242,6 +243,13 @@ bool Mpris::openUri(const QString &uri, QString *error)
         }
         m_services.playEntry(playlist, first);
         return true;
+    }
+    if (scheme == QLatin1String("dvd")) {
+        // The player's own form keeps the drive or folder unescaped.
+        if (m_services.dvd().openAddress(QStringLiteral("dvd://") + url.path()))
+            return true;
+        *error = QStringLiteral("No DVD-Video could be played from %1").arg(uri);
+        return false;
     }
     if (scheme.isEmpty() || !supportedUriSchemes().contains(scheme)) {
         *error = QStringLiteral("Addresses of this kind are not played: %1").arg(uri);

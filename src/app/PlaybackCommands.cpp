@@ -5,6 +5,7 @@
 #include "app/PlaylistSelection.h"
 #include "app/Sequencer.h"
 #include "app/Transport.h"
+#include "playback/DiscNavigation.h"
 #include "playback/Player.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
@@ -81,8 +82,19 @@ void PlaybackCommands::registerTransport()
 {
     CommandDispatcher &d = m_.commands;
     d.setHandler(C::Play, [this] { m_.sequencer.play(); });
-    d.setHandler(C::Next, [this] { step([this] { m_.sequencer.next(true); }); });
-    d.setHandler(C::Previous, [this] { step([this] { m_.sequencer.previous(); }); });
+    // While a DVD plays they move by chapter instead.
+    d.setHandler(C::Next, [this] {
+        if (DiscNavigation *disc = m_.player.disc())
+            disc->nextChapter();
+        else
+            step([this] { m_.sequencer.next(true); });
+    });
+    d.setHandler(C::Previous, [this] {
+        if (DiscNavigation *disc = m_.player.disc())
+            disc->previousChapter();
+        else
+            step([this] { m_.sequencer.previous(); });
+    });
     d.setHandler(C::Stop, [this] {
         m_.sequencer.cancelWaiting(); // a Play still waiting for its playlist is off too
         m_.player.stopKeepingPlace();

@@ -1,6 +1,8 @@
 #include "app/Services.h"
 
 #include "app/AudioCdCommands.h"
+#include "app/DvdCommands.h"
+#include "app/BluRayCommands.h"
 #include "app/CommandDispatcher.h"
 #include "app/CoverCommands.h"
 #include "app/FileOperations.h"
@@ -21,6 +23,7 @@
 #include "audio/PluginRack.h"
 #include "metadata/FileAdder.h"
 #include "metadata/FolderScanner.h"
+#include "metadata/ReplayGain.h"
 #include "platform/AppPaths.h"
 #include "platform/PowerActions.h"
 #include "platform/ProcessPriority.h"
@@ -35,11 +38,26 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
 namespace tavlo {
+
+namespace {
+
+ReplayGainSettings replayGainSettings(const Options &options)
+{
+    ReplayGainSettings settings;
+    settings.mode = ReplayGainMode(std::clamp(options.integer(opt::ReplayGain_Mode), 0, 3));
+    settings.preampDb = options.integer(opt::ReplayGain_Preamp);
+    settings.defaultDb = options.integer(opt::ReplayGain_Default);
+    settings.clipGuard = options.flag(opt::ReplayGain_ClipGuard);
+    return settings;
+}
+
+} // namespace
 
 Services::Services(const OptionsContext &context, QObject *parent) : QObject(parent)
 {
@@ -67,6 +85,12 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
     m_plugins = std::make_unique<PluginRack>(*m_options, *m_equalizer, paths::programFolder());
     m_player->setEffectChainBuilder([this] { return m_plugins->chain(); });
     m_player->setEqualizer(m_equalizer.get());
+    m_player->setGainFor([this](const QString &path) {
+        const ReplayGainSettings settings = replayGainSettings(*m_options);
+        if (settings.mode == ReplayGainMode::Off)
+            return 1.0; // the tags are not even read
+        return replayGainFactor(readReplayGain(path), settings, playsInOrder(m_sequencer->mode()));
+    });
     connect(m_plugins.get(), &PluginRack::chainChanged, m_player.get(), &Player::refreshEffects);
     connect(m_equalizer.get(), &EqualizerSettings::balanceChanged, m_player.get(), &Player::setBalance);
     connect(m_player.get(), &Player::message, this,
@@ -108,6 +132,13 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
         UrlCommands::Parts{*m_commands, *m_playlists, m_prompts,
                            [this](int playlist, int entry) { return playEntry(playlist, entry); }},
         paths::programFolder());
+    m_dvd = std::make_unique<DvdCommands>(DvdCommands::Parts{*m_commands, *m_options, *m_player, m_prompts,
+                                                             paths::dataFolder() + QStringLiteral("/DVD.bmk")});
+    connect(m_receiver.get(), &HandOverReceiver::dvdRequested, m_dvd.get(),
+            [this](const QString &address) { m_dvd->openAddress(address); });
+    m_bluRay = std::make_unique<BluRayCommands>(
+        BluRayCommands::Parts{*m_commands, *m_playlists, m_prompts,
+                              [this](int playlist, int entry) { return playEntry(playlist, entry); }});
 
     // What follows a start by Next: the silence, the list shown, the row in view.
     connect(m_sequencer.get(), &Sequencer::advanced, this, [this](int playlist, int entry) {

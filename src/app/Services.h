@@ -17,6 +17,8 @@ class EqualizerSettings;
 class FavoriteCommands;
 class FileAdder;
 class AudioCdCommands;
+class DvdCommands;
+class BluRayCommands;
 class CoverCommands;
 class FileOperations;
 class FilteredFolders;
@@ -80,6 +82,7 @@ public:
     FolderPaneCommands &folderPaneCommands() { return *m_folderPaneCommands; }
     AudioCdCommands &audioCd() { return *m_audioCd; }
     UrlCommands &urlCommands() { return *m_urlCommands; }
+    DvdCommands &dvd() { return *m_dvd; }
 
     // The displayed playlist's selection and the user's voice: plain and
     // headless until a window offers its own (null puts them back).
@@ -156,6 +159,8 @@ private:
     std::unique_ptr<FolderPaneCommands> m_folderPaneCommands;
     std::unique_ptr<AudioCdCommands> m_audioCd;
     std::unique_ptr<UrlCommands> m_urlCommands;
+    std::unique_ptr<DvdCommands> m_dvd;
+    std::unique_ptr<BluRayCommands> m_bluRay;
     bool m_positionRemembered = false;
     int m_startNice = 0;
     bool m_priorityRefusalSaid = false;

@@ -40,11 +40,11 @@ bool AudioEngine::open(const OpenRequest &request)
     auto stream = AudioStream::open(request.path, m_options, &m_openError);
     if (!stream)
         return false;
-    stream->setGain(float(request.gain));
     if (request.startMs > 0)
         stream->setPosition(stream->secondsToBytes(double(request.startMs) / 1000.0));
     if (m_effects)
         stream->setEffects(m_effects());
+    stream->setGain(float(request.gain));
     m_stream = std::move(stream);
     setVolume(request.volume);
     setBalance(request.balance);

@@ -142,10 +142,6 @@ void AudioStream::decodeLoop()
         b.frames = std::max(n, 0);
         b.end = n <= 0;
         b.failed = n < 0;
-        if (const float gain = item->gain.load(std::memory_order_relaxed); gain != 1.0f && n > 0) {
-            for (size_t i = 0; i < size_t(n) * size_t(m_info.format.channels); ++i)
-                b.samples[i] *= gain;
-        }
         endQueued = b.end;
         m_tail.store(tail + 1, std::memory_order_release);
         m_audioWake.fetch_add(1, std::memory_order_release);
@@ -188,6 +184,8 @@ int AudioStream::take(float *out, int frames, bool &atEnd, bool &crossed, bool &
                 // The queued file takes over with its first frame.
                 m_playingId.store(b.item, std::memory_order_release);
                 m_crossTotal = m_acceptFrames.load(std::memory_order_relaxed);
+                // Its gain applies from its first frame on: this call's frames are all its own.
+                m_gain.store(m_acceptGain.load(std::memory_order_relaxed), std::memory_order_relaxed);
                 m_pastEnd = false;
                 crossed = true;
                 continue;
@@ -246,8 +244,9 @@ void AudioStream::runChain(const EffectChain &chain, float *samples, int frames)
         effect->process(samples, frames);
     if (chain.equalizer)
         chain.equalizer->process(samples, frames);
-    // Volume, then balance: the far channel falls linearly to nothing.
-    const float volume = m_volume.load(std::memory_order_relaxed);
+    // Volume (with the item's gain), then balance: the far channel falls
+    // linearly to nothing.
+    const float volume = m_volume.load(std::memory_order_relaxed) * m_gain.load(std::memory_order_relaxed);
     const float pan = m_pan.load(std::memory_order_relaxed);
     if (volume != 1.0f || pan != 0.0f) {
         const float left = volume * std::min(1.0f, 1.0f - pan);
@@ -455,12 +454,6 @@ qint64 AudioStream::bytesToMs(qint64 bytes) const
     return bytes / bytesPerFrame() * 1000 / m_info.format.sampleRate;
 }
 
-void AudioStream::setGain(float gain)
-{
-    if (auto item = findItem(m_playingId.load()))
-        item->gain.store(std::max(0.0f, gain));
-}
-
 bool AudioStream::queueNext(const QString &path, qint64 startFrame, float gain, AudioError *error)
 {
     // A takeover not yet noted means the file queued before is playing: what
@@ -490,7 +483,6 @@ bool AudioStream::queueNext(const QString &path, qint64 startFrame, float gain, 
     auto item = std::make_shared<Item>();
     item->decoder = std::move(decoder);
     item->startFrame = startFrame;
-    item->gain.store(std::max(0.0f, gain));
     m_nextInfo = item->decoder->info();
     {
         std::lock_guard lock(m_itemsMutex);
@@ -498,6 +490,7 @@ bool AudioStream::queueNext(const QString &path, qint64 startFrame, float gain, 
         m_items.push_back(item);
     }
     m_acceptFrames.store(m_nextInfo.totalFrames, std::memory_order_relaxed);
+    m_acceptGain.store(std::isfinite(gain) ? std::clamp(gain, 0.0f, kMaxGain) : 1.0f, std::memory_order_relaxed);
     m_acceptId.store(item->id, std::memory_order_release);
     m_decoderWake.fetch_add(1);
     m_decoderWake.notify_all();
@@ -535,6 +528,11 @@ void AudioStream::setVolume(float volume)
 void AudioStream::setPan(float pan)
 {
     m_pan.store(std::clamp(pan, -1.0f, 1.0f));
+}
+
+void AudioStream::setGain(float gain)
+{
+    m_gain.store(std::isfinite(gain) ? std::clamp(gain, 0.0f, kMaxGain) : 1.0f);
 }
 
 void AudioStream::setEffects(EffectChain chain)

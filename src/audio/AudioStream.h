@@ -70,11 +70,8 @@ public:
     // Whole milliseconds, rounded down.
     qint64 bytesToMs(qint64 bytes) const;
 
-    // The playing file's own amplitude (its loudness correction), applied
-    // before the effects; a queued file brings its own.
-    void setGain(float gain);
-
-    // Queues the file that follows the playing one, from `startFrame`. False
+    // Queues the file that follows the playing one, from `startFrame`, with
+    // its own gain (see setGain), which takes over with its first frame. False
     // when its format differs (the output would have to reopen), the stream
     // has already ended, or the file cannot be opened (`error` says why).
     bool queueNext(const QString &path, qint64 startFrame, float gain, AudioError *error = nullptr);
@@ -92,6 +89,11 @@ public:
     float volume() const { return m_volume.load(); }
     void setPan(float pan);
     float pan() const { return m_pan.load(); }
+    // The item's loudness correction, an amplitude applied with the volume;
+    // 0 .. kMaxGain. What passes full scale is left to the limiter.
+    void setGain(float gain);
+    float gain() const { return m_gain.load(); }
+    static constexpr float kMaxGain = 10.0f;
 
     // Prepares the effects for this stream's format and hands them to the
     // audio thread; the previous chain is released once it is out of use.
@@ -109,7 +111,6 @@ private:
         quint32 id = 0;
         std::unique_ptr<AudioDecoder> decoder;
         qint64 startFrame = 0;
-        std::atomic<float> gain{1.0f};
     };
 
     AudioStream(std::unique_ptr<AudioDecoder> decoder, const Options &options);
@@ -148,6 +149,7 @@ private:
     quint32 m_noted = 0;             // crossings info() has caught up with
     std::atomic<quint32> m_acceptId{0};      // the queued file the audio thread may go on with
     std::atomic<qint64> m_acceptFrames{0};   // its length
+    std::atomic<float> m_acceptGain{1.0f};   // its loudness correction
     std::atomic<quint32> m_playingId{1};     // the file the audio thread takes frames of
     std::atomic<quint32> m_crossings{0};
     std::atomic<qint64> m_totalFrames{0};    // of the file heard now
@@ -190,6 +192,7 @@ private:
 
     std::atomic<float> m_volume{1.0f};
     std::atomic<float> m_pan{0.0f};
+    std::atomic<float> m_gain{1.0f};
 
     std::atomic<EffectChain *> m_chain{nullptr};
     std::atomic<EffectChain *> m_chainInUse{nullptr};

@@ -98,6 +98,10 @@ std::optional<FfmpegTags> probeWithFfmpeg(const QString &path)
         t.year = tag(c, s, "year");
     t.genre = tag(c, s, "genre");
     t.comment = tag(c, s, "comment");
+    for (const char *key : {"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_ALBUM_GAIN",
+                            "REPLAYGAIN_ALBUM_PEAK"})
+        if (const QString value = tag(c, s, key); !value.isEmpty())
+            t.replayGain.append({QString::fromLatin1(key), value});
     return t;
 }
 

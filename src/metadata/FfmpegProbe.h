@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <optional>
@@ -13,6 +15,9 @@ struct FfmpegTags {
     double seconds = 0;
     qint64 fileSize = 0;
     QString title, artist, album, track, year, genre, comment;
+    // The REPLAYGAIN_* tags found (an MP4's iTunes items come under these
+    // names too), as name and value.
+    QList<QPair<QString, QString>> replayGain;
 };
 
 // Nothing when no demuxer accepts the file or it holds no audio.

@@ -5,6 +5,8 @@
 
 namespace tavlo {
 
+class DiscNavigation;
+
 enum class EngineKind { Audio, Video };
 
 // What every item needs to open, whichever engine plays it.
@@ -61,6 +63,9 @@ public:
     // The amplitude the engine plays at now.
     virtual double volume() const = 0;
     virtual void setBalance(int balance) = 0;
+
+    // The DVD navigator while a disc plays; null for any other item.
+    virtual DiscNavigation *disc() { return nullptr; }
 
 signals:
     // The item played to its end; again after a seek back and another end.

@@ -9,7 +9,10 @@
 #include "playlists/PlaylistFiles.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
+#include "video/DvdLanguages.h"
 #include "video/Playercore.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -100,7 +103,15 @@ void Player::adopt(std::unique_ptr<PlaybackEngine> engine)
     m_engine = std::move(engine);
     m_ended = false;
     const quint64 item = ++m_item;
-    connect(m_engine.get(), &PlaybackEngine::ended, this, [this] {
+    connect(m_engine.get(), &PlaybackEngine::ended, this, [this, item] {
+        // A DVD's program ran out: the disc is done, not an item of a playlist.
+        if (m_engine->disc()) {
+            QTimer::singleShot(0, this, [this, item] {
+                if (item == m_item)
+                    stop();
+            });
+            return;
+        }
         m_ended = true;
         emit reachedEnd();
     });
@@ -150,7 +161,7 @@ bool Player::openAudio(const QString &path, qint64 startMs, qint64 cueLengthMs)
     streamOptions.depth = m_options.flag(opt::Audio_32Bit) ? SampleDepth::Float32 : SampleDepth::Int16;
     streamOptions.softwareMixing = m_options.flag(opt::Audio_SWM);
     auto engine = std::make_unique<AudioEngine>(streamOptions, m_chainBuilder);
-    if (!engine->open(OpenRequest{path, startMs, volumeFor(EngineKind::Audio), m_balance})) {
+    if (!engine->open(requestFor(path, startMs, EngineKind::Audio))) {
         emit message(QString::number(audioErrorCode(engine->openError())), QString());
         return false;
     }
@@ -175,6 +186,8 @@ bool Player::openVideo(const QString &path, qint64 startMs, qint64 cueLengthMs)
     settings.audioDevice = m_options.text(opt::DefaultRenderer_Renderer);
     if (settings.audioDevice == QLatin1String("Default"))
         settings.audioDevice.clear();
+    settings.dvdLanguages = dvd::preferredLanguages(m_options.integer(opt::DVD_Audio), m_options.integer(opt::DVD_Menu),
+                                                    m_options.integer(opt::DVD_Subtitles));
     settings.videoSinkOverride = m_videoSink;
     settings.audioSinkOverride = m_audioSink;
     const VideoTarget target = m_videoTarget ? m_videoTarget() : VideoTarget{};
@@ -187,7 +200,7 @@ bool Player::openVideo(const QString &path, qint64 startMs, qint64 cueLengthMs)
     // and another item started meanwhile replaces it.
     adopt(std::move(engine));
     const quint64 request = m_requests;
-    const bool opened = video->open(OpenRequest{path, startMs, volumeFor(EngineKind::Video), m_balance});
+    const bool opened = video->open(requestFor(path, startMs, EngineKind::Video));
     if (request != m_requests) {
         // What the later request started or stopped is none of this open's business.
         m_overtaken = true;
@@ -321,7 +334,7 @@ void Player::setNext(const QString &requested, const CueEntry *cue)
                            || (next.item.cue && next.item.path == m_playingFile && next.item.cueStart == m_cueEnd);
     if (kind == m_engine->kind() && !next.item.path.isEmpty() && followsOn) {
         const qint64 startMs = next.item.cue ? next.item.cueStart : 0;
-        next.joined = m_engine->setNext(OpenRequest{next.item.path, startMs, volumeFor(kind), m_balance});
+        next.joined = m_engine->setNext(requestFor(next.item.path, startMs, kind));
     }
     m_next = std::move(next);
 }
@@ -363,8 +376,15 @@ void Player::stop()
     endItem();
 }
 
+DiscNavigation *Player::disc() const
+{
+    return m_engine ? m_engine->disc() : nullptr;
+}
+
 void Player::stopKeepingPlace()
 {
+    if (m_engine)
+        emit stopRequested();
     // An item still opening has no place yet.
     if (m_resumeAfterStop && m_engine && m_engine->state() != PlaybackEngine::State::Opening)
         m_keptPlace = Place{m_requested.path, m_requested.cueTrack, position()};
@@ -446,6 +466,14 @@ double Player::volumeFor(EngineKind kind) const
     return Playercore::amplitudeFor(videoVolume(m_level, m_sensitivity));
 }
 
+OpenRequest Player::requestFor(const QString &path, qint64 startMs, EngineKind kind) const
+{
+    OpenRequest request{path, startMs, volumeFor(kind), m_balance};
+    if (m_gainFor)
+        request.gain = m_gainFor(path);
+    return request;
+}
+
 void Player::applyVolume()
 {
     if (!m_engine)
@@ -483,6 +511,14 @@ qint64 Player::position() const
     if (!m_engine)
         return 0;
     return std::max<qint64>(0, m_engine->position() - (m_cue ? m_cueStart : 0));
+}
+
+qint64 Player::length() const
+{
+    // A disc's length is its title's, which changes as the disc goes on.
+    if (m_engine && m_engine->disc())
+        return m_engine->length();
+    return m_length;
 }
 
 qint64 Player::filePosition() const

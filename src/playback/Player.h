@@ -16,6 +16,7 @@ namespace tavlo {
 class AudioEngine;
 class EqualizerSettings;
 class Options;
+class DiscNavigation;
 class Playercore;
 
 // Where the video engine draws: a native window and its size.
@@ -73,6 +74,10 @@ public:
         m_audioSink = audio;
     }
 
+    // The loudness correction of each item as it opens (an amplitude, 1.0
+    // none), asked with the file that plays: a cue sheet's audio file.
+    void setGainFor(std::function<double(const QString &path)> gainFor) { m_gainFor = std::move(gainFor); }
+
     // Builds the effect chain of each new stream.
     void setEffectChainBuilder(std::function<EffectChain()> builder) { m_chainBuilder = std::move(builder); }
     // Rebuilds the playing stream's chain (an effect was switched on or off).
@@ -118,6 +123,9 @@ public:
     // (pictures, frame grabs, audio tracks, filters, image adjustment); null
     // while the audio engine plays or nothing does.
     Playercore *video() const;
+    // The DVD navigator while a disc plays; null otherwise. Next and Previous
+    // move by chapter then, and the disc's end stops it.
+    DiscNavigation *disc() const;
     QString playingFile() const { return m_playingFile; }
     // How full the playing stream's buffer is; 100 when nothing fills.
     int bufferPercent() const { return m_bufferPercent; }
@@ -126,7 +134,7 @@ public:
     // engine counts an item's length in whole seconds. Zero length when
     // nothing plays or the item does not say.
     qint64 position() const;
-    qint64 length() const { return m_length; }
+    qint64 length() const;
     // Moves to `ms` of the item (from a cue track's start).
     void seek(qint64 ms);
     bool isCueTrack() const { return m_cue; }
@@ -164,6 +172,8 @@ signals:
     // A message box for the user: the text, its caption, and whether it is an error.
     void message(const QString &text, const QString &caption);
     void started();
+    // The Stop command reached a playing item, which still plays.
+    void stopRequested();
     void stopped();
     void pausedChanged(bool paused);
     // The item moved to `ms` (from a cue track's start) other than by playing on.
@@ -215,6 +225,7 @@ private:
     void engineFailed(const QString &reason);
     // The amplitude for the playing engine, by its own volume rule.
     double volumeFor(EngineKind kind) const;
+    OpenRequest requestFor(const QString &path, qint64 startMs, EngineKind kind) const;
     void applyVolume();
     void applyVideoEqualizer();
 
@@ -224,6 +235,7 @@ private:
     int m_deviceIndex = 0;
     std::optional<int> m_outputOverride;
     std::function<EffectChain()> m_chainBuilder;
+    std::function<double(const QString &path)> m_gainFor;
 
     std::unique_ptr<PlaybackEngine> m_engine;
     std::optional<NextItem> m_next;

@@ -173,6 +173,11 @@ inline constexpr OptionKey Audio_32Bit{"Audio", "32Bit"};
 inline constexpr OptionKey Audio_SWM{"Audio", "SWM"};
 inline constexpr OptionKey Audio_DSP{"Audio", "DSP"};
 
+inline constexpr OptionKey ReplayGain_Mode{"ReplayGain", "Mode"};
+inline constexpr OptionKey ReplayGain_Preamp{"ReplayGain", "Preamp"};
+inline constexpr OptionKey ReplayGain_Default{"ReplayGain", "Default"};
+inline constexpr OptionKey ReplayGain_ClipGuard{"ReplayGain", "ClipGuard"};
+
 inline constexpr OptionKey Video_Resume{"Video", "Resume"};
 
 inline constexpr OptionKey PlaybackPos_File{"PlaybackPos", "File"};

@@ -314,6 +314,14 @@ constexpr OptionSpec kCatalogue[] = {
     {"Equalizer",       "Eq17",             I, "0"},
     {"Equalizer",       "Eq18",             I, "0"},
     {"Equalizer",       "Enabled",          B, "0"},
+
+    // A section of our own, after every classic one: 0 off, 1 track, 2 album,
+    // 3 album or track by the play mode; the preamp and the gain of files
+    // without values in whole dB.
+    {"ReplayGain",      "Mode",             I, "0"},
+    {"ReplayGain",      "Preamp",           I, "0"},
+    {"ReplayGain",      "Default",          I, "0"},
+    {"ReplayGain",      "ClipGuard",        B, "1"},
 };
 } // namespace
 

@@ -8,6 +8,10 @@ namespace tavlo {
 namespace {
 
 // ---- Audio
+// "By play mode" is album gain while the playlist plays in order, track gain
+// under shuffle.
+constexpr const char *kReplayGainModes[] = {"Off", "Track", "Album", "By play mode"};
+
 // "Enable" and "DSP" go through the player and the plug-in rack, which start
 // the audio engine and rebuild the effect chain. The page has no defaults to
 // put back.
@@ -17,6 +21,13 @@ constexpr SettingRow kAudioRows[] = {
     flagRow("CheckBox42", "Software mixing", opt::Audio_SWM)
         .withHint("Convert and clip samples in the player instead of the sound system"),
     flagRow("CheckBox43", "DSP", opt::Audio_DSP).takesEffectAtOnce(),
+    choiceRow("ComboBoxReplayGain", "ReplayGain:", opt::ReplayGain_Mode, kReplayGainModes)
+        .labelled("LabelReplayGain")
+        .withHint("Applies to the next item played"),
+    numberRow("SpinEditPreamp", "Preamp (dB):", opt::ReplayGain_Preamp, -20, 20).labelled("LabelPreamp"),
+    numberRow("SpinEditDefaultGain", "Files without values (dB):", opt::ReplayGain_Default, -20, 20)
+        .labelled("LabelDefaultGain"),
+    flagRow("CheckBoxClipGuard", "Prevent clipping by the peak", opt::ReplayGain_ClipGuard),
 };
 
 // ---- Video

@@ -1,6 +1,8 @@
 #include "Playercore.h"
 
+#include "Bluray.h"
 #include "GstHandles.h"
+#include "PlayercoreDvd.h"
 #include "PlayercoreElements.h"
 #include "PlayercoreGapless.h"
 #include "PlayercoreOutputs.h"
@@ -45,7 +47,9 @@ QString uriFor(const QString &path, bool dvd)
     if (dvd) {
         if (path.startsWith(QLatin1String("dvd://")))
             return path;
-        return QStringLiteral("dvd://") + QFileInfo(path).absoluteFilePath();
+        // The navigator reads a folder holding VIDEO_TS, not one of its files.
+        const QFileInfo file(path);
+        return QStringLiteral("dvd://") + (file.isFile() ? file.absolutePath() : file.absoluteFilePath());
     }
     if (gst_uri_is_valid(path.toUtf8().constData()))
         return path;
@@ -56,6 +60,39 @@ QString uriFor(const QString &path, bool dvd)
 }
 
 constexpr qint64 kSeekPatienceMs = 2000;
+
+// The DVD source takes its preferred languages from the process's language
+// list as it starts, and from nowhere else: the list is set for the open only.
+class ScopedLanguages {
+public:
+    explicit ScopedLanguages(const QStringList &codes)
+    {
+        if (codes.isEmpty())
+            return;
+        m_set = true;
+        const char *was = g_getenv("LANGUAGE");
+        m_had = was != nullptr;
+        if (was)
+            m_previous = was;
+        g_setenv("LANGUAGE", codes.join(u':').toLatin1().constData(), TRUE);
+    }
+    ~ScopedLanguages()
+    {
+        if (!m_set)
+            return;
+        if (m_had)
+            g_setenv("LANGUAGE", m_previous.constData(), TRUE);
+        else
+            g_unsetenv("LANGUAGE");
+    }
+    ScopedLanguages(const ScopedLanguages &) = delete;
+    ScopedLanguages &operator=(const ScopedLanguages &) = delete;
+
+private:
+    bool m_set = false;
+    bool m_had = false;
+    QByteArray m_previous;
+};
 
 } // namespace
 
@@ -75,6 +112,7 @@ struct Playercore::Private final : playercore::BusListener {
 
     Playercore *q;
     std::unique_ptr<playercore::Pipeline> pipe;
+    std::unique_ptr<playercore::DvdNavigator> navigator; // while a DVD plays
 
     QString path;
     bool dvd = false;
@@ -106,6 +144,7 @@ struct Playercore::Private final : playercore::BusListener {
     // Gapless play of audio files: what playbin goes on with.
     playercore::NextUri nextUri;
     QString nextPath;
+    double nextGain = 1.0;
 
     bool busy() const { return opening || !pipe; }
     GstElement *playbin() const { return pipe ? pipe->playbin() : nullptr; }
@@ -115,6 +154,7 @@ struct Playercore::Private final : playercore::BusListener {
     void teardown()
     {
         exposeTimer.stop();
+        navigator.reset();
         pipe.reset();
         nextUri.reset();
         nextPath.clear();
@@ -163,6 +203,10 @@ struct Playercore::Private final : playercore::BusListener {
             if (!opening && nextUri.takeHandedOver()) {
                 path = std::exchange(nextPath, QString());
                 lastPosition = 0;
+                // Its loudness correction, as its first buffers reach the sink.
+                settings.gain = nextGain;
+                if (pipe)
+                    applyVolume();
                 emit q->advanced(); // the receiver may destroy us
             }
             break;
@@ -223,7 +267,11 @@ struct Playercore::Private final : playercore::BusListener {
         return {};
     }
 
-    void applyVolume() { pipe->setVolume(Playercore::amplitudeFor(settings.volume)); }
+    void applyVolume()
+    {
+        const double gain = std::isfinite(settings.gain) ? std::clamp(settings.gain, 0.0, 10.0) : 1.0;
+        pipe->setVolume(Playercore::amplitudeFor(settings.volume) * gain);
+    }
 
     void attach(quintptr handle, int width, int height)
     {
@@ -304,7 +352,8 @@ bool Playercore::open(const QString &path, bool dvd, const PlayercoreSettings &s
     d->window = window;
     d->windowSize = QSize(width, height);
     const QString ext = extensionText(path);
-    d->video = dvd || (!ext.isEmpty() && extensionListContains(settings.videoExtensions, ext));
+    d->video = dvd || bluray::isIndexFile(path) ||
+               (!ext.isEmpty() && extensionListContains(settings.videoExtensions, ext));
 
     if (!ensureGstreamer()) {
         emit warning(tr("GStreamer could not be initialised."));
@@ -320,8 +369,10 @@ bool Playercore::open(const QString &path, bool dvd, const PlayercoreSettings &s
     QStringList notes;
     d->opening = true;
     Outcome outcome = d->build(uri, true, notes);
-    if (!outcome)
+    if (!outcome) {
+        const ScopedLanguages languages(dvd ? settings.dvdLanguages : QStringList());
         outcome = d->preroll.run(*d->pipe, alive);
+    }
     if (outcome.failure == Failure::Gone)
         return false;
     if (outcome.failure == Failure::AudioOutput && playercore::usesChosenDevice(d->settings)) {
@@ -350,6 +401,9 @@ bool Playercore::open(const QString &path, bool dvd, const PlayercoreSettings &s
             emit warning(outcome.text);
         return false;
     }
+    if (dvd)
+        d->navigator = std::make_unique<playercore::DvdNavigator>(
+            d->playbin(), [this](qint64 ms) { return seek(ms); }, [this] { return position(); });
     for (const QString &note : std::as_const(notes)) {
         emit warning(note);
         if (!alive)
@@ -358,11 +412,18 @@ bool Playercore::open(const QString &path, bool dvd, const PlayercoreSettings &s
     return true;
 }
 
+DiscNavigation *Playercore::disc()
+{
+    return d->opening ? nullptr : d->navigator.get();
+}
+
 bool Playercore::open(const OpenRequest &request)
 {
     PlayercoreSettings settings = d->settings;
     settings.volume = attenuationFor(request.volume);
-    if (!open(request.path, false, settings, d->window, d->windowSize.width(), d->windowSize.height()))
+    settings.gain = request.gain;
+    const bool dvd = request.path.startsWith(QLatin1String("dvd://"));
+    if (!open(request.path, dvd, settings, d->window, d->windowSize.width(), d->windowSize.height()))
         return false;
     setBalance(request.balance);
     if (request.startMs > 0)
@@ -391,6 +452,7 @@ bool Playercore::setNext(const OpenRequest &request)
         return false;
     d->nextUri.set(uri.toUtf8());
     d->nextPath = request.path;
+    d->nextGain = request.gain;
     return true;
 }
 

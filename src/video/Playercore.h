@@ -65,14 +65,20 @@ struct PlayercoreSettings {
     QString audioDevice;
     // Hundredths of a dB: -10000 silence .. 0 full.
     int volume = 0;
+    // A DVD's preferred languages, two-letter codes, first first; the
+    // navigator picks the menus and streams by them as the disc starts.
+    QStringList dvdLanguages;
+    // The item's loudness correction, an amplitude multiplying the volume
+    // (0 .. 10, the volume element's range).
+    double gain = 1.0;
     // Headless runs and tests: element names or gst-launch style bin
     // descriptions used in place of the chosen outputs.
     QString videoSinkOverride;
     QString audioSinkOverride;
 };
 
-// Plays one file, URL or DVD through a GStreamer playbin, from open to
-// destruction. Times are in milliseconds.
+// Plays one file, URL, DVD or Blu-ray folder through a GStreamer playbin, from
+// open to destruction. Times are in milliseconds.
 class Playercore : public PlaybackEngine {
     Q_OBJECT
 public:
@@ -88,7 +94,8 @@ public:
     // every other call is ignored until it returns), places the video in
     // `window` (0: none yet), sets the volume and runs. False on a real
     // failure, after renderFailed (the item cannot be played) or warning (the
-    // output could not be set up). Extras that fail (equalizer, reverb, the
+    // output could not be set up, or a Blu-ray folder cannot be played: why,
+    // in words). Extras that fail (equalizer, reverb, the
     // chosen audio device) are reported through warning and playback goes on.
     bool open(const QString &path, bool dvd, const PlayercoreSettings &settings, quintptr window = 0,
               int width = 0, int height = 0);
@@ -100,8 +107,10 @@ public:
     // playing one is about to finish.
     bool setNext(const OpenRequest &request) override;
     void clearNext() override;
+    // The navigator while a DVD plays.
+    DiscNavigation *disc() override;
 
-    // By the extension list of the settings; a DVD always is.
+    // By the extension list of the settings; a DVD or Blu-ray folder always is.
     bool isVideo() const;
     // The media has a video stream.
     bool hasVideo() const;

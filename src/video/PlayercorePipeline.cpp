@@ -2,12 +2,14 @@
 
 #include "GstElements.h"
 #include "Playercore.h"
+#include "PlayercoreBluray.h"
 #include "PlayercoreCd.h"
 #include "PlayercoreDeinterlace.h"
 #include "PlayercoreOutputs.h"
 
 #include <gst/video/videooverlay.h>
 
+#include <QFile>
 #include <QObject>
 
 namespace tavlo::playercore {
@@ -33,6 +35,17 @@ void onElementSetup(GstElement *, GstElement *element, gpointer)
 void onCdSourceSetup(GstElement *, GstElement *source, gpointer cd)
 {
     setUpCdSource(source, *static_cast<const CdSource *>(cd));
+}
+
+void onDvdSourceSetup(GstElement *, GstElement *source, gpointer device)
+{
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(source), "device"))
+        g_object_set(source, "device", static_cast<const QByteArray *>(device)->constData(), nullptr);
+}
+
+void onBluraySourceSetup(GstElement *, GstElement *source, gpointer disc)
+{
+    static_cast<BluraySource *>(disc)->setUp(source);
 }
 
 // The filters in a row, in a bin of their own when there are two; null when
@@ -62,6 +75,15 @@ std::unique_ptr<Pipeline> Pipeline::build(const QString &uri, const PlayercoreSe
                                           QStringList &notes, Outcome &failure)
 {
     std::unique_ptr<Pipeline> p(new Pipeline);
+    // A disc folder that cannot be played needs no outputs to say so.
+    if (bluray::isIndexFile(uri)) {
+        QString problem;
+        p->m_bluray = BluraySource::open(uri, problem);
+        if (!p->m_bluray) {
+            failure = {Failure::Disc, problem};
+            return {};
+        }
+    }
     p->m_playbin = gst::makeElement("playbin", "player");
     if (!p->m_playbin) {
         failure = {Failure::Output, QObject::tr("GStreamer's playbin is not available.")};
@@ -95,6 +117,16 @@ std::unique_ptr<Pipeline> Pipeline::build(const QString &uri, const PlayercoreSe
         playbinUri = cd->uri;
         p->m_cd = std::make_unique<CdSource>(std::move(*cd));
         g_signal_connect(playbin, "source-setup", G_CALLBACK(onCdSourceSetup), p->m_cd.get());
+    } else if (p->m_bluray) {
+        playbinUri = BluraySource::kUri;
+        g_signal_connect(playbin, "source-setup", G_CALLBACK(onBluraySourceSetup), p->m_bluray.get());
+    }
+    if (uri.startsWith(QLatin1String("dvd://")) && uri.size() > 6) {
+        // The drive or folder goes as it is: the DVD source reads no escapes
+        // in its address.
+        p->m_dvdDevice = std::make_unique<QByteArray>(QFile::encodeName(uri.mid(6)));
+        playbinUri = "dvd://";
+        g_signal_connect(playbin, "source-setup", G_CALLBACK(onDvdSourceSetup), p->m_dvdDevice.get());
     }
     g_object_set(playbin, "video-sink", p->m_videoSink.get(), "audio-sink", p->m_audioSink.get(), "uri",
                  playbinUri.constData(), nullptr);

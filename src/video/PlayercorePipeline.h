@@ -5,6 +5,7 @@
 #include "PlayercoreBus.h"
 #include "playback/PlaybackEngine.h"
 
+#include <QByteArray>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -17,10 +18,12 @@ struct PlayercoreSettings;
 
 namespace playercore {
 
+class BluraySource;
 struct CdSource;
 
-// Why an item could not be opened or started; Gone: the player was destroyed meanwhile.
-enum class Failure { None, Media, Output, AudioOutput, Gone };
+// Why an item could not be opened or started; Disc: a disc folder that cannot
+// be played, told in words; Gone: the player was destroyed meanwhile.
+enum class Failure { None, Media, Disc, Output, AudioOutput, Gone };
 struct Outcome {
     Failure failure = Failure::None;
     QString text;
@@ -70,6 +73,8 @@ private:
     gsthandle::Owned<GstElement> m_imageBalance;
     std::unique_ptr<BusWatch> m_bus;
     std::unique_ptr<CdSource> m_cd; // what the disc source is pointed at, for the playbin's life
+    std::unique_ptr<QByteArray> m_dvdDevice;
+    std::unique_ptr<BluraySource> m_bluray; // read by the playbin's source until it stops
 };
 
 } // namespace playercore

@@ -7,11 +7,13 @@
 #include "app/Transport.h"
 #include "metadata/FileAdder.h"
 #include "platform/AppPaths.h"
+#include "playback/DiscNavigation.h"
 #include "playback/Player.h"
 #include "playlists/PlaylistSet.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "support/CdImage.h"
+#include "support/DvdFolder.h"
 #include "support/PrivateBus.h"
 #include "support/TestUtil.h"
 
@@ -413,6 +415,24 @@ TEST_F(MprisTest, OpenUriPlaysATrackOfACdImage)
     EXPECT_EQ(s->playlists().entryCount(0), 4);
 }
 
+// A DVD folder plays as the disc it is, and joins no playlist.
+TEST_F(MprisTest, OpenUriPlaysADvdFolder)
+{
+    const QString folder = test::makeDvdFolder(test::freshDir("mpris dvd"));
+    ASSERT_FALSE(folder.isEmpty());
+    s->player().setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
+    const int entries = s->playlists().count() ? s->playlists().entryCount(0) : 0;
+    QUrl address;
+    address.setScheme("dvd");
+    address.setPath(folder);
+    EXPECT_EQ(call("org.mpris.MediaPlayer2.Player.OpenUri", {address.toString(QUrl::FullyEncoded)}).code, 0);
+    ASSERT_TRUE(test::waitFor([&] { return s->player().playingFile() == "dvd://" + folder; }));
+    EXPECT_NE(s->player().disc(), nullptr);
+    EXPECT_EQ(s->playlists().count() ? s->playlists().entryCount(0) : 0, entries);
+
+    EXPECT_NE(call("org.mpris.MediaPlayer2.Player.OpenUri", {"dvd://" + test::freshDir("mpris-no-dvd")}).code, 0);
+}
+
 TEST_F(MprisTest, TheRootInterfaceDescribesThePlayerAndRaisesAndQuitsThroughIt)
 {
     const QString root = "org.mpris.MediaPlayer2";
@@ -424,7 +444,7 @@ TEST_F(MprisTest, TheRootInterfaceDescribesThePlayerAndRaisesAndQuitsThroughIt)
     EXPECT_TRUE(property(root, "CanRaise").toBool());
     EXPECT_FALSE(property(root, "HasTrackList").toBool());
     const QStringList schemes = property(root, "SupportedUriSchemes").toStringList();
-    for (const char *scheme : {"file", "http", "https", "cdda"})
+    for (const char *scheme : {"file", "http", "https", "cdda", "dvd"})
         EXPECT_TRUE(schemes.contains(scheme)) << scheme;
     EXPECT_FALSE(schemes.contains("appsrc"));
     const QStringList types = property(root, "SupportedMimeTypes").toStringList();

@@ -3,6 +3,7 @@
 #include "audio/AudioEngine.h"
 #include "audio/AudioStream.h"
 #include "app/PlaybackClock.h"
+#include "metadata/ReplayGain.h"
 #include "playback/Player.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
@@ -408,6 +409,72 @@ TEST(AudioDevice, FloatOutputWithSoftwareMixingClipsAtFullScale)
     ASSERT_GE(count, TooLoud::kFrames * 2);
     EXPECT_EQ(over, 0);
     EXPECT_FLOAT_EQ(peak, 1.0f);
+}
+
+// ReplayGain end to end: the values a FLAC file's tags hold, the player's
+// hook and the audio engine bring the level the device gets to the expected
+// amplitude, beside the volume and above full scale where the peak allows.
+// The device here takes samples faster than a card, so the stream may fill
+// gaps with silence: the tone's peak tells the level, not its RMS.
+TEST(AudioDevice, ReplayGainSetsTheLevelTheDeviceGets)
+{
+    const QString home = alsaHome();
+    const QString raw = home + "/OUT.raw";
+    const QString dir = test::freshDir("replaygain-device");
+    const QString flac = dir + "/tagged.flac";
+    ASSERT_TRUE(test::makeTone(flac, 1.0, 1000)); // amplitude 0.5
+    ASSERT_TRUE(test::runTool("metaflac", {"--set-tag=REPLAYGAIN_TRACK_GAIN=-6.0206 dB",
+                                           "--set-tag=REPLAYGAIN_TRACK_PEAK=0.5", "--set-tag=REPLAYGAIN_ALBUM_GAIN=+9 dB",
+                                           "--set-tag=REPLAYGAIN_ALBUM_PEAK=0.5", flac}));
+    // Enabling the engine opens every device, the tape's pipe too: it needs a reader.
+    PacedTape tape(home + "/TAPE.fifo");
+    ASSERT_TRUE(tape.isOpen());
+
+    Options options(dir + "/options.ini", {});
+    Player player(options);
+    ASSERT_TRUE(player.setAudioEngineEnabled(true));
+    const int device = int(player.devices().indexOf(QStringLiteral("default")));
+    ASSERT_GE(device, 0) << player.devices().join(", ").toStdString();
+    player.selectDevice(device);
+    ReplayGainSettings settings;
+    QStringList asked;
+    player.setGainFor([&](const QString &path) {
+        asked << path;
+        return replayGainFactor(readReplayGain(path), settings, true);
+    });
+
+    const struct {
+        ReplayGainMode mode;
+        int volume; // of 100
+        double peak;
+    } cases[] = {
+        {ReplayGainMode::Track, 100, 0.5 * 0.5},
+        // +9 dB held to 2.0 by the peak, at half volume.
+        {ReplayGainMode::Album, 50, 0.5 * 2.0 * 0.5},
+        {ReplayGainMode::Album, 100, 0.5 * 2.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << int(c.mode) << " volume " << c.volume);
+        settings.mode = c.mode;
+        player.setVolume(c.volume, 1);
+        QFile::remove(raw);
+        ASSERT_TRUE(player.playFile(flac));
+        ASSERT_TRUE(test::waitFor([&] { return player.takeEnded(); }, 10000));
+        player.stop();
+
+        const QByteArray bytes = test::readAll(raw);
+        const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
+        const qsizetype count = bytes.size() / 2;
+        qsizetype heard = 0;
+        int peak = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            heard += samples[i] != 0;
+            peak = std::max(peak, std::abs(int(samples[i])));
+        }
+        ASSERT_GE(heard, 44100 * 2 * 9 / 10);
+        EXPECT_NEAR(peak / 32767.0, c.peak, 0.01);
+    }
+    EXPECT_EQ(asked, QStringList(3, flac));
 }
 
 namespace {

@@ -185,20 +185,25 @@ TEST(AudioStream, ADecodingFailureShowsWhereTheGoodAudioEnds)
 
 TEST(AudioStream, VolumeAndBalance)
 {
+    // The item's gain multiplies the volume, past full scale too; a gain
+    // that is no number leaves the item as it is.
     const struct {
-        float volume, pan;
+        float volume, pan, gain;
         double left, right;
-    } cases[] = {{1, 0, 1, 1}, {0, 0, 0, 0}, {0.5f, 0, 0.5, 0.5}, {1, -0.5f, 1, 0.5}, {1, 0.5f, 0.5, 1},
-                 {1, -1, 1, 0}};
+    } cases[] = {{1, 0, 1, 1, 1},        {0, 0, 1, 0, 0},          {0.5f, 0, 1, 0.5, 0.5},
+                 {1, -0.5f, 1, 1, 0.5},  {1, 0.5f, 1, 0.5, 1},     {1, -1, 1, 1, 0},
+                 {0.5f, 0, 1.6f, 0.8, 0.8}, {1, -0.5f, 0.5f, 0.5, 0.25}, {0, 0, 1.6f, 0, 0},
+                 {1, 0, std::nanf(""), 1, 1}};
     for (const auto &c : cases) {
         auto s = offline(toneFile());
         ASSERT_TRUE(s);
         s->setVolume(c.volume);
         s->setPan(c.pan);
+        s->setGain(c.gain);
         const std::vector<float> out = pullAll(*s, 44100);
         const double full = 0.5 / std::sqrt(2.0);
-        EXPECT_NEAR(rms(out, 0) / full, c.left, 0.01) << c.volume << " " << c.pan;
-        EXPECT_NEAR(rms(out, 1) / full, c.right, 0.01) << c.volume << " " << c.pan;
+        EXPECT_NEAR(rms(out, 0) / full, c.left, 0.01) << c.volume << " " << c.pan << " " << c.gain;
+        EXPECT_NEAR(rms(out, 1) / full, c.right, 0.01) << c.volume << " " << c.pan << " " << c.gain;
     }
 }
 

@@ -68,6 +68,7 @@ for lng in "$source"/resources/program/Language/*.lng; do
   [ "$(mode "usr/lib/tavlo/Language/$name")" = -rw-r--r-- ] || fail "language file $name missing or not 0644"
 done
 for path in usr/share/applications/tavlo.desktop usr/share/applications/tavlo-audio-cd.desktop \
+  usr/share/applications/tavlo-dvd.desktop \
   usr/share/metainfo/tavlo.metainfo.xml usr/share/doc/tavlo/copyright usr/share/doc/tavlo/changelog.gz \
   usr/share/man/man1/tavlo.1.gz $(for n in 16 22 24 32 48 64 128 256; do echo usr/share/icons/hicolor/${n}x${n}/apps/tavlo.png; done); do
   [ "$(mode "$path")" = -rw-r--r-- ] || fail "$path missing or not 0644: $(entry "$path")"

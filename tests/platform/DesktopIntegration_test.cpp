@@ -226,7 +226,7 @@ TEST(DesktopIntegration, InstalledEntryDeclaresEveryTypeOfTheDefaultExtensionLis
 
 TEST(DesktopIntegration, ShippedFilesPassTheirValidators)
 {
-    for (const char *name : {"tavlo.desktop", "tavlo-audio-cd.desktop"}) {
+    for (const char *name : {"tavlo.desktop", "tavlo-audio-cd.desktop", "tavlo-dvd.desktop"}) {
         const auto [ok, said] = validate("desktop-file-validate", {kSource + "/resources/" + name});
         EXPECT_TRUE(ok && said.trimmed().isEmpty()) << name << ": " << texts(said);
     }

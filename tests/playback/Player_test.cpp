@@ -7,6 +7,8 @@
 
 #include <QSignalSpy>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace tavlo;
@@ -157,6 +159,42 @@ TEST(Player, CueTracksStartAtTheirIndex)
     ASSERT_TRUE(rig.player.playFile(folder() + "/album.cue", &unknown));
     EXPECT_EQ(rig.player.cueStart(), 0); // no such track: from the start
     EXPECT_EQ(rig.player.length(), 30'000);
+}
+
+// The hook's gain goes with each item to whichever engine plays it, asked
+// with the file that plays (a cue track's audio file); the volume the engine
+// reports stays the volume alone.
+TEST(Player, EachItemOpensWithTheGainItsHookGives)
+{
+    Rig rig;
+    QStringList asked;
+    rig.player.setGainFor([&asked](const QString &path) {
+        asked << path;
+        return 0.5;
+    });
+    const QString out = test::freshDir("gain-out") + "/played.raw";
+    rig.player.setVideoSinkOverride("fakesink", "audioconvert dithering=none ! audio/x-raw,format=S16LE,channels=2,"
+                                                "rate=44100 ! filesink sync=false location=\"" + out + "\"");
+    ASSERT_TRUE(rig.player.playFile(folder() + "/tone.wav"));
+    ASSERT_NE(rig.player.video(), nullptr);
+    EXPECT_DOUBLE_EQ(rig.player.appliedVolume(), 1.0);
+    ASSERT_TRUE(test::waitFor([&] { return rig.player.takeEnded(); }, 30000));
+    rig.player.stop();
+    const QByteArray played = test::readAll(out);
+    const auto *samples = reinterpret_cast<const qint16 *>(played.constData());
+    const qsizetype count = played.size() / 2;
+    ASSERT_GE(count, 44100 * 2 * 2);
+    double sum = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        sum += double(samples[i]) * samples[i];
+    EXPECT_NEAR(std::sqrt(sum / double(count)) / 32767.0, 0.5 / std::sqrt(2.0) * 0.5, 0.01);
+
+    ASSERT_TRUE(rig.player.setAudioEngineEnabled(true));
+    const Player::CueEntry second{"2", "01:10"};
+    ASSERT_TRUE(rig.player.playFile(folder() + "/album.cue", &second));
+    EXPECT_EQ(rig.player.video(), nullptr);
+    EXPECT_DOUBLE_EQ(rig.player.appliedVolume(), 1.0);
+    EXPECT_EQ(asked, QStringList({folder() + "/tone.wav", folder() + "/tone.wav"}));
 }
 
 namespace {

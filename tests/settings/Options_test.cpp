@@ -254,7 +254,7 @@ TEST(Options, SaveWritesEveryKeyInOrderAndKeepsUnknownOnes)
     const QStringList expectedOrder = {"DefaultRenderer", "Interface", "Tray", "Positions", "Options",
                                        "InfoBar", "Associations", "Video", "Playlist", "Playback",
                                        "System", "Lst", "DVD", "Audio", "HotKeys",
-                                       "Columns", "Toolbar", "View", "Equalizer", "Plugins"};
+                                       "Columns", "Toolbar", "View", "Equalizer", "ReplayGain", "Plugins"};
     EXPECT_EQ(saved.sections(), expectedOrder);
 
     Options again(l.path, machine());

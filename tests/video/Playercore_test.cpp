@@ -772,6 +772,30 @@ TEST_F(PlayercoreTest, VolumeAndBalanceReachTheOutput)
     }
 }
 
+// The item's loudness correction multiplies whatever volume is set, past
+// full scale too; the volume reported is the volume alone.
+TEST_F(PlayercoreTest, TheItemsGainMultipliesEveryVolume)
+{
+    LevelTap tap;
+    PlayercoreSettings s = headless();
+    s.audioSinkOverride = LevelTap::sink();
+    Playercore core(s, 0, 0, 0);
+    OpenRequest request{media().tone};
+    request.volume = 0.5;
+    request.gain = 1.6;
+    ASSERT_TRUE(core.open(request));
+    ASSERT_TRUE(tap.attach(core));
+
+    const double full = 0.5 / std::sqrt(2.0); // the tone's RMS
+    EXPECT_NEAR(tap.measure().first, full * 0.5 * 1.6, 0.01);
+    EXPECT_NEAR(core.volume(), 0.5, 1e-3);
+    core.setVolume(1.0);
+    EXPECT_NEAR(tap.measure().first, full * 1.6, 0.01);
+    EXPECT_NEAR(core.volume(), 1.0, 1e-9);
+    core.setVolume(0.0);
+    EXPECT_LT(tap.measure().first, 1e-6);
+}
+
 // A sink with a stream volume of its own (PulseAudio's) is left at full
 // scale: volume and mute move our element, as with every other sink.
 TEST_F(PlayercoreTest, VolumeLeavesTheSinksOwnVolumeAlone)

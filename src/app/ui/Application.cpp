@@ -19,6 +19,7 @@
 #include "SearchModule.h"
 #include "SnapshotModule.h"
 #include "TransportModule.h"
+#include "DvdModule.h"
 #include "UrlModule.h"
 #include "VideoModule.h"
 #include "i18n/Language.h"
@@ -114,6 +115,7 @@ void Application::start()
     m_fileInfo = std::make_unique<FileInfoModule>(s, w, m_nowPlaying->tray());
     m_audioCd = std::make_unique<AudioCdModule>(s, w);
     m_url = std::make_unique<UrlModule>(s, w);
+    m_dvd = std::make_unique<DvdModule>(s, w, m_audio->settingsWindow(), *m_language);
 
     // No parent: the application owns it alone.
     m_globalKeys = makeGlobalKeys();

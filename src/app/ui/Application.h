@@ -33,6 +33,7 @@ class SingleInstance;
 class TerminationSignals;
 class TransportModule;
 class Translator;
+class DvdModule;
 class UrlModule;
 class VideoModule;
 
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<FileInfoModule> m_fileInfo;
     std::unique_ptr<AudioCdModule> m_audioCd;
     std::unique_ptr<UrlModule> m_url;
+    std::unique_ptr<DvdModule> m_dvd;
     std::unique_ptr<GlobalKeys> m_globalKeys;
     std::unique_ptr<KeysModule> m_keys;
     std::unique_ptr<Language> m_language;

@@ -94,6 +94,7 @@ ControlBar::ControlBar(const ActionLookup &action, Options &options, QMenu *paus
     tools->addWidget(button(C::Previous, "ToolButton1"));
     tools->addWidget(button(C::Play, "ToolButton2"));
     QToolButton *pause = button(C::Pause, "ToolButton3");
+    m_pause = pause;
     pause->setMenu(m_pauseMenu);
     pause->setPopupMode(QToolButton::MenuButtonPopup);
     tools->addWidget(pause);
@@ -222,6 +223,12 @@ bool ControlBar::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ControlBar::setPauseMenu(QMenu *menu)
+{
+    m_pauseMenu = menu;
+    m_pause->setMenu(menu);
 }
 
 } // namespace tavlo

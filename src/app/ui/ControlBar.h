@@ -42,6 +42,8 @@ public:
     SeekSlider *seekBar() const { return m_seek; }
     // The pause button's drop-down (the play modes).
     QMenu *pauseMenu() const { return m_pauseMenu; }
+    // The pause button's drop-down: the repeat modes, or a disc's menus.
+    void setPauseMenu(QMenu *menu);
     VolumeButtons *volumeButtons() const { return m_volumeButtons; }
 
     // "Volumatic control buttons": the time label and the volume-level button
@@ -75,6 +77,7 @@ private:
     QLabel *m_elapsed = nullptr;
     QLabel *m_remaining = nullptr;
     QMenu *m_pauseMenu = nullptr;
+    QToolButton *m_pause = nullptr;
     VolumeButtons *m_volumeButtons = nullptr;
     QWidget *m_toolbar = nullptr;       // placed by hand at its indent
     QSpacerItem *m_toolbarRow = nullptr; // keeps the toolbar's row in the layout

@@ -518,6 +518,11 @@ VolumeButtons *MainWindow::volumeButtons() const
     return m_controlBar->volumeButtons();
 }
 
+void MainWindow::useDvdDropDown(bool on)
+{
+    m_controlBar->setPauseMenu(m_menus->menu(on ? menu_id::Dvd : menu_id::PauseDropDown));
+}
+
 void MainWindow::showClock(const QString &time, const QString &length, double fraction)
 {
     m_controlBar->showClock(time, length, fraction);

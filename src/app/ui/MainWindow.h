@@ -102,6 +102,8 @@ public:
     QWidget *lendFolderPane();
     void returnFolderPane();
     VolumeButtons *volumeButtons() const;
+    // While a DVD plays the pause button drops down the disc's menus.
+    void useDvdDropDown(bool on);
 
     // Asks for the window as a hand-over with "Bring to front" does.
     void bringToFront();

@@ -6,6 +6,7 @@
 #include "app/ui/MenuSet.h"
 #include "app/PlaybackClock.h"
 #include "app/Services.h"
+#include "playback/DiscNavigation.h"
 #include "playback/Player.h"
 #include "platform/ui/MessageBoxes.h"
 #include "playlists/PlaylistSet.h"
@@ -205,6 +206,17 @@ void VideoModule::bindWindows()
     handle(Command::Fullscreen, [this] { enterFullscreen(); });
     connect(m_fullscreen.get(), &FullscreenWindow::exitRequested, this, &VideoModule::leaveFullscreen);
     connect(w.videoPanel(), &VideoPanel::doubleClicked, this, &VideoModule::enterFullscreen);
+    // A DVD's buttons follow the pointer on whichever panel shows the picture.
+    for (VideoPanel *panel : {w.videoPanel(), m_fullscreen->videoPanel(), m_freeWindow->videoPanel()}) {
+        connect(panel, &VideoPanel::pointerMoved, this, [this](QPointF where) {
+            if (DiscNavigation *disc = player().disc())
+                disc->pointAt(where);
+        });
+        connect(panel, &VideoPanel::pointerClicked, this, [this](QPointF where) {
+            if (DiscNavigation *disc = player().disc())
+                disc->clickAt(where);
+        });
+    }
     connect(m_fullscreen.get(), &FullscreenWindow::menuAboutToShow, this, &VideoModule::addAudioTracks);
     connect(m_fullscreen.get(), &FullscreenWindow::sidePanelRequested, this, [this] {
         if (m_fullscreen->sidePanel()) {

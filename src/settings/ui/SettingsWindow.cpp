@@ -376,8 +376,16 @@ void SettingsWindow::layOutAudioPage(QWidget *page)
     plugins->addStretch();
     form->addRow(plugins);
 
+    auto *loudness = new QGroupBox(QStringLiteral("ReplayGain"), page);
+    loudness->setObjectName(QStringLiteral("GroupBoxReplayGain"));
+    auto *loudnessForm = new QFormLayout(loudness);
+    for (OptionKey key : {opt::ReplayGain_Mode, opt::ReplayGain_Preamp, opt::ReplayGain_Default,
+                          opt::ReplayGain_ClipGuard})
+        m_binder->addRow(key, loudnessForm);
+
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(group);
+    layout->addWidget(loudness);
     layout->addStretch();
 
     connect(m_devices, &QComboBox::currentIndexChanged, this, [this](int index) {

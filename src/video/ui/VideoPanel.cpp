@@ -67,6 +67,8 @@ VideoPanel::VideoPanel(QWidget *parent) : QWidget(parent)
     setPalette(black);
     m_surface = new NativeSurface(this);
     m_surface->setObjectName(QStringLiteral("VideoSurface"));
+    m_surface->setMouseTracking(true);
+    m_surface->installEventFilter(this);
     m_surface->hide();
 }
 
@@ -178,6 +180,21 @@ void VideoPanel::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         emit doubleClicked();
+}
+
+bool VideoPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_surface || m_surface->width() <= 0 || m_surface->height() <= 0)
+        return QWidget::eventFilter(watched, event);
+    const auto fraction = [this](const QMouseEvent *mouse) {
+        return QPointF(mouse->position().x() / m_surface->width(), mouse->position().y() / m_surface->height());
+    };
+    if (event->type() == QEvent::MouseMove && !m_moving)
+        emit pointerMoved(fraction(static_cast<QMouseEvent *>(event)));
+    else if (event->type() == QEvent::MouseButtonRelease && !m_moving &&
+             static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        emit pointerClicked(fraction(static_cast<QMouseEvent *>(event)));
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace tavlo

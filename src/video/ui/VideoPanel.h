@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
 #include <QWidget>
 
 class QPixmap;
@@ -35,6 +36,10 @@ signals:
     void resized();
     void doubleClicked();
     void contextMenuRequested(const QPoint &globalPos);
+    // The pointer over the picture and a left click on it, as fractions of
+    // the picture's width and height (a DVD's buttons answer them).
+    void pointerMoved(QPointF where);
+    void pointerClicked(QPointF where);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -43,6 +48,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placeCover();
