@@ -17,6 +17,16 @@ PlaybackClock::PlaybackClock(Player &player, PlaylistSet &playlists, Options &op
     m_timer.setInterval(IntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &PlaybackClock::tick);
     connect(&m_player, &Player::failed, this, &PlaybackClock::itemFailed);
+    // The end is taken up as soon as the engine tells it (at the boundary of
+    // a gapless change), not on the next tick; queued, since what follows an
+    // end may end the engine that told it.
+    connect(
+        &m_player, &Player::reachedEnd, this,
+        [this] {
+            if (isRunning())
+                tick();
+        },
+        Qt::QueuedConnection);
 }
 
 void PlaybackClock::start()
@@ -65,7 +75,23 @@ bool PlaybackClock::itemHasEnded(const Reading &reading)
         return false;
     if (m_player.takeEnded())
         return true;
-    return m_player.isCueTrack() && reading.length > 0 && reading.position >= reading.length;
+    // A cue track whose successor the engine joins ends exactly where that one starts.
+    return m_player.isCueTrack() && !m_player.joinsNext() && reading.length > 0 && reading.position >= reading.length;
+}
+
+bool PlaybackClock::advancesAtEnd() const
+{
+    if (m_after != AfterPlayback::DoNothing || m_stopAfterCurrent || m_intro > 0 || m_loopActive || m_interrupted)
+        return false;
+    const int p = m_playlists.playingPlaylist();
+    if (p < 0 || p >= m_playlists.count())
+        return false;
+    if (m_hooks.timerWaitsForPlaylistEnd && m_hooks.timerWaitsForPlaylistEnd()
+        && m_playlists.at(p).playingIndex == m_playlists.entryCount(p) - 1)
+        return false;
+    if (m_hooks.timerStopsAfterItem && m_hooks.timerStopsAfterItem())
+        return false;
+    return !m_options.flag(opt::Playback_C);
 }
 
 void PlaybackClock::itemFailed()
@@ -135,6 +161,7 @@ void PlaybackClock::endOfItem()
             m_playlists.setPlayingIndex(p, -1);
         m_stopAfterCurrent = false;
         emit stopAfterCurrentChanged(false);
+        emit upcomingChanged();
         if (m_hooks.stopPlayback)
             m_hooks.stopPlayback();
         return;

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace tavlo {
 
@@ -64,13 +65,29 @@ public:
     // While the user drags the seek thumb, the display and the time counter hold still.
     void setDragging(bool on) { m_dragging = on; }
     // Seconds of each item played in "Demo Mode"; 0 plays whole items.
-    void setIntroSeconds(int seconds) { m_intro = seconds; }
-    void setAfterPlayback(AfterPlayback action) { m_after = action; }
+    void setIntroSeconds(int seconds)
+    {
+        m_intro = seconds;
+        emit upcomingChanged();
+    }
+    void setAfterPlayback(AfterPlayback action)
+    {
+        m_after = action;
+        emit upcomingChanged();
+    }
     AfterPlayback afterPlayback() const { return m_after; }
-    void setStopAfterCurrent(bool on) { m_stopAfterCurrent = on; }
+    void setStopAfterCurrent(bool on)
+    {
+        m_stopAfterCurrent = on;
+        emit upcomingChanged();
+    }
     bool stopAfterCurrent() const { return m_stopAfterCurrent; }
     // A-B repeat in whole seconds of the item; `active` false ends the loop.
-    void setLoop(qint64 a, qint64 b, bool active) { m_loopA = a, m_loopB = b, m_loopActive = active; }
+    void setLoop(qint64 a, qint64 b, bool active)
+    {
+        m_loopA = a, m_loopB = b, m_loopActive = active;
+        emit upcomingChanged();
+    }
 
     // A file from the folder pane took over from the playing entry, which was
     // at `position` (ms). With "Resume playback" the entry plays again from
@@ -79,9 +96,20 @@ public:
     {
         m_interrupted = true;
         m_interruptedAt = position;
+        emit upcomingChanged();
     }
-    void clearInterruption() { m_interrupted = false; }
+    void clearInterruption()
+    {
+        if (std::exchange(m_interrupted, false))
+            emit upcomingChanged();
+    }
     bool isInterrupted() const { return m_interrupted; }
+
+    // Whether the end of the playing item goes on to the sequence's next
+    // track: no after-playback action, "Stop after current", sleep-timer stop,
+    // intro, A-B loop or interruption decides otherwise. Only then may the
+    // next track be opened ahead of the end.
+    bool advancesAtEnd() const;
 
     // The position and text now (also between ticks).
     Reading read() const;
@@ -100,6 +128,8 @@ signals:
     void itemEnded();
     void afterPlaybackRequested(tavlo::AfterPlayback action);
     void stopAfterCurrentChanged(bool on);
+    // advancesAtEnd() may say otherwise.
+    void upcomingChanged();
 
 private:
     bool itemHasEnded(const Reading &reading);

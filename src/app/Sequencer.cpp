@@ -134,6 +134,38 @@ bool Sequencer::next(bool manual)
     return advance(p, index, previousEntry, repeatsTrack);
 }
 
+std::optional<Sequencer::Upcoming> Sequencer::upcoming() const
+{
+    // As next(false) would choose, without moving anything.
+    if (m_hooks.peekQueued) {
+        if (std::optional<QString> queued = m_hooks.peekQueued())
+            return Upcoming{*queued, -1, -1};
+    }
+    if (m_followCursor || m_mode == PlayMode::ShuffleTracks || m_mode == PlayMode::ShuffleAlbums
+        || m_mode == PlayMode::ShuffleFolders || m_mode == PlayMode::ShufflePlaylists)
+        return std::nullopt;
+    int p = m_playlists.playingPlaylist();
+    if (p < 0 || p >= m_playlists.count() || m_playlists.entryCount(p) == 0)
+        return std::nullopt;
+    int index = m_playlists.at(p).playingIndex;
+    const bool repeatsTrack = m_mode == PlayMode::RepeatTrack;
+    if (!repeatsTrack && m_options.integer(opt::Playlist_E) == 0 && index >= m_playlists.entryCount(p) - 1) {
+        const int from = p;
+        p = (p + 1) % m_playlists.count();
+        if (m_playlists.isLoading(p))
+            return std::nullopt;
+        // next() takes the mark off the playlist it leaves before it reads this one's.
+        index = p == from || m_playlists.entryCount(p) == 0 ? -1 : m_playlists.at(p).playingIndex;
+    }
+    if (m_mode == PlayMode::RepeatAll && index >= m_playlists.entryCount(p) - 1)
+        index = -1;
+    if (!repeatsTrack)
+        ++index;
+    if (index < 0 || index >= m_playlists.entryCount(p))
+        return std::nullopt;
+    return Upcoming{QString(), p, index};
+}
+
 bool Sequencer::advance(int p, int index, int previousEntry, bool repeatsTrack)
 {
     if (m_mode == PlayMode::RepeatAll && index >= m_playlists.entryCount(p) - 1)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tavlo {
 
@@ -24,6 +25,8 @@ public:
         // The queue's first item, taken out of it; nothing when the queue is
         // empty or suspended.
         std::function<std::optional<QString>()> takeQueued;
+        // The same item, left in the queue.
+        std::function<std::optional<QString>()> peekQueued;
         // Plays a file that is not (necessarily) a playlist entry.
         std::function<bool(const QString &path)> playPath;
         // Plays entry `entry` of `playlist` and marks it playing on success.
@@ -41,9 +44,28 @@ public:
     Sequencer(PlaylistSet &playlists, const Options &options, Hooks hooks, QObject *parent = nullptr);
 
     PlayMode mode() const { return m_mode; }
-    void setMode(PlayMode mode) { m_mode = mode; }
+    void setMode(PlayMode mode)
+    {
+        if (std::exchange(m_mode, mode) != mode)
+            emit upcomingChanged();
+    }
     bool followsCursor() const { return m_followCursor; }
-    void setFollowsCursor(bool on) { m_followCursor = on; }
+    void setFollowsCursor(bool on)
+    {
+        if (std::exchange(m_followCursor, on) != on)
+            emit upcomingChanged();
+    }
+
+    // What the advance at the natural end of the playing item would start,
+    // when that is known now: the queue's first item (`path`), or an entry.
+    // Nothing when it rests on a draw (shuffle), the selection (Playback
+    // Follows Cursor), a playlist still loading, or when the sequence runs out.
+    struct Upcoming {
+        QString path;      // a queued file; empty for an entry
+        int playlist = -1;
+        int entry = -1;
+    };
+    std::optional<Upcoming> upcoming() const;
 
     // The Play command. True when something started.
     bool play();
@@ -66,6 +88,9 @@ signals:
     // Next (or the advance at an end) started `entry` of `playlist`; not
     // sent for a queued item, Play or Previous.
     void advanced(int playlist, int entry);
+    // upcoming() may say otherwise: the mode changed. (Playlists and the
+    // queue tell their own changes.)
+    void upcomingChanged();
 
 private:
     bool playFromQueue();

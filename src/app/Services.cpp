@@ -175,6 +175,11 @@ void Services::createSequencing()
         }
         return std::nullopt;
     };
+    hooks.peekQueued = [this]() -> std::optional<QString> {
+        if (m_queue->isSuspended() || m_queue->isEmpty())
+            return std::nullopt;
+        return m_queue->at(0).path;
+    };
     hooks.playPath = [this](const QString &path) {
         m_clock->clearInterruption(); // a queued file takes over for good
         ItemSource source;
@@ -229,6 +234,48 @@ void Services::createSequencing()
     connect(m_player.get(), &Player::pausedChanged, this, [this](bool paused) {
         paused ? m_clock->stop() : m_clock->start();
     });
+
+    // Whatever may change the answer asks again; the player drops an item
+    // opened ahead that is no longer the answer. The tick is the backstop.
+    const auto ask = [this] { updateNext(); };
+    connect(m_player.get(), &Player::started, &m_upcomingWatch, ask);
+    connect(m_clock.get(), &PlaybackClock::ticked, &m_upcomingWatch, ask);
+    connect(m_clock.get(), &PlaybackClock::upcomingChanged, &m_upcomingWatch, ask);
+    connect(m_sequencer.get(), &Sequencer::upcomingChanged, &m_upcomingWatch, ask);
+    connect(m_sleepTimer.get(), &SleepTimer::armedChanged, &m_upcomingWatch, ask);
+    connect(m_sleepTimer.get(), &SleepTimer::controlsChanged, &m_upcomingWatch, ask);
+    connect(m_queue.get(), &PlayQueue::itemsInserted, &m_upcomingWatch, ask);
+    connect(m_queue.get(), &PlayQueue::itemsRemoved, &m_upcomingWatch, ask);
+    connect(m_queue.get(), &PlayQueue::itemsSwapped, &m_upcomingWatch, ask);
+    connect(m_queue.get(), &PlayQueue::suspendedChanged, &m_upcomingWatch, ask);
+    connect(m_playlists.get(), &PlaylistSet::entriesInserted, &m_upcomingWatch, ask);
+    connect(m_playlists.get(), &PlaylistSet::entriesRemoved, &m_upcomingWatch, ask);
+    connect(m_playlists.get(), &PlaylistSet::entriesReordered, &m_upcomingWatch, ask);
+    connect(m_playlists.get(), &PlaylistSet::entryChanged, &m_upcomingWatch, ask);
+    connect(m_playlists.get(), &PlaylistSet::playingChanged, &m_upcomingWatch, ask);
+    connect(m_playlists.get(), &PlaylistSet::playlistRemoved, &m_upcomingWatch, ask);
+    connect(m_playlists.get(), &PlaylistSet::playlistsReset, &m_upcomingWatch, ask);
+    connect(m_options.get(), &Options::changed, &m_upcomingWatch, ask);
+}
+
+void Services::updateNext()
+{
+    if (!m_player->isActive())
+        return;
+    std::optional<Sequencer::Upcoming> next;
+    // A sleep timer that is armed may stop after any item; silence held
+    // between tracks is a gap on purpose.
+    if (m_clock->advancesAtEnd() && !m_sleepTimer->isArmed() && m_transport && m_transport->silenceSeconds() == 0)
+        next = m_sequencer->upcoming();
+    if (!next) {
+        m_player->clearNext();
+    } else if (!next->path.isEmpty()) {
+        m_player->setNext(next->path);
+    } else {
+        const Playlist &p = m_playlists->at(next->playlist);
+        const Player::CueEntry cue{p.field(next->entry, Field::Track), p.field(next->entry, Field::Duration)};
+        m_player->setNext(p.field(next->entry, Field::Path), &cue);
+    }
 }
 
 void Services::bindPower()

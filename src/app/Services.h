@@ -115,6 +115,9 @@ private:
         NowPlayingTrack queued;
     };
     bool request(const ItemSource &source, const QString &path, const Player::CueEntry *cue);
+    // Tells the player what follows the playing item, when that is known, so
+    // that it can be opened ahead and join it without a gap.
+    void updateNext();
 
     void createSequencing();
     // "Process priority": at start and whenever it changes; a refusal is said once.
@@ -164,6 +167,8 @@ private:
     ItemSource m_requested;
     ItemSource m_playing;
     std::optional<NowPlayingTrack> m_taken; // the queued item just taken
+    // What asks updateNext again; gone first, so that nothing asks while the parts go.
+    QObject m_upcomingWatch;
 };
 
 } // namespace tavlo

@@ -193,7 +193,7 @@ void Transport::holdSilence()
     endSilence();
     if (!m_player.isActive())
         return;
-    m_silence = m_silenceSource ? qMax(0, m_silenceSource()) : 0;
+    m_silence = silenceSeconds();
     if (m_silence <= 0)
         return;
     m_player.setPaused(true);

@@ -78,6 +78,8 @@ public:
     // "Add Silence": an item that Next (or the advance) started waits this
     // many seconds, paused, before it plays; asked at each such start.
     void setSilenceSource(std::function<int()> seconds) { m_silenceSource = std::move(seconds); }
+    // Seconds of silence held after a start by Next; 0 for none.
+    int silenceSeconds() const { return m_silenceSource ? qMax(0, m_silenceSource()) : 0; }
     // The item just started by Next: holds it for the silence, if any.
     void holdSilence();
     bool isHoldingSilence() const { return m_silenceTimer.isActive(); }

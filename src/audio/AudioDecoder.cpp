@@ -13,6 +13,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/intreadwrite.h>
 #include <libswresample/swresample.h>
 }
 
@@ -90,6 +91,8 @@ struct Input {
     const AVCodec *codec = nullptr;
     int64_t startTs = 0; // the stream's first timestamp, frame 0
     bool exactLength = false;
+    // The decoder reports the samples to skip instead of skipping them.
+    bool manualSkips = false;
 };
 
 AudioError openInput(const QString &path, Input &in, AudioStreamInfo &info)
@@ -152,6 +155,14 @@ AudioError openInput(const QString &path, Input &in, AudioStreamInfo &info)
     // MP4 edit lists give the exact length, but FFmpeg trims only the priming
     // at the start, not the padding at the end; the decoder stops there itself.
     in.exactLength = frames > 0 && std::strstr(raw->iformat->name, "mp4") != nullptr;
+    // Ogg Vorbis: the last page's position gives the exact length, but FFmpeg
+    // counts the first packet (which decodes to nothing) as audio and so cuts
+    // the padding it works out from it that much too early, losing the end
+    // of the stream. The decoder keeps the end here, and the length cuts it.
+    if (frames > 0 && std::strcmp(raw->iformat->name, "ogg") == 0 && par->codec_id == AV_CODEC_ID_VORBIS) {
+        in.exactLength = true;
+        in.manualSkips = true;
+    }
 
     info.format = AudioFormat{rate, 2};
     info.totalFrames = frames;
@@ -355,6 +366,8 @@ AudioError AudioDecoder::Private::openCodec()
     ctx->thread_count = 1;
     // Decoders that can deliver interleaved float then need no conversion.
     ctx->request_sample_fmt = AV_SAMPLE_FMT_FLT;
+    if (in.manualSkips)
+        ctx->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
     return avcodec_open2(ctx, in.codec, nullptr) < 0 ? AudioError::Codec : AudioError::Ok;
 }
 
@@ -391,6 +404,16 @@ AudioDecoder::Private::Next AudioDecoder::Private::nextFrame()
             if (!configure(*frame))
                 return Next::Error;
             frameOffset = 0;
+            if (in.manualSkips) {
+                // Only the skip at the start is taken; the end is the length's.
+                if (const AVFrameSideData *skip = av_frame_get_side_data(frame.get(), AV_FRAME_DATA_SKIP_SAMPLES);
+                    skip && skip->size >= 4) {
+                    const int start = int(AV_RL32(skip->data));
+                    if (start >= frame->nb_samples)
+                        continue;
+                    frameOffset = std::max(0, start);
+                }
+            }
             haveFrame = true;
             return Next::Frame;
         }

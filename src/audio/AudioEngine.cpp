@@ -1,6 +1,7 @@
 #include "AudioEngine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavlo {
 
@@ -8,6 +9,9 @@ namespace {
 // How soon an end or a failure on the audio threads is seen; well inside the
 // playback clock's 100 ms tick.
 constexpr int kWatchMs = 20;
+// With an item queued behind the playing one, its takeover is told sooner:
+// what the player does at an item's end runs close to the boundary.
+constexpr int kWatchQueuedMs = 5;
 } // namespace
 
 AudioEngine::AudioEngine(const AudioStream::Options &options, std::function<EffectChain()> effects, QObject *parent)
@@ -28,6 +32,10 @@ bool AudioEngine::open(const OpenRequest &request)
     stop();
     m_stream.reset();
     m_reported = false;
+    m_crossings = 0;
+    m_markMs.reset();
+    m_path = request.path;
+    m_watch.setInterval(kWatchMs);
     m_openError = AudioError::Ok;
     auto stream = AudioStream::open(request.path, m_options, &m_openError);
     if (!stream)
@@ -100,6 +108,33 @@ bool AudioEngine::seek(qint64 ms)
     return true;
 }
 
+bool AudioEngine::setNext(const OpenRequest &request)
+{
+    clearNext();
+    if (!m_stream || m_reported)
+        return false;
+    if (request.path == m_path && request.startMs > position()) {
+        m_markMs = request.startMs;
+        m_watch.setInterval(kWatchQueuedMs);
+        return true;
+    }
+    const qint64 startFrame =
+        std::llround(double(std::max<qint64>(0, request.startMs)) / 1000.0 * m_stream->format().sampleRate);
+    AudioError error = AudioError::Ok;
+    if (!m_stream->queueNext(request.path, startFrame, float(request.gain), &error))
+        return false;
+    m_nextPath = request.path;
+    m_watch.setInterval(kWatchQueuedMs);
+    return true;
+}
+
+void AudioEngine::clearNext()
+{
+    m_markMs.reset();
+    if (m_stream && m_stream->dropNext())
+        m_watch.setInterval(kWatchMs);
+}
+
 void AudioEngine::setVolume(double amplitude)
 {
     m_volume = std::clamp(amplitude, 0.0, 1.0);
@@ -142,6 +177,21 @@ void AudioEngine::watch()
 {
     if (!m_stream || m_reported)
         return;
+    if (const quint32 crossings = m_stream->crossings(); crossings != m_crossings) {
+        m_crossings = crossings;
+        m_stream->noteCrossings();
+        m_path = m_nextPath;
+        if (!m_stream->hasNext())
+            m_watch.setInterval(kWatchMs);
+        emit advanced();
+        return;
+    }
+    if (m_markMs && position() >= *m_markMs) {
+        m_markMs.reset();
+        m_watch.setInterval(kWatchMs);
+        emit advanced();
+        return;
+    }
     if (const AudioStream::Failure failure = m_stream->failure(); failure != AudioStream::Failure::None) {
         m_reported = true;
         emit failed(failureText(failure));

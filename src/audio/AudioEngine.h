@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavlo {
 
@@ -30,6 +31,8 @@ public:
     qint64 position() const override;
     qint64 length() const override;
     bool seek(qint64 ms) override;
+    bool setNext(const OpenRequest &request) override;
+    void clearNext() override;
     void setVolume(double amplitude) override;
     double volume() const override;
     void setBalance(int balance) override;
@@ -52,6 +55,12 @@ private:
     AudioError m_openError = AudioError::Ok;
     QTimer m_watch;
     bool m_reported = false; // the end or failure of this run was sent
+    quint32 m_crossings = 0; // takeovers reported
+    // The next item continues the playing file from here on (a cue sheet's
+    // next track): no second stream, the item changes where playing reaches it.
+    std::optional<qint64> m_markMs;
+    QString m_path;     // of the file playing
+    QString m_nextPath; // of the file queued behind it
     double m_volume = 1.0;
     int m_balance = 0;
 };

@@ -32,8 +32,13 @@ std::unique_ptr<AudioStream> AudioStream::open(const QString &path, const Option
 }
 
 AudioStream::AudioStream(std::unique_ptr<AudioDecoder> decoder, const Options &options)
-    : m_decoder(std::move(decoder)), m_info(m_decoder->info()), m_options(options)
+    : m_info(decoder->info()), m_options(options)
 {
+    auto first = std::make_shared<Item>();
+    first->id = m_lastId;
+    first->decoder = std::move(decoder);
+    m_items.push_back(std::move(first));
+    m_totalFrames.store(m_info.totalFrames);
     m_blocks.resize(kBlocks);
     for (Block &b : m_blocks)
         b.samples.resize(size_t(kBlockFrames) * size_t(m_info.format.channels));
@@ -62,29 +67,78 @@ int AudioStream::bytesPerFrame() const
     return m_info.format.channels * (m_options.depth == SampleDepth::Float32 ? 4 : 2);
 }
 
+std::shared_ptr<AudioStream::Item> AudioStream::findItem(quint32 id) const
+{
+    std::lock_guard lock(m_itemsMutex);
+    for (const auto &item : m_items)
+        if (item->id == id)
+            return item;
+    return nullptr;
+}
+
+std::shared_ptr<AudioStream::Item> AudioStream::itemAfter(quint32 id) const
+{
+    std::lock_guard lock(m_itemsMutex);
+    for (const auto &item : m_items)
+        if (item->id > id)
+            return item;
+    return nullptr;
+}
+
 void AudioStream::decodeLoop()
 {
     // The decoder stands where it was opened, generation 0: a seek asked for
     // before this thread got going must still be made.
     quint32 generation = 0;
+    std::shared_ptr<Item> item = findItem(m_playingId.load());
     bool endQueued = false;
     while (!m_quit.load()) {
         const quint32 wake = m_decoderWake.load();
         const quint32 wanted = m_seekGeneration.load();
+        const quint32 playing = m_playingId.load(std::memory_order_acquire);
+        {
+            // Files the audio thread has left behind are done with.
+            std::lock_guard lock(m_itemsMutex);
+            std::erase_if(m_items, [playing](const std::shared_ptr<Item> &i) { return i->id < playing; });
+        }
+        if (item->id != playing && !findItem(item->id)) {
+            // The queued file being read was dropped: back to the end of the playing one.
+            if (auto now = findItem(playing))
+                item = std::move(now);
+            endQueued = true;
+        }
         if (wanted != generation) {
+            // A seek moves the file the audio thread plays.
             generation = wanted;
-            m_decoder->seek(m_seekTarget.load());
+            if (auto now = findItem(playing))
+                item = std::move(now);
+            item->decoder->seek(m_seekTarget.load());
             endQueued = false;
         }
+        if (endQueued) {
+            // Goes on with the queued file, from its start.
+            const quint32 accepted = m_acceptId.load(std::memory_order_acquire);
+            auto next = accepted != 0 ? itemAfter(item->id) : nullptr;
+            if (next && next->id == accepted) {
+                if (next->decoder->position() != next->startFrame)
+                    next->decoder->seek(next->startFrame);
+                item = std::move(next);
+                endQueued = false;
+                continue;
+            }
+            m_decoderWake.wait(wake); // a file was queued, a seek or quit came
+            continue;
+        }
         const quint32 tail = m_tail.load(std::memory_order_relaxed);
-        if (endQueued || tail - m_head.load(std::memory_order_acquire) >= kBlocks) {
+        if (tail - m_head.load(std::memory_order_acquire) >= kBlocks) {
             m_decoderWake.wait(wake); // the audio thread took a block, or a seek or quit came
             continue;
         }
         Block &b = m_blocks[tail % kBlocks];
         b.generation = generation;
-        b.start = m_decoder->position();
-        const int n = m_decoder->read(b.samples.data(), kBlockFrames);
+        b.item = item->id;
+        b.start = item->decoder->position();
+        const int n = item->decoder->read(b.samples.data(), kBlockFrames);
         b.frames = std::max(n, 0);
         b.end = n <= 0;
         b.failed = n < 0;
@@ -95,31 +149,65 @@ void AudioStream::decodeLoop()
     }
 }
 
-int AudioStream::take(float *out, int frames, bool &atEnd)
+int AudioStream::take(float *out, int frames, bool &atEnd, bool &crossed, bool &boundary)
 {
     const int channels = m_info.format.channels;
     int written = 0;
     bool took = false;
     atEnd = false;
+    crossed = false;
+    boundary = false;
     while (written < frames) {
         const quint32 head = m_head.load(std::memory_order_relaxed);
         if (head == m_tail.load(std::memory_order_acquire)) {
+            if (m_pastEnd && (m_finished || m_acceptId.load(std::memory_order_acquire) == 0)) {
+                atEnd = true; // nothing follows
+                break;
+            }
             if (!m_ended.load(std::memory_order_relaxed))
                 m_starved.store(true, std::memory_order_relaxed);
             break;
         }
         const Block &b = m_blocks[head % kBlocks];
         const quint32 generation = m_seekGeneration.load(std::memory_order_acquire);
-        if (b.generation != generation || b.end) {
-            if (b.generation == generation) {
-                m_decodingFailed.store(b.failed, std::memory_order_relaxed);
-                m_takenFrames = b.start;
-                atEnd = true;
-                break; // keep the end marker: nothing follows it
-            }
+        const quint32 playing = m_playingId.load(std::memory_order_relaxed);
+        if (b.generation != generation) {
             m_head.store(head + 1, std::memory_order_release); // from before a seek
             m_blockOffset = 0;
             took = true;
+            continue;
+        }
+        if (b.item != playing) {
+            quint32 accepted = b.item;
+            if (m_pastEnd && !m_finished && written == 0
+                && m_acceptId.compare_exchange_strong(accepted, 0, std::memory_order_acq_rel)) {
+                // The queued file takes over with its first frame.
+                m_playingId.store(b.item, std::memory_order_release);
+                m_crossTotal = m_acceptFrames.load(std::memory_order_relaxed);
+                // Its gain applies from its first frame on: this call's frames are all its own.
+                m_gain.store(m_acceptGain.load(std::memory_order_relaxed), std::memory_order_relaxed);
+                m_pastEnd = false;
+                crossed = true;
+                continue;
+            }
+            m_head.store(head + 1, std::memory_order_release); // a queued file dropped since
+            m_blockOffset = 0;
+            took = true;
+            continue;
+        }
+        if (b.end) {
+            m_decodingFailed.store(b.failed, std::memory_order_relaxed);
+            m_takenFrames = b.start;
+            m_pastEnd = true;
+            if (b.failed)
+                m_finished = true; // a file that breaks off is not followed
+            m_head.store(head + 1, std::memory_order_release);
+            m_blockOffset = 0;
+            took = true;
+            if (written > 0) {
+                boundary = true; // what follows is another file's: the next call's
+                break;
+            }
             continue;
         }
         m_starved.store(false, std::memory_order_relaxed);
@@ -140,6 +228,13 @@ int AudioStream::take(float *out, int frames, bool &atEnd)
         m_decoderWake.notify_one();
     }
     return written;
+}
+
+void AudioStream::publishCrossing()
+{
+    m_crossPending = false;
+    m_totalFrames.store(m_crossTotal, std::memory_order_relaxed);
+    m_crossings.fetch_add(1, std::memory_order_release);
 }
 
 void AudioStream::runChain(const EffectChain &chain, float *samples, int frames)
@@ -185,6 +280,10 @@ int AudioStream::render(float *out, int frames)
         m_limiter.reset();
         m_limiterEmpty = m_limiter.latency();
         m_limiterHeld = 0;
+        m_pastEnd = m_finished = false;
+        m_oldHeld = 0;
+        if (m_crossPending)
+            publishCrossing();
     }
 
     const int channels = m_info.format.channels;
@@ -196,7 +295,18 @@ int AudioStream::render(float *out, int frames)
         const int room = frames - written;
         const int want = std::min(room + m_limiterEmpty, capacity);
         float *chunk = m_scratch.data();
-        const int got = take(chunk, want, atEnd);
+        const qint64 takenBefore = m_takenFrames;
+        bool crossed = false;
+        bool boundary = false;
+        const int got = take(chunk, want, atEnd, crossed, boundary);
+        if (crossed) {
+            // What the limiter still delays is the last of the file before.
+            m_oldHeld = m_limiterHeld;
+            m_oldEnd = takenBefore;
+            m_crossPending = true;
+            if (m_oldHeld == 0)
+                publishCrossing();
+        }
         if (got > 0)
             runChain(*chain, chunk, got);
         int fed = got;
@@ -216,13 +326,20 @@ int AudioStream::render(float *out, int frames)
         written += played;
         m_limiterEmpty -= dropped;
         m_limiterHeld += got - played;
-        m_playedFrames.store(m_takenFrames - m_limiterHeld, std::memory_order_relaxed);
+        if (m_oldHeld > 0) {
+            m_oldHeld -= std::min(played, m_oldHeld);
+            if (m_oldHeld == 0)
+                publishCrossing();
+        }
+        m_playedFrames.store(m_oldHeld > 0 ? m_oldEnd - m_oldHeld : m_takenFrames - m_limiterHeld,
+                             std::memory_order_relaxed);
         m_playedGeneration.store(generation, std::memory_order_release);
-        if (got < want)
+        if (got < want && !boundary)
             break; // starved, or at the end
     }
     if (atEnd && m_limiterHeld == 0) {
         m_limiterEmpty = m_limiter.latency(); // only silence is left in its delay
+        m_finished = true;
         m_ended.store(true);
     }
     m_chainInUse.store(nullptr);
@@ -296,7 +413,7 @@ AudioStream::Failure AudioStream::failure() const
 
 qint64 AudioStream::length() const
 {
-    return m_info.totalFrames * bytesPerFrame();
+    return m_totalFrames.load(std::memory_order_relaxed) * bytesPerFrame();
 }
 
 qint64 AudioStream::position() const
@@ -310,7 +427,8 @@ qint64 AudioStream::position() const
 bool AudioStream::setPosition(qint64 bytes)
 {
     const qint64 frame = bytes / bytesPerFrame();
-    if (frame < 0 || (m_info.totalFrames > 0 && frame > m_info.totalFrames))
+    const qint64 total = m_totalFrames.load(std::memory_order_relaxed);
+    if (frame < 0 || (total > 0 && frame > total))
         return false;
     m_seekTarget.store(frame);
     m_ended.store(false);
@@ -334,6 +452,72 @@ qint64 AudioStream::secondsToBytes(double seconds) const
 qint64 AudioStream::bytesToMs(qint64 bytes) const
 {
     return bytes / bytesPerFrame() * 1000 / m_info.format.sampleRate;
+}
+
+bool AudioStream::queueNext(const QString &path, qint64 startFrame, float gain, AudioError *error)
+{
+    // A takeover not yet noted means the file queued before is playing: what
+    // follows it is asked for once it is announced.
+    if (!dropNext() || m_crossings.load(std::memory_order_acquire) != m_noted || m_stopped || m_ended.load()) {
+        if (error)
+            *error = AudioError::Ended;
+        return false;
+    }
+    AudioError e = AudioError::Ok;
+    auto decoder = AudioDecoder::open(path, &e);
+    if (!decoder) {
+        if (error)
+            *error = e;
+        return false;
+    }
+    if (!(decoder->info().format == m_info.format)) {
+        if (error)
+            *error = AudioError::Format;
+        return false;
+    }
+    if (startFrame > 0 && !decoder->seek(startFrame)) {
+        if (error)
+            *error = AudioError::FileFormat;
+        return false;
+    }
+    auto item = std::make_shared<Item>();
+    item->decoder = std::move(decoder);
+    item->startFrame = startFrame;
+    m_nextInfo = item->decoder->info();
+    {
+        std::lock_guard lock(m_itemsMutex);
+        item->id = ++m_lastId;
+        m_items.push_back(item);
+    }
+    m_acceptFrames.store(m_nextInfo.totalFrames, std::memory_order_relaxed);
+    m_acceptGain.store(std::isfinite(gain) ? std::clamp(gain, 0.0f, kMaxGain) : 1.0f, std::memory_order_relaxed);
+    m_acceptId.store(item->id, std::memory_order_release);
+    m_decoderWake.fetch_add(1);
+    m_decoderWake.notify_all();
+    if (error)
+        *error = AudioError::Ok;
+    return true;
+}
+
+bool AudioStream::dropNext()
+{
+    quint32 id = m_acceptId.load(std::memory_order_acquire);
+    if (id == 0)
+        return true;
+    if (!m_acceptId.compare_exchange_strong(id, 0, std::memory_order_acq_rel))
+        return false; // the audio thread took it over just now
+    std::lock_guard lock(m_itemsMutex);
+    std::erase_if(m_items, [id](const std::shared_ptr<Item> &i) { return i->id == id; });
+    return true;
+}
+
+void AudioStream::noteCrossings()
+{
+    const quint32 crossings = m_crossings.load(std::memory_order_acquire);
+    if (crossings != m_noted) {
+        m_noted = crossings;
+        m_info = m_nextInfo;
+    }
 }
 
 void AudioStream::setVolume(float volume)

@@ -27,6 +27,9 @@ struct EffectChain {
 // real-time thread takes them, runs the effect chain and plays them.
 // Positions and lengths are in bytes of the decoded stream (frames x channels
 // x bytes per sample), as the player counts them.
+// A file of the same format may be queued behind the playing one: its first
+// frame follows the last frame of the playing one through the same output,
+// effects and limiter, and from then on the stream is that file (gapless).
 class AudioStream final : public AudioSource {
 public:
     enum class Activity { Stopped = 0, Playing = 1, Stalled = 2, Paused = 3 };
@@ -45,6 +48,7 @@ public:
                                              AudioError *error = nullptr);
     ~AudioStream() override;
 
+    // Of the file heard now (see crossings()).
     const AudioStreamInfo &info() const { return m_info; }
     AudioFormat format() const { return m_info.format; }
     qint64 fileSize() const { return m_info.fileSize; }
@@ -65,6 +69,21 @@ public:
     qint64 secondsToBytes(double seconds) const;
     // Whole milliseconds, rounded down.
     qint64 bytesToMs(qint64 bytes) const;
+
+    // Queues the file that follows the playing one, from `startFrame`, with
+    // its own gain (see setGain), which takes over with its first frame. False
+    // when its format differs (the output would have to reopen), the stream
+    // has already ended, or the file cannot be opened (`error` says why).
+    bool queueNext(const QString &path, qint64 startFrame, float gain, AudioError *error = nullptr);
+    // Forgets the queued file. False when it is too late: its first frame is
+    // already on its way to the output.
+    bool dropNext();
+    bool hasNext() const { return m_acceptId.load() != 0; }
+    // How many times a queued file took over; it counts once that file's first
+    // frame has left the limiter. The engine thread then calls noteCrossings().
+    quint32 crossings() const { return m_crossings.load(std::memory_order_acquire); }
+    // Brings info() up to the file heard now.
+    void noteCrossings();
 
     void setVolume(float volume);
     float volume() const { return m_volume.load(); }
@@ -87,17 +106,32 @@ public:
     int pull(float *out, int frames);
 
 private:
+    // A file the decoder thread reads: the playing one, and one queued behind it.
+    struct Item {
+        quint32 id = 0;
+        std::unique_ptr<AudioDecoder> decoder;
+        qint64 startFrame = 0;
+    };
+
     AudioStream(std::unique_ptr<AudioDecoder> decoder, const Options &options);
     void decodeLoop();
+    std::shared_ptr<Item> findItem(quint32 id) const;
+    std::shared_ptr<Item> itemAfter(quint32 id) const;
     // Up to `frames` decoded frames of the current seek; `atEnd` when the
-    // file's end (or a decoding failure) stands at the head of the queue.
-    int take(float *out, int frames, bool &atEnd);
+    // file's end (or a decoding failure) stands at the head of the queue and
+    // nothing is queued behind it. The frames one call returns are all of one
+    // file: it stops at a file's end (`boundary`), and `crossed` says the
+    // queued file took over at the start of this call.
+    int take(float *out, int frames, bool &atEnd, bool &crossed, bool &boundary);
+    // The audio thread heard the first frame of the file that took over.
+    void publishCrossing();
     void runChain(const EffectChain &chain, float *samples, int frames);
     void collectRetiredChains();
     int bytesPerFrame() const;
 
     struct Block {
         quint32 generation = 0;
+        quint32 item = 0;
         qint64 start = 0;
         int frames = 0;
         bool end = false;
@@ -107,8 +141,18 @@ private:
     static constexpr int kBlockFrames = 4096;
     static constexpr quint32 kBlocks = 16;
 
-    std::unique_ptr<AudioDecoder> m_decoder;
+    mutable std::mutex m_itemsMutex; // the engine's thread and the decoder thread
+    std::vector<std::shared_ptr<Item>> m_items; // the playing file first, in queue order
+    quint32 m_lastId = 1;
     AudioStreamInfo m_info;
+    AudioStreamInfo m_nextInfo;      // engine thread only
+    quint32 m_noted = 0;             // crossings info() has caught up with
+    std::atomic<quint32> m_acceptId{0};      // the queued file the audio thread may go on with
+    std::atomic<qint64> m_acceptFrames{0};   // its length
+    std::atomic<float> m_acceptGain{1.0f};   // its loudness correction
+    std::atomic<quint32> m_playingId{1};     // the file the audio thread takes frames of
+    std::atomic<quint32> m_crossings{0};
+    std::atomic<qint64> m_totalFrames{0};    // of the file heard now
     Options m_options;
     std::unique_ptr<AudioOutput> m_output;
 
@@ -128,6 +172,12 @@ private:
     int m_limiterEmpty = 0;   // frames at the front of its delay that hold nothing
     int m_limiterHeld = 0;    // frames of the file in its delay
     qint64 m_takenFrames = 0; // file frame after the last one taken from the queue
+    bool m_pastEnd = false;   // the playing file's end was taken from the queue
+    bool m_finished = false;  // the stream ended: nothing queued later may play
+    int m_oldHeld = 0;        // frames of the file before a takeover still in the delay
+    qint64 m_oldEnd = 0;      // where that file ended
+    bool m_crossPending = false;
+    qint64 m_crossTotal = 0;
     std::atomic<quint32> m_seekGeneration{0};
     std::atomic<qint64> m_seekTarget{0};
     std::atomic<qint64> m_playedFrames{0};

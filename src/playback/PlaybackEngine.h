@@ -48,6 +48,17 @@ public:
     // False when the engine did not take it (still opening, or refused).
     virtual bool seek(qint64 ms) = 0;
 
+    // Gapless play: the item that follows this one, opened ahead so that its
+    // first sample follows this one's last. False when the engine cannot
+    // join them (this item then ends as usual). A later call replaces it.
+    virtual bool setNext(const OpenRequest &request)
+    {
+        Q_UNUSED(request);
+        return false;
+    }
+    // Forgets the item set by setNext, unless it has already taken over.
+    virtual void clearNext() {}
+
     virtual void setVolume(double amplitude) = 0;
     // The amplitude the engine plays at now.
     virtual double volume() const = 0;
@@ -59,6 +70,9 @@ public:
 signals:
     // The item played to its end; again after a seek back and another end.
     void ended();
+    // The item set by setNext took over at the boundary, in place of ended():
+    // from now on the engine is that item (position, length, seeks).
+    void advanced();
     // The item broke off after it had started: it will not go on.
     void failed(const QString &reason);
     // A network stream's buffer is filling (0..99), or full (100). An item

@@ -105,14 +105,17 @@ void Player::adopt(std::unique_ptr<PlaybackEngine> engine)
     const quint64 item = ++m_item;
     connect(m_engine.get(), &PlaybackEngine::ended, this, [this, item] {
         // A DVD's program ran out: the disc is done, not an item of a playlist.
-        if (m_engine->disc())
+        if (m_engine->disc()) {
             QTimer::singleShot(0, this, [this, item] {
                 if (item == m_item)
                     stop();
             });
-        else
-            m_ended = true;
+            return;
+        }
+        m_ended = true;
+        emit reachedEnd();
     });
+    connect(m_engine.get(), &PlaybackEngine::advanced, this, &Player::engineAdvanced);
     connect(m_engine.get(), &PlaybackEngine::buffering, this, [this](int percent) {
         m_bufferPercent = percent;
         emit buffering(percent);
@@ -130,6 +133,8 @@ void Player::adopt(std::unique_ptr<PlaybackEngine> engine)
 
 void Player::releaseEngine()
 {
+    m_next.reset();
+    m_advanced.reset();
     if (m_engine) {
         m_engine->stop();
         m_engine.reset();
@@ -242,25 +247,35 @@ bool Player::playFile(const QString &requested, const CueEntry *cue)
     const qint64 resumeMs =
         kept && kept->path == m_requested.path && kept->cueTrack == m_requested.cueTrack ? kept->ms : 0;
 
-    QString path = requested;
-    const int previousTrack = m_cue ? m_cueTrack : 0;
-    m_cue = false;
-    m_cueStart = 0;
-    qint64 cueLengthMs = 0;
-    // A disc track's address may name a CD image's sheet: it is no cue track.
-    if (extensionText(path) == QLatin1String("cue") && !isCdAddress(path)) {
-        // A track of a cue sheet: it plays the sheet's audio file from the track's start.
-        const auto sheet = readCueSheet(path, {m_options.flag(opt::System_NormCue)});
-        const int number = cue ? cue->trackField.toInt() : 0;
-        const CueTrack *track = sheet ? sheet->track(number) : nullptr;
-        m_cueStart = track ? track->startSeconds * 1000 : 0;
-        m_cueTrack = track ? track->number : 0;
-        cueLengthMs = cue ? durationSeconds(cue->durationField) * 1000 : 0;
-        path = track && !track->file.isEmpty() ? track->file : (sheet ? sheet->firstFile : QString());
-        m_cue = true;
+    const QString track = cue ? cue->trackField : QString();
+    if (auto advanced = std::exchange(m_advanced, std::nullopt);
+        advanced && advanced->requested == requested && advanced->cueTrack == track && m_engine) {
+        // The engine plays it already, from its first sample on.
+        m_next.reset();
+        m_playingFile = advanced->item.path;
+        m_cue = advanced->item.cue;
+        m_cueStart = advanced->item.cueStart;
+        m_cueTrack = advanced->item.cueTrack;
+        m_cueEnd = advanced->item.cueEndMs;
+        m_length = m_cue ? advanced->item.cueLengthMs
+                         : (m_engine->kind() == EngineKind::Audio ? m_engine->length() / 1000 * 1000
+                                                                  : m_engine->length());
+        m_ended = false;
+        emit started();
+        return true;
     }
 
+    const int previousTrack = m_cue ? m_cueTrack : 0;
+    const Resolved item = resolve(requested, cue);
+    const QString path = item.path;
+    m_cue = item.cue;
+    m_cueStart = item.cueStart;
+    m_cueTrack = item.cueTrack;
+    m_cueEnd = item.cueEndMs;
+    const qint64 cueLengthMs = item.cueLengthMs;
+
     if (m_cue && previousTrack != 0 && m_cueTrack != previousTrack && continuesPlayingTrack(path)) {
+        clearNext();
         m_length = cueLengthMs;
         m_ended = false;
         emit started();
@@ -273,6 +288,75 @@ bool Player::playFile(const QString &requested, const CueEntry *cue)
     if (m_enabled && (m_cue || engineFor(path, true) == EngineKind::Audio))
         return openAudio(path, startMs, cueLengthMs);
     return openVideo(path, startMs, cueLengthMs);
+}
+
+Player::Resolved Player::resolve(const QString &requested, const CueEntry *cue) const
+{
+    Resolved r;
+    r.path = requested;
+    // A disc track's address may name a CD image's sheet: it is no cue track.
+    if (extensionText(requested) == QLatin1String("cue") && !isCdAddress(requested)) {
+        // A track of a cue sheet: it plays the sheet's audio file from the track's start.
+        const auto sheet = readCueSheet(requested, {m_options.flag(opt::System_NormCue)});
+        const int number = cue ? cue->trackField.toInt() : 0;
+        const CueTrack *track = sheet ? sheet->track(number) : nullptr;
+        r.cueStart = track ? track->startSeconds * 1000 : 0;
+        r.cueTrack = track ? track->number : 0;
+        r.cueLengthMs = cue ? durationSeconds(cue->durationField) * 1000 : 0;
+        r.path = track && !track->file.isEmpty() ? track->file : (sheet ? sheet->firstFile : QString());
+        r.cue = true;
+        if (track && sheet) {
+            const auto it = std::find_if(sheet->tracks.begin(), sheet->tracks.end(),
+                                         [track](const CueTrack &t) { return t.number == track->number; });
+            if (it != sheet->tracks.end() && it + 1 != sheet->tracks.end() && (it + 1)->file == track->file)
+                r.cueEndMs = (it + 1)->startSeconds * 1000;
+        }
+    }
+    return r;
+}
+
+void Player::setNext(const QString &requested, const CueEntry *cue)
+{
+    const QString track = cue ? cue->trackField : QString();
+    if (m_next && m_next->requested == requested && m_next->cueTrack == track)
+        return;
+    clearNext();
+    // Once the engine has moved on, the next item is chosen again after it is announced.
+    if (!m_engine || m_advanced || m_engine->state() == PlaybackEngine::State::Opening)
+        return;
+    NextItem next{requested, track, resolve(requested, cue), false};
+    const EngineKind kind = m_enabled && (next.item.cue || engineFor(next.item.path, true) == EngineKind::Audio)
+                                ? EngineKind::Audio
+                                : EngineKind::Video;
+    // A cue track that stops short of its file's end is joined only by the
+    // track that starts there; the engine then changes items at that index.
+    const bool followsOn = !m_cue || m_cueEnd < 0
+                           || (next.item.cue && next.item.path == m_playingFile && next.item.cueStart == m_cueEnd);
+    if (kind == m_engine->kind() && !next.item.path.isEmpty() && followsOn) {
+        const qint64 startMs = next.item.cue ? next.item.cueStart : 0;
+        next.joined = m_engine->setNext(requestFor(next.item.path, startMs, kind));
+    }
+    m_next = std::move(next);
+}
+
+void Player::clearNext()
+{
+    if (m_next && m_next->joined && m_engine)
+        m_engine->clearNext();
+    m_next.reset();
+}
+
+void Player::engineAdvanced()
+{
+    m_ended = true;
+    if (!m_next || !m_next->joined) {
+        // Dropped too late, as the engine moved on: this item ended all the
+        // same, and what is asked for next opens as usual.
+        emit reachedEnd();
+        return;
+    }
+    m_advanced = std::exchange(m_next, std::nullopt);
+    emit reachedEnd();
 }
 
 bool Player::continuesPlayingTrack(const QString &path) const

@@ -84,6 +84,17 @@ public:
     void refreshEffects();
 
     bool playFile(const QString &path, const CueEntry *cue = nullptr);
+    // Gapless play: the item that would play once the playing one ends, as
+    // playFile would be asked for it. The engine opens it ahead when it can,
+    // and at the boundary reports the end at once (reachedEnd); the playFile
+    // for that item then takes over the engine as it plays. The same item
+    // again changes nothing; another replaces it.
+    void setNext(const QString &path, const CueEntry *cue = nullptr);
+    // Nothing known follows (Stop after current, a draw, …): the item ends as usual.
+    void clearNext();
+    // Whether the engine has taken the next item: the playing one ends where
+    // the engine says, not by its listed length.
+    bool joinsNext() const { return m_next && m_next->joined; }
     // An item may take a while to open, and the user does not wait: a play
     // or stop request made meanwhile takes over, and the open gives way.
     // Whether the last playFile to return false gave way so.
@@ -176,8 +187,30 @@ signals:
     // while it fills says 100 as it goes.
     void buffering(int percent);
     void devicesChanged();
+    // The item played to its end, or the next one took over from it.
+    void reachedEnd();
 
 private:
+    // What an item asked for plays: a cue track resolved to its file and index.
+    struct Resolved {
+        QString path;
+        bool cue = false;
+        qint64 cueStart = 0;
+        int cueTrack = 0;
+        qint64 cueLengthMs = 0;
+        // Where the next track of the same file starts: this one ends there.
+        // -1 when it plays to the file's end.
+        qint64 cueEndMs = -1;
+    };
+    Resolved resolve(const QString &requested, const CueEntry *cue) const;
+    struct NextItem {
+        QString requested;
+        QString cueTrack;
+        Resolved item;
+        bool joined = false; // the engine took it
+    };
+    // The playing engine moved on to the next item.
+    void engineAdvanced();
     AudioEngine *audioEngine() const;
     // Another cue track whose index the playing stream of the same file has
     // just reached takes that stream over: seeking back to the index would play
@@ -205,6 +238,8 @@ private:
     std::function<double(const QString &path)> m_gainFor;
 
     std::unique_ptr<PlaybackEngine> m_engine;
+    std::optional<NextItem> m_next;
+    std::optional<NextItem> m_advanced; // playing in the engine, not yet asked for
     quint64 m_item = 0; // counts engines, so that a late report of an old one is dropped
     quint64 m_requests = 0;
     bool m_overtaken = false;
@@ -220,6 +255,7 @@ private:
     bool m_cue = false;
     qint64 m_cueStart = 0;
     int m_cueTrack = 0; // the sheet's number of the playing track
+    qint64 m_cueEnd = -1; // see Resolved::cueEndMs
     int m_level = 100;
     int m_sensitivity = 1;
     bool m_muted = false;

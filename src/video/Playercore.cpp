@@ -5,6 +5,7 @@
 #include "DvdDisc.h"
 #include "PlayercoreDvd.h"
 #include "PlayercoreElements.h"
+#include "PlayercoreGapless.h"
 #include "PlayercoreOutputs.h"
 #include "PlayercorePicture.h"
 #include "PlayercorePipeline.h"
@@ -13,6 +14,7 @@
 #include "VideoGeometry.h"
 #include "metadata/MediaKinds.h"
 #include "playlists/PlaylistEntry.h"
+#include "playlists/PlaylistFiles.h"
 
 #include <gst/gst.h>
 
@@ -140,6 +142,10 @@ struct Playercore::Private final : playercore::BusListener {
 
     playercore::Preroll preroll;
     QString missingPlugin;
+    // Gapless play of audio files: what playbin goes on with.
+    playercore::NextUri nextUri;
+    QString nextPath;
+    double nextGain = 1.0;
 
     bool busy() const { return opening || !pipe; }
     GstElement *playbin() const { return pipe ? pipe->playbin() : nullptr; }
@@ -151,6 +157,8 @@ struct Playercore::Private final : playercore::BusListener {
         exposeTimer.stop();
         navigator.reset();
         pipe.reset();
+        nextUri.reset();
+        nextPath.clear();
         hasVideo = false;
         videoSize = {};
         endOfMedia = false;
@@ -191,6 +199,17 @@ struct Playercore::Private final : playercore::BusListener {
             break;
         case BusEvent::Kind::Buffering:
             bufferFilled(event.percent);
+            break;
+        case BusEvent::Kind::StreamStarted:
+            if (!opening && nextUri.takeHandedOver()) {
+                path = std::exchange(nextPath, QString());
+                lastPosition = 0;
+                // Its loudness correction, as its first buffers reach the sink.
+                settings.gain = nextGain;
+                if (pipe)
+                    applyVolume();
+                emit q->advanced(); // the receiver may destroy us
+            }
             break;
         case BusEvent::Kind::Other:
             break;
@@ -244,6 +263,7 @@ struct Playercore::Private final : playercore::BusListener {
         pipe = playercore::Pipeline::build(uri, settings, video, useDevice, window, *this, notes, failure);
         if (!pipe)
             return failure;
+        nextUri.joinTo(pipe->playbin());
         applyVolume();
         return {};
     }
@@ -411,6 +431,37 @@ bool Playercore::open(const OpenRequest &request)
     if (request.startMs > 0)
         seek(request.startMs);
     return true;
+}
+
+bool Playercore::setNext(const OpenRequest &request)
+{
+    // One handed to playbin already takes over next: nothing can follow it yet.
+    if (!d->nextUri.clear())
+        return false;
+    d->nextPath.clear();
+    // Audio files only, from their start, after an audio file: a picture or
+    // a disc, a stream or a cue track's index cannot be joined by playbin.
+    const auto isLocalAudio = [this](const QString &path) {
+        const QString ext = extensionText(path);
+        return !path.isEmpty() && !isAddress(path) && QFileInfo(path).isFile()
+               && !(!ext.isEmpty() && extensionListContains(d->settings.videoExtensions, ext));
+    };
+    if (d->busy() || d->dvd || d->video || d->hasVideo || d->live || request.startMs > 0
+        || !isLocalAudio(d->path) || !isLocalAudio(request.path))
+        return false;
+    const QString uri = uriFor(request.path, false);
+    if (uri.isEmpty())
+        return false;
+    d->nextUri.set(uri.toUtf8());
+    d->nextPath = request.path;
+    d->nextGain = request.gain;
+    return true;
+}
+
+void Playercore::clearNext()
+{
+    if (d->nextUri.clear())
+        d->nextPath.clear();
 }
 
 bool Playercore::isOpening() const

@@ -103,6 +103,10 @@ public:
     // balance, and the start position once the item runs.
     bool open(const OpenRequest &request) override;
     bool isOpening() const;
+    // Gapless: an audio file after an audio file, handed to playbin as the
+    // playing one is about to finish.
+    bool setNext(const OpenRequest &request) override;
+    void clearNext() override;
     // The navigator while a DVD plays.
     DiscNavigation *disc() override;
 

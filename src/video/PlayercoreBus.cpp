@@ -29,6 +29,11 @@ BusEvent readBusMessage(GstMessage *message, GstElement *pipeline)
     case GST_MESSAGE_EOS:
         event.kind = Kind::EndOfStream;
         break;
+    case GST_MESSAGE_STREAM_START:
+        // The bin posts it once every sink has seen the new stream begin.
+        if (pipeline && event.source == GST_OBJECT(pipeline))
+            event.kind = Kind::StreamStarted;
+        break;
     case GST_MESSAGE_ASYNC_DONE:
         if (pipeline && event.source == GST_OBJECT(pipeline))
             event.kind = Kind::Prerolled;

@@ -8,7 +8,7 @@ namespace tavlo::playercore {
 
 // What the player acts on, read from one bus message.
 struct BusEvent {
-    enum class Kind { Other, Error, EndOfStream, Prerolled, MissingPlugin, Buffering };
+    enum class Kind { Other, Error, EndOfStream, Prerolled, MissingPlugin, Buffering, StreamStarted };
     Kind kind = Kind::Other;
     // The error, or what the missing plug-in would do.
     QString text;

@@ -47,6 +47,11 @@ struct Rig {
             queue.pop_front();
             return first;
         };
+        h.peekQueued = [this]() -> std::optional<QString> {
+            if (queue.empty() || queueSuspended)
+                return std::nullopt;
+            return queue.front();
+        };
         h.playPath = [this](const QString &path) {
             played << QFileInfo(path).fileName();
             return true;
@@ -137,6 +142,58 @@ TEST(Sequencer, NaturalAdvanceAndNextUnderEachRepeatMode)
         r.seq->next(c.manual);
         EXPECT_EQ(r.playing(), c.expected);
         EXPECT_EQ(finished.count(), c.expected == "-" ? 1 : 0);
+    }
+}
+
+// What the sequencer says would follow is what the advance at the end then
+// starts; nothing is said where a draw or the selection decides, or where
+// playing stops.
+TEST(Sequencer, UpcomingIsWhatTheNaturalAdvanceStarts)
+{
+    struct Case {
+        const char *what;
+        PlayMode mode;
+        bool playNextPlaylist;
+        QString from;     // playlist:entry
+        QString queued;   // a queued file, or empty
+        bool suspended;
+        bool followCursor;
+        QString expected; // the file said to follow, or "-" for nothing known
+    };
+    const QList<Case> cases = {
+        {"sequential", PlayMode::Sequential, false, "0:0", "", false, false, "b"},
+        {"sequential ends", PlayMode::Sequential, false, "0:2", "", false, false, "-"},
+        {"the next playlist", PlayMode::Sequential, true, "0:2", "", false, false, "d"},
+        {"the last playlist wraps", PlayMode::Sequential, true, "1:1", "", false, false, "a"},
+        {"repeat all wraps", PlayMode::RepeatAll, false, "0:2", "", false, false, "a"},
+        {"repeat track", PlayMode::RepeatTrack, true, "0:2", "", false, false, "c"},
+        {"the queue first", PlayMode::Sequential, false, "0:0", "q.mp3", false, false, "q.mp3"},
+        {"a suspended queue waits", PlayMode::Sequential, false, "0:0", "q.mp3", true, false, "b"},
+        {"a draw", PlayMode::ShuffleTracks, false, "0:0", "", false, false, "-"},
+        {"the selection", PlayMode::Sequential, false, "0:0", "", false, true, "-"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r({{"a", "b", "c"}, {"d", "e"}});
+        r.options.setInteger(opt::Playlist_E, c.playNextPlaylist ? 0 : 1);
+        r.seq->setMode(c.mode);
+        r.seq->setFollowsCursor(c.followCursor);
+        r.selected = 1;
+        if (!c.queued.isEmpty())
+            r.queue.push_back("/music/" + c.queued);
+        r.queueSuspended = c.suspended;
+        r.set.setPlaying(c.from.section(':', 0, 0).toInt(), c.from.section(':', 1, 1).toInt());
+        const std::optional<Sequencer::Upcoming> next = r.seq->upcoming();
+        const QString said = !next ? "-"
+                             : !next->path.isEmpty()
+                                 ? QFileInfo(next->path).fileName()
+                                 : QFileInfo(r.set.field(next->playlist, next->entry, Field::Path)).fileName();
+        EXPECT_EQ(texts(said), texts(c.expected));
+        EXPECT_EQ(r.played.size(), 0) << "asking moves nothing";
+        if (next) {
+            r.seq->next(false);
+            EXPECT_EQ(texts(r.played.value(0)), texts(said));
+        }
     }
 }
 

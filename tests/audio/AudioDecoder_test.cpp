@@ -440,3 +440,34 @@ TEST(AudioDecoder, OpensNamesThatLookLikeUrls)
 }
 
 } // namespace
+
+// Ogg Vorbis from the reference encoder, of a length no block size divides:
+// every frame its last page states comes out, as the reference decoder gives
+// them (FFmpeg alone cuts the end short by the first packet's length, which
+// a gapless change would then skip).
+TEST(AudioDecoder, OggVorbisDecodesToTheLengthOfItsLastPage)
+{
+    const QString dir = test::freshDir("vorbis-length");
+    constexpr qint64 kFrames = 35337;
+    runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", QString::fromLatin1(kStereoSine), "-af",
+                       QStringLiteral("atrim=end_sample=%1").arg(kFrames), "-c:a", "pcm_s16le", dir + "/cut.wav"});
+    runTool("oggenc", {"-Q", "-q", "6", "-o", dir + "/cut.ogg", dir + "/cut.wav"});
+    runTool("oggdec", {"-Q", "-b", "16", "-R", "-o", dir + "/reference.raw", dir + "/cut.ogg"});
+    const QByteArray reference = test::readAll(dir + "/reference.raw");
+    ASSERT_EQ(reference.size(), kFrames * 4) << "the reference decoder gives every frame";
+
+    auto decoder = AudioDecoder::open(dir + "/cut.ogg");
+    ASSERT_TRUE(decoder);
+    EXPECT_EQ(decoder->info().totalFrames, kFrames);
+    const std::vector<float> ours = decodeAll(*decoder, 333);
+    ASSERT_EQ(qint64(ours.size() / 2), kFrames);
+    const auto *ref = reinterpret_cast<const qint16 *>(reference.constData());
+    qint64 off = 0;
+    for (qint64 i = 0; i < kFrames * 2; ++i)
+        off += std::fabs(double(ours[std::size_t(i)]) - ref[i] / 32768.0) > 2.0 / 32768;
+    EXPECT_EQ(off, 0) << "samples away from the reference decoder's";
+
+    // A seek back to the start comes out the same.
+    ASSERT_TRUE(decoder->seek(0));
+    EXPECT_EQ(decodeAll(*decoder, 4096), ours);
+}

@@ -8,6 +8,7 @@
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
 #include "support/TestUtil.h"
+#include "support/ToneCheck.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -474,4 +475,152 @@ TEST(AudioDevice, ReplayGainSetsTheLevelTheDeviceGets)
         EXPECT_NEAR(peak / 32767.0, c.peak, 0.01);
     }
     EXPECT_EQ(asked, QStringList(3, flac));
+}
+
+namespace {
+constexpr double kToneHz = 1000.0;
+
+struct GaplessCase {
+    const char *extension;
+    std::vector<const char *> codec; // ffmpeg's encoder; none: WAV halves that `encoder` turns into the format
+    const char *encoder = nullptr;
+};
+
+void PrintTo(const GaplessCase &c, std::ostream *os)
+{
+    *os << c.extension;
+}
+
+class GaplessAtTheDevice : public ::testing::TestWithParam<GaplessCase> {};
+} // namespace
+
+// Two files cut from one tone play on the audio engine, the second joined
+// to the first: the device hears one unbroken sine, its phase within a
+// sample of where it would be, whatever the codec's delay and padding.
+TEST_P(GaplessAtTheDevice, TwoHalvesOfOneToneJoinWithoutADiscontinuity)
+{
+    const QString home = alsaHome();
+    const QString dir = test::freshDir(QStringLiteral("gapless-%1").arg(GetParam().extension));
+    QStringList codec;
+    for (const char *arg : GetParam().codec)
+        codec << QString::fromLatin1(arg);
+    QStringList files =
+        test::cutToneFiles(dir, codec.isEmpty() ? QStringLiteral("wav") : QString::fromLatin1(GetParam().extension),
+                           codec.isEmpty() ? QStringList{"-c:a", "pcm_s16le"} : codec, 44100, kToneHz, 1.6, 35000 + 337);
+    ASSERT_EQ(files.size(), 2);
+    if (GetParam().encoder) {
+        for (QString &file : files) {
+            const QString encoded = file.chopped(3) + QString::fromLatin1(GetParam().extension);
+            ASSERT_TRUE(test::runTool(QString::fromLatin1(GetParam().encoder), {"-Q", "-o", encoded, file}));
+            file = encoded;
+        }
+    }
+    PacedTape tape(home + "/TAPE.fifo");
+    ASSERT_TRUE(tape.isOpen());
+
+    Options options(dir + "/options.ini", {});
+    options.setFlag(opt::Audio_32Bit, true);
+    {
+        Player player(options);
+        ASSERT_TRUE(player.setAudioEngineEnabled(true));
+        const int device = int(player.devices().indexOf(QStringLiteral("tape")));
+        ASSERT_GE(device, 0);
+        player.selectDevice(device);
+        player.setVolume(100, 1);
+        QSignalSpy reached(&player, &Player::reachedEnd);
+        QSignalSpy stopped(&player, &Player::stopped);
+        ASSERT_TRUE(player.playFile(files[0]));
+        player.setNext(files[1]);
+        ASSERT_TRUE(player.joinsNext());
+        ASSERT_TRUE(test::waitFor([&] { return !reached.isEmpty(); }, 10000));
+        ASSERT_TRUE(player.playFile(files[1]));
+        EXPECT_TRUE(stopped.isEmpty()) << "the engine went on";
+        ASSERT_TRUE(test::waitFor([&] { return player.takeEnded(); }, 10000));
+        ASSERT_TRUE(test::waitFor([&] { return tape.fellSilent(0.3); }, 5000));
+        player.stop();
+    }
+    tape.stop();
+    const test::ToneCheck c = test::checkTone(tape.recording(), 44100, kToneHz);
+    std::printf("%s halves joined: %d windows, phase off by %.3f samples at worst, level by %.1f %%\n",
+                GetParam().extension, c.windows, c.worstPhase, 100 * c.worstLevel);
+    EXPECT_GE(c.windows, 150);
+    EXPECT_LT(c.worstPhase, 1.0);
+    EXPECT_LT(c.worstLevel, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, GaplessAtTheDevice,
+                         ::testing::Values(GaplessCase{"wav", {"-c:a", "pcm_s16le"}},
+                                           GaplessCase{"flac", {"-c:a", "flac"}},
+                                           GaplessCase{"mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}},
+                                           // The reference encoder: FFmpeg's own writes page positions that
+                                           // count its padding.
+                                           GaplessCase{"ogg", {}, "oggenc"}),
+                         [](const ::testing::TestParamInfo<GaplessCase> &info) {
+                             return std::string(info.param.extension);
+                         });
+
+// A sheet over one file, each next track joined ahead: the item changes
+// where the next index is reached, with no seek and no second stream, and
+// the device hears each frame once, in order.
+TEST(AudioDevice, JoinedCueTracksPlayEveryFrameOnce)
+{
+    const QString home = alsaHome();
+    const QString dir = test::freshDir("cue-joined");
+    constexpr int kTracks = 3;
+    writeNumberedFrames(dir + "/live.wav", kTracks * 44100 + 1000);
+    test::writeAll(dir + "/live.cue", "FILE \"live.wav\" WAVE\r\n"
+                                      "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                                      "  TRACK 02 AUDIO\r\n    INDEX 01 00:01:00\r\n"
+                                      "  TRACK 03 AUDIO\r\n    INDEX 01 00:02:00\r\n");
+    PacedTape tape(home + "/TAPE.fifo");
+    ASSERT_TRUE(tape.isOpen());
+
+    Options options(dir + "/options.ini", {});
+    options.setFlag(opt::Audio_32Bit, true);
+    QList<qint64> boundaries; // ms into the file where each next track took over
+    {
+        Player player(options);
+        ASSERT_TRUE(player.setAudioEngineEnabled(true));
+        const int device = int(player.devices().indexOf(QStringLiteral("tape")));
+        ASSERT_GE(device, 0);
+        player.selectDevice(device);
+        player.setVolume(100, 1);
+        std::vector<Player::CueEntry> entries;
+        for (int t = 1; t <= kTracks; ++t)
+            entries.push_back({QString::number(t), QStringLiteral("00:01")});
+        QSignalSpy seeked(&player, &Player::seeked);
+        QSignalSpy stopped(&player, &Player::stopped);
+        ASSERT_TRUE(player.playFile(dir + "/live.cue", &entries[0]));
+        player.setNext(dir + "/live.cue", &entries[1]);
+        ASSERT_TRUE(player.joinsNext());
+        int track = 1;
+        QObject::connect(&player, &Player::reachedEnd, [&] {
+            if (track == kTracks)
+                return;
+            boundaries << player.filePosition();
+            ++track;
+            ASSERT_TRUE(player.playFile(dir + "/live.cue", &entries[size_t(track - 1)]));
+            EXPECT_EQ(player.cueStart(), (track - 1) * 1000);
+            if (track < kTracks)
+                player.setNext(dir + "/live.cue", &entries[size_t(track)]);
+        });
+        ASSERT_TRUE(test::waitFor([&] { return player.state() == PlaybackEngine::State::Stopped; }, 20000));
+        ASSERT_TRUE(test::waitFor([&] { return tape.fellSilent(0.3); }, 5000));
+        EXPECT_EQ(track, kTracks);
+        EXPECT_TRUE(seeked.isEmpty());
+        EXPECT_TRUE(stopped.isEmpty());
+        player.stop();
+    }
+    tape.stop();
+    ASSERT_EQ(boundaries.size(), kTracks - 1);
+    for (int i = 0; i < boundaries.size(); ++i) {
+        // Told within the engine's short watch of the index (a loaded machine may be later).
+        EXPECT_GE(boundaries[i], (i + 1) * 1000);
+        EXPECT_LT(boundaries[i], (i + 1) * 1000 + 250);
+    }
+    const Recording r = readNumberedFrames(tape.recording());
+    EXPECT_EQ(r.repeated, 0);
+    EXPECT_EQ(r.skipped, 0);
+    EXPECT_EQ(r.silence, 0);
+    EXPECT_EQ(r.frames, kTracks * 44100 + 1000);
 }

@@ -410,3 +410,102 @@ TEST(AudioStream, LimitingKeepsBandGainsAndLeavesUnclippedSamplesAlone)
     s->setEffects({{}, boosting(7, 6), {}});
     EXPECT_EQ(pullAll(*s, 88200), expected);
 }
+
+namespace {
+// One tone cut in two at a frame that no block size divides: the halves
+// as files, and the whole as it was.
+struct CutTone {
+    std::vector<float> whole, first, second;
+    QString a, b;
+};
+
+CutTone cutTone(const QString &dir, size_t cutFrame)
+{
+    CutTone t;
+    t.whole = toneAt(440, 2.0, -6);
+    t.first.assign(t.whole.begin(), t.whole.begin() + std::ptrdiff_t(2 * cutFrame));
+    t.second.assign(t.whole.begin() + std::ptrdiff_t(2 * cutFrame), t.whole.end());
+    t.a = dir + "/a.wav";
+    t.b = dir + "/b.wav";
+    writeWave16(t.a, t.first);
+    writeWave16(t.b, t.second);
+    return t;
+}
+
+// Samples of `out` from `from` on that differ from `expected` scaled by `gain`.
+qsizetype mismatches(const std::vector<float> &out, size_t from, const std::vector<float> &expected, float gain)
+{
+    qsizetype bad = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        bad += from + i >= out.size() || out[from + i] != expected[i] * gain;
+    return bad;
+}
+} // namespace
+
+// A file queued behind the playing one: its first frame follows the last one
+// of the playing file, at its own gain, and from then on the stream is that
+// file (its length and information, one takeover counted).
+TEST(AudioStream, AQueuedFileFollowsTheLastFrameAtItsOwnGain)
+{
+    const CutTone t = cutTone(test::freshDir("gapless-follow"), 44100 + 1237);
+    auto s = offline(t.a);
+    ASSERT_TRUE(s);
+    s->setGain(1.0f);
+    ASSERT_TRUE(s->queueNext(t.b, 0, 0.5f));
+    EXPECT_TRUE(s->hasNext());
+    const std::vector<float> out = pullAll(*s, 3 * 44100);
+    ASSERT_EQ(out.size(), t.whole.size()) << "one frame for each frame of the two files";
+    EXPECT_EQ(mismatches(out, 0, t.first, 1.0f), 0);
+    EXPECT_EQ(mismatches(out, t.first.size(), t.second, 0.5f), 0);
+    EXPECT_EQ(s->crossings(), 1u);
+    EXPECT_FALSE(s->hasNext());
+    s->noteCrossings();
+    EXPECT_EQ(s->info().totalFrames, qint64(t.second.size() / 2));
+    EXPECT_EQ(s->length(), qint64(t.second.size() / 2) * 8);
+    EXPECT_EQ(s->activity(), AudioStream::Activity::Stopped);
+}
+
+// A seek after the decoder has read on into the queued file goes back into
+// the playing one, and the queued file still follows from its own start.
+TEST(AudioStream, ASeekBeforeTheBoundaryKeepsTheQueuedFileWhole)
+{
+    const CutTone t = cutTone(test::freshDir("gapless-seek"), 20000 + 77);
+    auto s = offline(t.a);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->queueNext(t.b, 0, 1.0f));
+    std::vector<float> head(2000);
+    ASSERT_EQ(s->pull(head.data(), 1000), 1000);
+    // The whole first file and some of the second fit the decoder's queue: it has read on by now.
+    QTest::qWait(200);
+    ASSERT_TRUE(s->setPosition(0));
+    const std::vector<float> out = pullAll(*s, 3 * 44100);
+    ASSERT_EQ(out.size(), t.whole.size());
+    EXPECT_EQ(mismatches(out, 0, t.first, 1.0f), 0);
+    EXPECT_EQ(mismatches(out, t.first.size(), t.second, 1.0f), 0);
+}
+
+// A queued file dropped in time does not play; one of another sample rate
+// is refused (the output would have to open again), and so is a file that
+// does not open; the stream then ends with its own file.
+TEST(AudioStream, ADroppedOrRefusedNextLetsTheStreamEndWithItsFile)
+{
+    const QString dir = test::freshDir("gapless-refused");
+    const CutTone t = cutTone(dir, 30000);
+    ASSERT_TRUE(test::makeTone(dir + "/48k.wav", 0.5, 440, 48000));
+
+    auto s = offline(t.a);
+    ASSERT_TRUE(s);
+    AudioError error = AudioError::Ok;
+    EXPECT_FALSE(s->queueNext(dir + "/48k.wav", 0, 1.0f, &error));
+    EXPECT_EQ(error, AudioError::Format);
+    EXPECT_FALSE(s->queueNext(dir + "/missing.wav", 0, 1.0f, &error));
+    EXPECT_EQ(error, AudioError::FileOpen);
+    ASSERT_TRUE(s->queueNext(t.b, 0, 1.0f));
+    EXPECT_TRUE(s->dropNext());
+    const std::vector<float> out = pullAll(*s, 3 * 44100);
+    EXPECT_EQ(out.size(), t.first.size());
+    EXPECT_EQ(mismatches(out, 0, t.first, 1.0f), 0);
+    EXPECT_EQ(s->crossings(), 0u);
+    EXPECT_FALSE(s->queueNext(t.b, 0, 1.0f, &error)) << "an ended stream takes nothing more";
+    EXPECT_EQ(error, AudioError::Ended);
+}
