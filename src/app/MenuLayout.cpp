@@ -135,7 +135,8 @@ std::vector<MenuItem> makeContext()
                          cmd(C::ShufflePlaylists), placed(C::FollowCursor, "FollowCursor1", "Follow Cursor")}));
     menus.push_back(sub(Video, "",
                         {cmd(C::Fullscreen), cmd(C::VideoSnapshot), cmd(C::ImageAdjustment), cmd(C::ShowSubtitles),
-                         sub("Bookmark1", "Bookmark", cmds({C::AddBookmark, C::BookmarkViewer}))}));
+                         sub("Bookmark1", "Bookmark", cmds({C::AddBookmark, C::BookmarkViewer})),
+                         sub("OpenDVD2", "Open DVD", cmds({C::DvdFromDrive, C::DvdFromFolder}))}));
     menus.push_back(sub(Dvd, "",
                         cmds({C::DvdRootMenu, C::DvdTitleMenu, C::DvdSubtitleMenu, C::DvdAudioMenu, C::DvdAngleMenu,
                               C::DvdChapterMenu, C::DvdResume, C::DvdNextChapter, C::DvdPreviousChapter})));
