@@ -19,7 +19,7 @@ packages=(
   # tags and measuring
   libflac-dev libwavpack-dev libmediainfo-dev
   # discs
-  libcdio-dev libdvdnav-dev libbluray-dev
+  libcdio-dev libdvdread-dev libdvdnav-dev libbluray-dev
   # tests, fixtures and peers
   libgtest-dev xvfb xauth x11-utils imagemagick gstreamer1.0-tools gstreamer1.0-alsa
   gstreamer1.0-plugins-base-apps ffmpeg flac wavpack vorbis-tools lame mediainfo

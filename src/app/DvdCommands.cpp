@@ -122,8 +122,11 @@ bool DvdCommands::open(const QString &location, bool offer)
         return false;
     }
     m_.commands.perform(Command::Stop);
-    if (!m_.player.playFile(QLatin1String(kScheme) + location))
+    const QString address = QLatin1String(kScheme) + location;
+    if (!m_.player.playFile(address))
         return false;
+    m_openedAddress = address;
+    m_openedDisc = disc;
     if (offer)
         offerBookmark(disc);
     return true;
@@ -138,7 +141,8 @@ void DvdCommands::saveBookmark()
     const DiscPlace place = disc->place();
     if (place.title <= 0) // a menu is no place to come back to
         return;
-    const QString id = dvd::discId(locationOf(m_.player.playingFile()));
+    const QString playing = m_.player.playingFile();
+    const QString id = playing == m_openedAddress ? m_openedDisc : dvd::discId(locationOf(playing));
     if (!id.isEmpty())
         writeDvdBookmark(m_.bookmarkFile, DvdBookmark{id, place});
 }

@@ -51,6 +51,9 @@ private:
     bool m_autoDetect = true;
     QString m_location;
     std::function<QString()> m_question;
+    // The disc opened last, by its address, so that Stop need not read it again.
+    QString m_openedAddress;
+    QString m_openedDisc;
 };
 
 } // namespace tavlo

@@ -48,9 +48,7 @@ QString uriFor(const QString &path, bool dvd)
     if (dvd) {
         if (path.startsWith(QLatin1String("dvd://")))
             return path;
-        // The navigator reads a folder holding VIDEO_TS, not one of its files.
-        const QFileInfo file(path);
-        return QStringLiteral("dvd://") + (file.isFile() ? file.absolutePath() : file.absoluteFilePath());
+        return QStringLiteral("dvd://") + dvd::location(path);
     }
     if (gst_uri_is_valid(path.toUtf8().constData()))
         return path;

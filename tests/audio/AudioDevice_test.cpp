@@ -292,6 +292,19 @@ TEST(AudioDevice, ADeviceThatFailsWhilePlayingFailsTheItem)
     EXPECT_TRUE(ended.isEmpty());
 }
 
+// The player's audio engine at full level, playing into the tape device.
+static ::testing::AssertionResult playsIntoTape(Player &player)
+{
+    if (!player.setAudioEngineEnabled(true))
+        return ::testing::AssertionFailure() << "the audio engine did not start";
+    const int device = int(player.devices().indexOf(QStringLiteral("tape")));
+    if (device < 0)
+        return ::testing::AssertionFailure() << "no tape among " << player.devices().join(", ").toStdString();
+    player.selectDevice(device);
+    player.setVolume(100, 1);
+    return ::testing::AssertionSuccess();
+}
+
 // A sheet of four one-second tracks over one file, moved on the way the
 // playback clock does (every tick, once the whole seconds played reach the
 // track's length): the device hears each frame of the file once, in order,
@@ -314,11 +327,7 @@ TEST(AudioDevice, CueTrackBoundariesPlayEveryFrameOnce)
     options.setFlag(opt::Audio_32Bit, true);
     {
         Player player(options);
-        ASSERT_TRUE(player.setAudioEngineEnabled(true));
-        const int device = int(player.devices().indexOf(QStringLiteral("tape")));
-        ASSERT_GE(device, 0) << player.devices().join(", ").toStdString();
-        player.selectDevice(device);
-        player.setVolume(100, 1);
+        ASSERT_TRUE(playsIntoTape(player));
 
         int track = 1;
         std::vector<Player::CueEntry> entries;
@@ -522,11 +531,7 @@ TEST_P(GaplessAtTheDevice, TwoHalvesOfOneToneJoinWithoutADiscontinuity)
     options.setFlag(opt::Audio_32Bit, true);
     {
         Player player(options);
-        ASSERT_TRUE(player.setAudioEngineEnabled(true));
-        const int device = int(player.devices().indexOf(QStringLiteral("tape")));
-        ASSERT_GE(device, 0);
-        player.selectDevice(device);
-        player.setVolume(100, 1);
+        ASSERT_TRUE(playsIntoTape(player));
         QSignalSpy reached(&player, &Player::reachedEnd);
         QSignalSpy stopped(&player, &Player::stopped);
         ASSERT_TRUE(player.playFile(files[0]));
@@ -580,11 +585,7 @@ TEST(AudioDevice, JoinedCueTracksPlayEveryFrameOnce)
     QList<qint64> boundaries; // ms into the file where each next track took over
     {
         Player player(options);
-        ASSERT_TRUE(player.setAudioEngineEnabled(true));
-        const int device = int(player.devices().indexOf(QStringLiteral("tape")));
-        ASSERT_GE(device, 0);
-        player.selectDevice(device);
-        player.setVolume(100, 1);
+        ASSERT_TRUE(playsIntoTape(player));
         std::vector<Player::CueEntry> entries;
         for (int t = 1; t <= kTracks; ++t)
             entries.push_back({QString::number(t), QStringLiteral("00:01")});
