@@ -230,6 +230,29 @@ int AudioStream::take(float *out, int frames, bool &atEnd, bool &crossed, bool &
     return written;
 }
 
+bool AudioStream::isPrimed(quint32 generation)
+{
+    // A device starts by filling its whole buffer in one burst, faster than a
+    // decoder that has only just begun: with nothing to give, a gap would open
+    // a few frames in. So nothing plays until the queue is full or holds the end.
+    quint32 head = m_head.load(std::memory_order_relaxed);
+    const quint32 tail = m_tail.load(std::memory_order_acquire);
+    while (head != tail && m_blocks[head % kBlocks].generation != generation)
+        ++head; // from before a seek
+    if (head != m_head.load(std::memory_order_relaxed)) {
+        m_head.store(head, std::memory_order_release);
+        m_blockOffset = 0;
+        m_decoderWake.fetch_add(1, std::memory_order_release);
+        m_decoderWake.notify_one();
+    }
+    if (tail - head >= kBlocks)
+        return true;
+    for (quint32 i = head; i != tail; ++i)
+        if (m_blocks[i % kBlocks].end)
+            return true;
+    return false;
+}
+
 void AudioStream::publishCrossing()
 {
     m_crossPending = false;
@@ -282,8 +305,13 @@ int AudioStream::render(float *out, int frames)
         m_limiterHeld = 0;
         m_pastEnd = m_finished = false;
         m_oldHeld = 0;
+        m_primed = false;
         if (m_crossPending)
             publishCrossing();
+    }
+    if (!m_primed && !(m_primed = isPrimed(generation))) {
+        m_chainInUse.store(nullptr);
+        return 0;
     }
 
     const int channels = m_info.format.channels;

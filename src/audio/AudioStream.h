@@ -123,6 +123,8 @@ private:
     // file: it stops at a file's end (`boundary`), and `crossed` says the
     // queued file took over at the start of this call.
     int take(float *out, int frames, bool &atEnd, bool &crossed, bool &boundary);
+    // Whether the decoder is far enough ahead for the current seek to start playing.
+    bool isPrimed(quint32 generation);
     // The audio thread heard the first frame of the file that took over.
     void publishCrossing();
     void runChain(const EffectChain &chain, float *samples, int frames);
@@ -177,6 +179,7 @@ private:
     int m_oldHeld = 0;        // frames of the file before a takeover still in the delay
     qint64 m_oldEnd = 0;      // where that file ended
     bool m_crossPending = false;
+    bool m_primed = false;    // the current seek has started playing
     qint64 m_crossTotal = 0;
     std::atomic<quint32> m_seekGeneration{0};
     std::atomic<qint64> m_seekTarget{0};

@@ -506,11 +506,7 @@ class GaplessAtTheDevice : public ::testing::TestWithParam<GaplessCase> {};
 // Two files cut from one tone play on the audio engine, the second joined
 // to the first: the device hears one unbroken sine, its phase within a
 // sample of where it would be, whatever the codec's delay and padding.
-// Disabled while a known fault stands: now and then (a few runs in a
-// hundred, more under load) a window at the join comes out silent and the
-// phase slips by 15-19 samples; joins within one file do not show it. Run it
-// with --gtest_also_run_disabled_tests while looking for that fault.
-TEST_P(GaplessAtTheDevice, DISABLED_TwoHalvesOfOneToneJoinWithoutADiscontinuity)
+TEST_P(GaplessAtTheDevice, TwoHalvesOfOneToneJoinWithoutADiscontinuity)
 {
     const QString home = alsaHome();
     const QString dir = test::freshDir(QStringLiteral("gapless-%1").arg(GetParam().extension));

@@ -224,6 +224,36 @@ TEST(AudioStream, SeekLandsOnTheFrame)
     EXPECT_FALSE(s->setPosition(s->length() + 8));
 }
 
+// A device starts (and restarts after a seek) by filling its whole buffer at
+// once, asking again the moment it is given something: once the first frames
+// come, the burst must not run into a gap the decoder has yet to fill.
+TEST(AudioStream, TheFirstBurstOfADeviceFindsNoGap)
+{
+    // A compressed file: its decoder is slower than copying blocks out.
+    const QString mp3 = test::freshDir("burst") + "/tone.mp3";
+    ASSERT_TRUE(test::runTool("ffmpeg", {"-v", "error", "-y", "-i", toneFile(), "-c:a", "libmp3lame", mp3}));
+    auto s = offline(mp3);
+    ASSERT_TRUE(s);
+    std::vector<float> buffer(383 * 2);
+    const auto burst = [&](const char *when) {
+        // As eager as the device: asks again at once, no pause between calls.
+        QElapsedTimer patience;
+        patience.start();
+        int total = 0;
+        while (total == 0 && !patience.hasExpired(10000))
+            total = s->render(buffer.data(), 383);
+        ASSERT_GT(total, 0) << when;
+        while (total < 32768) {
+            const int got = s->render(buffer.data(), 383);
+            ASSERT_EQ(got, 383) << when << ": a gap " << total << " frames in";
+            total += got;
+        }
+    };
+    burst("at the start");
+    ASSERT_TRUE(s->setPosition(s->secondsToBytes(0.5)));
+    burst("after a seek");
+}
+
 TEST(AudioStream, RealTimeOnTheSilentDevice)
 {
     AudioStream::Options o;
