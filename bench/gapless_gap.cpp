@@ -16,7 +16,9 @@
 //   build/bench/gapless_gap [items] [seconds per item]
 //
 // The goal on the audio engine is 0 frames of silence and 0 repeated at
-// every change. The exit status is 0 whether or not it is met.
+// every change. Frames missing more than 100 ms from any change are counted
+// apart: GStreamer's sink drops some a little after it starts, as it settles
+// on the pipe's pace, with or without gapless. The exit status is 0 whether or not it is met.
 #include "playback/Player.h"
 #include "settings/OptionKeys.h"
 #include "settings/Options.h"
@@ -160,16 +162,26 @@ void writeNumbered(const QString &path, qint64 first, qint64 frames)
 }
 
 // At each boundary between numbered frames: frames of silence, and frames
-// heard again (a step back in the numbers).
+// heard again (a step back in the numbers) or never heard near the change.
 struct Boundary {
     qint64 silence = 0;
     qint64 repeated = 0;
     qint64 skipped = 0;
 };
 
-std::vector<Boundary> boundaries(const QByteArray &bytes, qint64 itemFrames)
+// Frames never heard away from any change: a sink that re-syncs to its
+// clock, not the change itself.
+struct Hearing {
+    std::vector<Boundary> changes;
+    qint64 skippedElsewhere = 0;
+};
+
+// A skip this close to a change is counted as the change's.
+constexpr qint64 kNearChange = kRate / 10;
+
+Hearing boundaries(const QByteArray &bytes, qint64 itemFrames)
 {
-    std::vector<Boundary> out;
+    Hearing out;
     const auto *s = reinterpret_cast<const qint16 *>(bytes.constData());
     const qsizetype frames = bytes.size() / kFrameBytes;
     qint64 last = -1, silence = 0, repeated = 0, skipped = 0;
@@ -180,13 +192,18 @@ std::vector<Boundary> boundaries(const QByteArray &bytes, qint64 itemFrames)
             continue;
         }
         const qint64 number = qint64(s[2 * f + 1] / 256 - 1) * 16384 + s[2 * f] + 8192;
-        if (number <= last)
+        if (number <= last) {
             ++repeated;
-        else if (last >= 0)
-            skipped += number - last - 1;
+        } else if (last >= 0 && number > last + 1) {
+            // The nearest change to the frames missing from last + 1 to number - 1.
+            const qint64 change = (last + 1 + number) / 2 / itemFrames * itemFrames
+                                  + ((last + 1 + number) / 2 % itemFrames > itemFrames / 2 ? itemFrames : 0);
+            const bool near = change > 0 && number > change - kNearChange && last < change + kNearChange;
+            (near ? skipped : out.skippedElsewhere) += number - last - 1;
+        }
         // A boundary lies between the last frame of one item and the first of the next.
         if (last >= 0 && number > last && number % itemFrames == 0) {
-            out.push_back({silence, repeated, skipped});
+            out.changes.push_back({silence, repeated, skipped});
             repeated = skipped = 0;
         }
         if (number > last)
@@ -257,8 +274,9 @@ QByteArray play(Player &player, PacedCard &card, const std::vector<Item> &items,
     return failed ? QByteArray() : card.from(start);
 }
 
-void report(const char *what, const std::vector<Boundary> &b, size_t expected)
+void report(const char *what, const Hearing &heard, size_t expected)
 {
+    const std::vector<Boundary> &b = heard.changes;
     if (b.size() != expected) {
         std::printf("%-44s %zu of %zu changes heard\n", what, b.size(), expected);
         return;
@@ -271,10 +289,11 @@ void report(const char *what, const std::vector<Boundary> &b, size_t expected)
         skipped += x.skipped;
     }
     std::sort(silence.begin(), silence.end());
-    std::printf("%-44s silence %6.1f .. %6.1f ms (median %6.1f; %lld .. %lld frames), repeated %lld, skipped %lld\n",
+    std::printf("%-44s silence %6.1f .. %6.1f ms (median %6.1f; %lld .. %lld frames), repeated %lld, skipped %lld"
+                " (and %lld away from the changes)\n",
                 what, silence.front() * 1000.0 / kRate, silence.back() * 1000.0 / kRate,
                 silence[silence.size() / 2] * 1000.0 / kRate, qlonglong(silence.front()), qlonglong(silence.back()),
-                qlonglong(repeated), qlonglong(skipped));
+                qlonglong(repeated), qlonglong(skipped), qlonglong(heard.skippedElsewhere));
 }
 
 } // namespace
