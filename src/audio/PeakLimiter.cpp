@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace tavlo {
 
@@ -37,9 +38,41 @@ void PeakLimiter::reset()
     m_envelope = 1;
 }
 
+bool PeakLimiter::delayOnly(float *samples, int frames)
+{
+    // Only while no gain reduction is under way or still to be undone.
+    const int window = m_lookahead;
+    if (m_sinceOver <= 2 * window || m_envelope != 1.0f)
+        return false;
+    const size_t count = size_t(frames) * size_t(m_channels);
+    float loudest = 0;
+    for (size_t i = 0; i < count; ++i)
+        loudest = std::max(loudest, std::fabs(samples[i]));
+    if (!(loudest <= 1.0f))
+        return false;
+
+    // The delay line in playing order, then the block behind it.
+    const size_t frameSize = size_t(m_channels);
+    const size_t held = size_t(window) * frameSize;
+    std::rotate(m_delay.begin(), m_delay.begin() + std::ptrdiff_t(size_t(m_delayAt) * frameSize), m_delay.end());
+    m_delayAt = 0;
+    if (count >= held) {
+        m_spare.assign(samples + (count - held), samples + count);
+        std::memmove(samples + held, samples, (count - held) * sizeof(float));
+        std::copy(m_delay.begin(), m_delay.end(), samples);
+        m_delay.swap(m_spare);
+    } else {
+        std::swap_ranges(samples, samples + count, m_delay.begin());
+        std::rotate(m_delay.begin(), m_delay.begin() + std::ptrdiff_t(count), m_delay.end());
+    }
+    return true;
+}
+
 void PeakLimiter::process(float *samples, int frames)
 {
-    if (m_delay.empty())
+    if (m_delay.empty() || frames <= 0)
+        return;
+    if (delayOnly(samples, frames))
         return;
     const int channels = m_channels;
     const int window = m_lookahead;

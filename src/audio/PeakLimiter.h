@@ -22,10 +22,15 @@ public:
     void process(float *samples, int frames);
 
 private:
+    // The usual case, nothing near full scale: the block only passes through
+    // the delay, in bulk. False when the gain has work to do.
+    bool delayOnly(float *samples, int frames);
+
     int m_channels = 2;
     int m_lookahead = 1;
     float m_release = 0.001f;
     std::vector<float> m_delay;    // lookahead frames
+    std::vector<float> m_spare;    // the next delay line, while a block passes
     std::vector<float> m_required; // lookahead + 1 gains each frame needs
     std::vector<float> m_held;     // lookahead windowed minima, averaged
     int m_delayAt = 0;
