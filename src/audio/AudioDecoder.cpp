@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 extern "C" {
@@ -85,6 +86,29 @@ void quietLogs()
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
+// iTunes' gapless note on an MP4 (a freeform iTunSMPB tag), in hexadecimal:
+// a zero, the encoder's priming, its padding, and the frames of real audio.
+struct ItunesGapless {
+    qint64 priming = 0;
+    qint64 frames = 0;
+};
+
+std::optional<ItunesGapless> itunesGapless(const AVDictionary *metadata)
+{
+    const AVDictionaryEntry *tag = av_dict_get(metadata, "iTunSMPB", nullptr, 0);
+    if (!tag || !tag->value)
+        return std::nullopt;
+    const QList<QByteArray> fields = QByteArray(tag->value).simplified().split(' ');
+    if (fields.size() < 4)
+        return std::nullopt;
+    bool primingOk = false, framesOk = false;
+    const qint64 priming = fields[1].toLongLong(&primingOk, 16);
+    const qint64 frames = fields[3].toLongLong(&framesOk, 16);
+    if (!primingOk || !framesOk || priming < 0 || frames <= 0)
+        return std::nullopt;
+    return ItunesGapless{priming, frames};
+}
+
 struct Input {
     FormatPtr format;
     AVStream *stream = nullptr;
@@ -93,7 +117,33 @@ struct Input {
     bool exactLength = false;
     // The decoder reports the samples to skip instead of skipping them.
     bool manualSkips = false;
+    // Encoder priming before frame 0 that nothing in the container trims.
+    qint64 priming = 0;
+    // An MP4's samples, from before any priming to the exact end, as its
+    // sample table counts them.
+    qint64 mp4Samples = 0;
+    std::optional<ItunesGapless> itunes;
 };
+
+// FFmpeg ends an edited MP4 where its edit list ends, in the movie's time
+// units (often milliseconds), up to a few dozen frames before the last one.
+// The sample table itself, read with the edits ignored, has the exact end.
+qint64 uneditedSamples(const QByteArray &url, int streamIndex, int rate)
+{
+    AVDictionary *rawOptions = nullptr;
+    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
+    av_dict_set(&rawOptions, "ignore_editlist", "1", 0);
+    AVFormatContext *raw = nullptr;
+    const int opened = avformat_open_input(&raw, url.constData(), nullptr, &rawOptions);
+    std::unique_ptr<AVDictionary, DictFreer> options(rawOptions);
+    if (opened < 0)
+        return 0;
+    FormatPtr format(raw);
+    if (streamIndex >= int(raw->nb_streams) || raw->streams[streamIndex]->duration <= 0)
+        return 0;
+    const AVStream *stream = raw->streams[streamIndex];
+    return av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
+}
 
 AudioError openInput(const QString &path, Input &in, AudioStreamInfo &info)
 {
@@ -154,7 +204,18 @@ AudioError openInput(const QString &path, Input &in, AudioStreamInfo &info)
 
     // MP4 edit lists give the exact length, but FFmpeg trims only the priming
     // at the start, not the padding at the end; the decoder stops there itself.
-    in.exactLength = frames > 0 && std::strstr(raw->iformat->name, "mp4") != nullptr;
+    const bool mp4 = std::strstr(raw->iformat->name, "mp4") != nullptr;
+    in.exactLength = frames > 0 && mp4;
+    // Without an edit list an iTunes file says it in a tag instead; one whose
+    // container already trimmed the priming is as long as the tag's count.
+    // (Which of the two applies shows on the first packet.)
+    if (mp4) {
+        in.itunes = itunesGapless(raw->metadata);
+        if (in.itunes)
+            frames = in.itunes->frames;
+        else if (frames > 0)
+            in.mp4Samples = uneditedSamples(url, index, rate);
+    }
     // Ogg Vorbis: the last page's position gives the exact length, but FFmpeg
     // counts the first packet (which decodes to nothing) as audio and so cuts
     // the padding it works out from it that much too early, losing the end
@@ -242,6 +303,8 @@ struct AudioDecoder::Private {
     void reset();
     bool seekTo(qint64 target);
     bool rewindTo(qint64 target);
+    bool skipPriming();
+    void takeMp4Trim();
     bool dropUntil(qint64 target, qint64 at);
     qint64 indexOf(const AVFrame &f) const;
     qint64 outFramesIn(int samples, int rate) const;
@@ -269,7 +332,7 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open(const QString &path, AudioError
     }
     p->outRate = p->info.format.sampleRate;
     p->preroll = std::max<qint64>(kSeekPreroll, 2 * qint64(p->in.stream->codecpar->seek_preroll));
-    if (!p->takeFirstPacket()) {
+    if (!p->takeFirstPacket() || (p->in.priming > 0 && !p->skipPriming())) {
         report(error, AudioError::FileFormat);
         return nullptr;
     }
@@ -385,6 +448,8 @@ bool AudioDecoder::Private::takeFirstPacket()
         av_packet_unref(packet.get());
     }
     firstTs = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (in.itunes || in.mp4Samples > 0)
+        takeMp4Trim();
     const int r = avcodec_send_packet(codec.get(), packet.get());
     av_packet_unref(packet.get());
     if (r < 0 && r != AVERROR(EAGAIN))
@@ -636,7 +701,39 @@ bool AudioDecoder::Private::rewindTo(qint64 target)
         position = 0;
         return next == Next::End && target == 0;
     }
-    return dropUntil(target, 0);
+    return dropUntil(target, -in.priming);
+}
+
+// Where an MP4's audio starts and ends. An edit list trims the priming
+// (FFmpeg tells how much on the first packet); its exact end is then the
+// sample table's, unless the edit cuts more than its own rounding away, and
+// then the edit holds. With no edit list, iTunes' note tells both.
+void AudioDecoder::Private::takeMp4Trim()
+{
+    size_t size = 0;
+    const uint8_t *skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
+    const qint64 trimmed = skip && size >= 4 ? qint64(AV_RL32(skip)) : 0;
+    if (trimmed == 0 && in.itunes) {
+        in.priming = in.itunes->priming;
+        in.startTs += av_rescale_q(in.priming, AVRational{1, outRate}, in.stream->time_base);
+        return;
+    }
+    if (trimmed == 0 || in.mp4Samples <= 0)
+        return;
+    const qint64 exact = in.mp4Samples - trimmed;
+    const qint64 rounding = std::max(1, outRate / 500); // 2 ms
+    if (exact > 0 && std::abs(exact - info.totalFrames) <= rounding) {
+        info.totalFrames = exact;
+        info.durationSeconds = double(exact) / outRate;
+    }
+}
+
+// Leaves the decoder at frame 0, past the priming the first frames hold.
+bool AudioDecoder::Private::skipPriming()
+{
+    if (nextFrame() != Next::Frame)
+        return false;
+    return dropUntil(0, -in.priming);
 }
 
 // `frame` holds audio from index `at` on; skips to `target` without converting.

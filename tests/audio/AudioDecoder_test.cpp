@@ -471,3 +471,34 @@ TEST(AudioDecoder, OggVorbisDecodesToTheLengthOfItsLastPage)
     ASSERT_TRUE(decoder->seek(0));
     EXPECT_EQ(decodeAll(*decoder, 4096), ours);
 }
+
+// AAC in MP4, of a length that is no whole millisecond: FFmpeg ends an edit
+// list at the movie's millisecond, and a file without one tells its priming
+// and length only in iTunes' tag. Either way every frame of the source comes
+// out, no priming and no padding, from the start and after a seek to it.
+TEST(AudioDecoder, AacInMp4DecodesToTheFrameCountOfItsSource)
+{
+    const QString dir = test::freshDir("aac-length");
+    constexpr qint64 kFrames = 35337;
+    runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", QString::fromLatin1(kStereoSine), "-af",
+                       QStringLiteral("atrim=end_sample=%1").arg(kFrames), "-c:a", "aac", dir + "/edited.m4a"});
+    // FFmpeg's encoder primes with 1024 frames.
+    const QString note = QStringLiteral(" 00000000 00000400 00000000 %1 00000000").arg(kFrames, 16, 16, QLatin1Char('0'));
+    runTool("ffmpeg", {"-v", "error", "-y", "-i", dir + "/edited.m4a", "-c", "copy", "-use_editlist", "0", "-movflags",
+                       "use_metadata_tags", "-metadata", "iTunSMPB=" + note, dir + "/noted.m4a"});
+    for (const char *name : {"edited.m4a", "noted.m4a"}) {
+        SCOPED_TRACE(name);
+        auto decoder = AudioDecoder::open(dir + "/" + QLatin1String(name));
+        ASSERT_TRUE(decoder);
+        EXPECT_EQ(decoder->info().totalFrames, kFrames);
+        const std::vector<float> all = decodeAll(*decoder, 333);
+        EXPECT_EQ(qint64(all.size() / 2), kFrames);
+        // The first frames are the sine's start, not the encoder's priming.
+        EXPECT_LT(std::fabs(all[0]), 0.02f);
+        EXPECT_GT(std::fabs(all[2 * 5]), 0.05f);
+        ASSERT_TRUE(decoder->seek(0));
+        const std::vector<float> again = decodeAll(*decoder, 4096);
+        ASSERT_EQ(again.size(), all.size());
+        EXPECT_LT(maxDifference(again.data(), all.data(), all.size()), 0.01f);
+    }
+}

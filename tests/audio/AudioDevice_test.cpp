@@ -493,11 +493,13 @@ struct GaplessCase {
     const char *extension;
     std::vector<const char *> codec; // ffmpeg's encoder; none: WAV halves that `encoder` turns into the format
     const char *encoder = nullptr;
+    // Without an edit list, the priming told in iTunes' gapless tag instead.
+    bool itunesNote = false;
 };
 
 void PrintTo(const GaplessCase &c, std::ostream *os)
 {
-    *os << c.extension;
+    *os << c.extension << (c.itunesNote ? " with iTunes' note" : "");
 }
 
 class GaplessAtTheDevice : public ::testing::TestWithParam<GaplessCase> {};
@@ -513,10 +515,26 @@ TEST_P(GaplessAtTheDevice, TwoHalvesOfOneToneJoinWithoutADiscontinuity)
     QStringList codec;
     for (const char *arg : GetParam().codec)
         codec << QString::fromLatin1(arg);
+    constexpr int kCut = 35000 + 337;
+    constexpr int kFrames = 70560; // 1.6 s
     QStringList files =
         test::cutToneFiles(dir, codec.isEmpty() ? QStringLiteral("wav") : QString::fromLatin1(GetParam().extension),
-                           codec.isEmpty() ? QStringList{"-c:a", "pcm_s16le"} : codec, 44100, kToneHz, 1.6, 35000 + 337);
+                           codec.isEmpty() ? QStringList{"-c:a", "pcm_s16le"} : codec, 44100, kToneHz, 1.6, kCut);
     ASSERT_EQ(files.size(), 2);
+    if (GetParam().itunesNote) {
+        // FFmpeg's AAC encoder primes with 1024 frames.
+        const int frames[2] = {kCut, kFrames - kCut};
+        for (int i = 0; i < 2; ++i) {
+            const QString noted = dir + QStringLiteral("/noted%1.m4a").arg(i + 1);
+            const QString note = QStringLiteral(" 00000000 00000400 00000000 %1 00000000 00000000")
+                                     .arg(frames[i], 16, 16, QLatin1Char('0'))
+                                     .toUpper();
+            ASSERT_TRUE(test::runTool("ffmpeg", {"-v", "error", "-y", "-i", files[i], "-c", "copy", "-use_editlist", "0",
+                                                 "-movflags", "use_metadata_tags", "-metadata", "iTunSMPB=" + note,
+                                                 noted}));
+            files[i] = noted;
+        }
+    }
     if (GetParam().encoder) {
         for (QString &file : files) {
             const QString encoded = file.chopped(3) + QString::fromLatin1(GetParam().extension);
@@ -557,11 +575,13 @@ INSTANTIATE_TEST_SUITE_P(Codecs, GaplessAtTheDevice,
                          ::testing::Values(GaplessCase{"wav", {"-c:a", "pcm_s16le"}},
                                            GaplessCase{"flac", {"-c:a", "flac"}},
                                            GaplessCase{"mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}},
+                                           GaplessCase{"m4a", {"-c:a", "aac", "-b:a", "192k"}},
+                                           GaplessCase{"m4a", {"-c:a", "aac", "-b:a", "192k"}, nullptr, true},
                                            // The reference encoder: FFmpeg's own writes page positions that
                                            // count its padding.
                                            GaplessCase{"ogg", {}, "oggenc"}),
                          [](const ::testing::TestParamInfo<GaplessCase> &info) {
-                             return std::string(info.param.extension);
+                             return std::string(info.param.extension) + (info.param.itunesNote ? "_itunes" : "");
                          });
 
 // A sheet over one file, each next track joined ahead: the item changes
