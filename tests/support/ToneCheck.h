@@ -58,26 +58,37 @@ inline ToneCheck checkTone(const QByteArray &bytes, int rate, double hz)
     return c;
 }
 
-// The two halves of `seconds` of a stereo sine of `hz` at `rate`, cut at
-// frame `cut`, as dir/part1.EXT and dir/part2.EXT made by ffmpeg with the
+// `seconds` of a stereo sine of `hz` at `rate`, cut at the frames `cuts`
+// (ascending), as dir/part1.EXT, dir/part2.EXT... made by ffmpeg with the
 // `codec` arguments. Empty when ffmpeg failed.
 inline QStringList cutToneFiles(const QString &dir, const QString &extension, const QStringList &codec, int rate,
-                                double hz, double seconds, int cut)
+                                double hz, double seconds, const QList<int> &cuts)
 {
     QStringList files;
-    // Each half starts at its own time 0, as a track of its own does.
-    for (const QString &part : {QStringLiteral("atrim=end_sample=%1"),
-                                QStringLiteral("atrim=start_sample=%1,asetpts=PTS-STARTPTS")}) {
-        const QString out = QStringLiteral("%1/part%2.%3").arg(dir).arg(files.size() + 1).arg(extension);
+    for (qsizetype i = 0; i <= cuts.size(); ++i) {
+        // Each part starts at its own time 0, as a track of its own does.
+        QString trim = QStringLiteral("atrim=");
+        if (i > 0)
+            trim += QStringLiteral("start_sample=%1").arg(cuts[i - 1]);
+        if (i < cuts.size())
+            trim += QStringLiteral("%1end_sample=%2").arg(i > 0 ? ":" : "").arg(cuts[i]);
+        const QString out = QStringLiteral("%1/part%2.%3").arg(dir).arg(i + 1).arg(extension);
         QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
                          QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(hz).arg(rate).arg(seconds),
-                         "-af", part.arg(cut), "-ac", "2"};
+                         "-af", trim + ",asetpts=PTS-STARTPTS", "-ac", "2"};
         args << codec << out;
         if (!runTool("ffmpeg", args))
             return {};
         files << out;
     }
     return files;
+}
+
+// The two halves, cut at frame `cut`.
+inline QStringList cutToneFiles(const QString &dir, const QString &extension, const QStringList &codec, int rate,
+                                double hz, double seconds, int cut)
+{
+    return cutToneFiles(dir, extension, codec, rate, hz, seconds, QList<int>{cut});
 }
 
 } // namespace tavlo::test
