@@ -15,8 +15,6 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -24,10 +22,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace tavlo;
 
@@ -472,33 +477,85 @@ class HeldBackServer {
 public:
     HeldBackServer(const QString &file, qint64 burst) : m_data(test::readAll(file)), m_burst(burst)
     {
-        m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
-                    if (m_socket || !socket->peek(65536).contains("\r\n\r\n"))
-                        return;
-                    m_socket = socket;
-                    socket->write(QStringLiteral("HTTP/1.1 200 OK\r\nContent-Type: audio/x-wav\r\n"
-                                                 "Content-Length: %1\r\n\r\n")
-                                      .arg(m_data.size())
-                                      .toLatin1());
-                    socket->write(m_data.left(m_burst));
-                });
-        });
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0
+            || ::listen(m_listener, 4) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
     }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/held.wav").arg(m_server.serverPort()); }
+    ~HeldBackServer()
+    {
+        release();
+        if (m_listener >= 0) {
+            ::shutdown(m_listener, SHUT_RDWR); // ends a wait for a connection
+            ::close(m_listener);
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/held.wav").arg(m_port); }
     void release()
     {
-        if (m_socket)
-            m_socket->write(m_data.mid(m_burst));
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_wake.notify_all();
     }
 
 private:
+    // Its own thread sends as fast as the connection takes it, however busy
+    // the test's thread is: the first complete request gets the file.
+    void serve()
+    {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        QByteArray request;
+        char buffer[4096];
+        while (!request.contains("\r\n\r\n")) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            request.append(buffer, n);
+        }
+        const QByteArray header = QStringLiteral("HTTP/1.1 200 OK\r\nContent-Type: audio/x-wav\r\n"
+                                                 "Content-Length: %1\r\n\r\n")
+                                      .arg(m_data.size())
+                                      .toLatin1();
+        if (request.contains("\r\n\r\n") && sendAll(fd, header + m_data.left(m_burst))) {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_released; });
+            lock.unlock();
+            sendAll(fd, m_data.mid(m_burst));
+        }
+        ::close(fd);
+    }
+    static bool sendAll(int fd, const QByteArray &bytes)
+    {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false; // the player hung up
+            sent += n;
+        }
+        return true;
+    }
+
     QByteArray m_data;
     qint64 m_burst;
-    QTcpServer m_server;
-    QTcpSocket *m_socket = nullptr; // a child of m_server
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+    std::thread m_thread;
 };
 
 } // namespace
@@ -508,20 +565,26 @@ private:
 TEST_F(PlayercoreTest, AStreamHoldsStillWhileItsBufferRefills)
 {
     const QString file = test::freshDir("held-stream") + "/held.wav";
-    // 3 MB a second: the burst fills the stream's buffer by its size alone.
-    ASSERT_TRUE(test::makeTone(file, 3.0, 440, 192000, 8));
-    HeldBackServer server(file, 2 * 1024 * 1024);
+    // 3 MB a second. The burst, the first 5 s, is more than the stream's
+    // buffers hold: the one before the demuxer (2 MB) and the one after it (2 s).
+    ASSERT_TRUE(test::makeTone(file, 6.0, 440, 192000, 8));
+    HeldBackServer server(file, QFileInfo(file).size() * 5 / 6);
     Playercore core;
     QList<int> percents;
     QObject::connect(&core, &PlaybackEngine::buffering, [&](int percent) { percents << percent; });
     QSignalSpy ended(&core, &Playercore::ended);
     ASSERT_TRUE(core.open(server.url(), false, headless()));
-    ASSERT_TRUE(test::waitFor([&] { return percents.contains(100) && percents.last() < 100; }, 20000))
-        << "it was full and runs low";
+    // Paused, it fills however slowly a busy machine reads; playing, it runs low.
+    ASSERT_TRUE(test::waitFor([&] { return !core.isOpening(); }));
+    core.pause();
+    ASSERT_TRUE(test::waitFor([&] { return percents.contains(100); }, 20000))
+        << "it fills: " << ::testing::PrintToString(std::vector<int>(percents.begin(), percents.end()));
+    ASSERT_TRUE(core.play());
+    ASSERT_TRUE(test::waitFor([&] { return percents.last() < 100; }, 20000)) << "it runs low";
     spin(300);
     EXPECT_EQ(core.state(), PlaybackEngine::State::Playing);
     const qint64 held = core.position();
-    EXPECT_LT(held, 1000) << "no further than the burst";
+    EXPECT_LT(held, 5000) << "no further than the burst";
     spin(400);
     EXPECT_NEAR(double(core.position()), double(held), 5) << "it holds still";
 
