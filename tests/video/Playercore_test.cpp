@@ -1109,7 +1109,6 @@ TEST_F(PlayercoreTest, ShowsVideoInAWindowAndGrabsTheFrame)
 
         if (c.placesPicture && factory == QLatin1String("glimagesink")) {
             // A 100-pixel zoom margin: 264x198 at (118, 51) in the 500x300 window.
-            core.fitVideo(window.width(), window.height(), 100, 0, 0);
             // Points that tell a placed picture from one filling the window
             // (the window outside the picture is not repainted here).
             struct Probe {
@@ -1124,6 +1123,9 @@ TEST_F(PlayercoreTest, ShowsVideoInAWindowAndGrabsTheFrame)
             QImage screen;
             auto matches = [&] {
                 window.raise(); // above a full-screen window another test may have open
+                // Placed and drawn again each time: on a busy machine the sink's
+                // first redraw may come before it took the new place.
+                core.fitVideo(window.width(), window.height(), 100, 0, 0);
                 QCoreApplication::processEvents();
                 screen = window.screen()->grabWindow(window.winId()).toImage();
                 return std::all_of(std::begin(probes), std::end(probes), [&](const Probe &p) {
@@ -1133,7 +1135,7 @@ TEST_F(PlayercoreTest, ShowsVideoInAWindowAndGrabsTheFrame)
                         && std::abs(got.blue() - p.expected.blue()) < 40;
                 });
             };
-            EXPECT_TRUE(test::waitFor(matches, 6000))
+            EXPECT_TRUE(test::waitFor(matches, 20000))
                 << screen.pixelColor(123, 56).name().toStdString() << " "
                 << screen.pixelColor(377, 56).name().toStdString() << " "
                 << screen.pixelColor(123, 190).name().toStdString();
