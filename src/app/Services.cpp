@@ -92,6 +92,11 @@ Services::Services(const OptionsContext &context, QObject *parent) : QObject(par
         return replayGainFactor(readReplayGain(path), settings, playsInOrder(m_sequencer->mode()));
     });
     connect(m_plugins.get(), &PluginRack::chainChanged, m_player.get(), &Player::refreshEffects);
+    connect(m_options.get(), &Options::changed, m_player.get(), [this](OptionKey key) {
+        if (key == opt::ReplayGain_Mode || key == opt::ReplayGain_Preamp || key == opt::ReplayGain_Default
+            || key == opt::ReplayGain_ClipGuard)
+            m_player->refreshGain();
+    });
     connect(m_equalizer.get(), &EqualizerSettings::balanceChanged, m_player.get(), &Player::setBalance);
     connect(m_player.get(), &Player::message, this,
             [this](const QString &text, const QString &caption) { m_prompts->error(text, caption); });
@@ -197,6 +202,11 @@ void Services::createSequencing()
     hooks.random = [](int n) { return n > 0 ? int(QRandomGenerator::global()->bounded(n)) : 0; };
     m_sequencer = std::make_unique<Sequencer>(*m_playlists, *m_options, hooks);
     connect(m_sequencer.get(), &Sequencer::finished, m_player.get(), &Player::stop);
+    // Shuffled or in order decides between track and album gain.
+    connect(m_sequencer.get(), &Sequencer::upcomingChanged, m_player.get(), [this] {
+        if (replayGainSettings(*m_options).mode == ReplayGainMode::ByPlayMode)
+            m_player->refreshGain();
+    });
 
     m_sleepTimer = std::make_unique<SleepTimer>(*m_playlists);
     m_sleepTimer->setVideoPlaying([this] { return m_player->video() != nullptr; });

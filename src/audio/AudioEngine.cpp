@@ -154,6 +154,12 @@ void AudioEngine::setBalance(int balance)
         m_stream->setPan(float(m_balance) / 10000.0f);
 }
 
+void AudioEngine::setGain(double gain)
+{
+    if (m_stream)
+        m_stream->setGain(float(gain));
+}
+
 void AudioEngine::refreshEffects()
 {
     if (m_stream && m_effects)

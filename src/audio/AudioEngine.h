@@ -36,6 +36,7 @@ public:
     void setVolume(double amplitude) override;
     double volume() const override;
     void setBalance(int balance) override;
+    void setGain(double gain) override;
 
     // Why the last open failed; Ok after a good one.
     AudioError openError() const { return m_openError; }

@@ -63,6 +63,9 @@ public:
     // The amplitude the engine plays at now.
     virtual double volume() const = 0;
     virtual void setBalance(int balance) = 0;
+    // The playing item's loudness correction (see OpenRequest::gain) changes
+    // while it plays; an item set by setNext keeps its own.
+    virtual void setGain(double gain) = 0;
 
     // The DVD navigator while a disc plays; null for any other item.
     virtual DiscNavigation *disc() { return nullptr; }

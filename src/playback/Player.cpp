@@ -334,7 +334,9 @@ void Player::setNext(const QString &requested, const CueEntry *cue)
                            || (next.item.cue && next.item.path == m_playingFile && next.item.cueStart == m_cueEnd);
     if (kind == m_engine->kind() && !next.item.path.isEmpty() && followsOn) {
         const qint64 startMs = next.item.cue ? next.item.cueStart : 0;
-        next.joined = m_engine->setNext(requestFor(next.item.path, startMs, kind));
+        const OpenRequest request = requestFor(next.item.path, startMs, kind);
+        next.gain = request.gain;
+        next.joined = m_engine->setNext(request);
     }
     m_next = std::move(next);
 }
@@ -440,6 +442,16 @@ void Player::refreshEffects()
 {
     if (AudioEngine *engine = audioEngine())
         engine->refreshEffects();
+}
+
+void Player::refreshGain()
+{
+    if (!m_engine || !m_gainFor || m_playingFile.isEmpty())
+        return;
+    m_engine->setGain(m_gainFor(m_playingFile));
+    // Dropped only when its gain is another now: the sequence sets it again.
+    if (m_next && m_next->joined && m_gainFor(m_next->item.path) != m_next->gain)
+        clearNext();
 }
 
 float Player::audioVolume(int level, int sensitivity)

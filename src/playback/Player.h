@@ -82,6 +82,9 @@ public:
     void setEffectChainBuilder(std::function<EffectChain()> builder) { m_chainBuilder = std::move(builder); }
     // Rebuilds the playing stream's chain (an effect was switched on or off).
     void refreshEffects();
+    // The loudness settings changed: the playing item takes its gain again at
+    // once, and the item joined ahead is chosen again with its own.
+    void refreshGain();
 
     bool playFile(const QString &path, const CueEntry *cue = nullptr);
     // Gapless play: the item that would play once the playing one ends, as
@@ -208,6 +211,7 @@ private:
         QString cueTrack;
         Resolved item;
         bool joined = false; // the engine took it
+        double gain = 1.0;   // its loudness correction, as the engine took it
     };
     // The playing engine moved on to the next item.
     void engineAdvanced();

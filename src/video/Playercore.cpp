@@ -598,6 +598,14 @@ bool Playercore::seek(qint64 ms)
     return true;
 }
 
+void Playercore::setGain(double gain)
+{
+    if (d->busy())
+        return;
+    d->settings.gain = gain;
+    d->applyVolume();
+}
+
 void Playercore::setAttenuation(int hundredthsDb)
 {
     if (d->busy())

@@ -145,6 +145,7 @@ public:
     static double amplitudeFor(int hundredthsDb);
     // -10000 (left only) .. 10000 (right only).
     void setBalance(int balance) override;
+    void setGain(double gain) override;
     void applyEqualizer(const std::array<int, 18> &gains, bool on);
     void applyReverb(const PlayercoreSettings &settings);
 

@@ -12,6 +12,7 @@
 #include <gst/gst.h>
 
 #include <QDir>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -19,30 +20,55 @@
 
 using namespace tavlo;
 
+namespace {
+// A FLAC with track gain -6 dB and album gain -2 dB, and one with no values.
+struct TaggedTones {
+    QString tagged;
+    QString plain;
+    TaggedTones()
+    {
+        QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
+        const QString dir = test::freshDir("replaygain-choice");
+        tagged = dir + "/tagged.flac";
+        plain = dir + "/plain.flac";
+        EXPECT_TRUE(test::makeTone(tagged, 2.0, 440));
+        EXPECT_TRUE(test::makeTone(plain, 2.0, 440));
+        EXPECT_TRUE(test::runTool("metaflac", {"--set-tag=REPLAYGAIN_TRACK_GAIN=-6 dB",
+                                               "--set-tag=REPLAYGAIN_ALBUM_GAIN=-2 dB", tagged}));
+    }
+};
+
+// The amplitude the playing item's sound is multiplied by, volume aside.
+double playingGain(Services &s)
+{
+    if (!s.player().video())
+        return -1.0;
+    gdouble volume = -1;
+    g_object_get(s.player().video()->pipeline(), "volume", &volume, nullptr);
+    const double applied = s.player().appliedVolume();
+    return applied > 0 ? volume / applied : -1.0;
+}
+
+double db(double v)
+{
+    return std::pow(10.0, v / 20.0);
+}
+} // namespace
+
 TEST(ReplayGainChoice, OptionsAndPlayModeChooseTheGain)
 {
-    QDir(paths::dataFolder() + "/Playlistsdata").removeRecursively();
-    const QString dir = test::freshDir("replaygain-choice");
-    const QString tagged = dir + "/tagged.flac";
-    const QString plain = dir + "/plain.flac";
-    ASSERT_TRUE(test::makeTone(tagged, 2.0, 440));
-    ASSERT_TRUE(test::makeTone(plain, 2.0, 440));
-    ASSERT_TRUE(test::runTool("metaflac", {"--set-tag=REPLAYGAIN_TRACK_GAIN=-6 dB",
-                                           "--set-tag=REPLAYGAIN_ALBUM_GAIN=-2 dB", tagged}));
-
+    const TaggedTones files;
+    const QString &tagged = files.tagged;
+    const QString &plain = files.plain;
     Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
     s.player().setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
-    // The amplitude the playing item's sound is multiplied by, volume aside.
     auto playedGain = [&](const QString &path) {
-        if (!s.player().playFile(path) || !s.player().video())
+        if (!s.player().playFile(path))
             return -1.0;
-        gdouble volume = -1;
-        g_object_get(s.player().video()->pipeline(), "volume", &volume, nullptr);
-        const double applied = s.player().appliedVolume();
+        const double gain = playingGain(s);
         s.player().stop();
-        return applied > 0 ? volume / applied : -1.0;
+        return gain;
     };
-    auto db = [](double v) { return std::pow(10.0, v / 20.0); };
 
     const struct {
         const char *what;
@@ -72,4 +98,30 @@ TEST(ReplayGainChoice, OptionsAndPlayModeChooseTheGain)
             ASSERT_FALSE(s.commands().isChecked(c.shuffle));
         }
     }
+}
+
+// A change of the settings, or of the play mode that picks track or album
+// gain, reaches the item that plays at once, without starting it again.
+TEST(ReplayGainChoice, AChangeReachesThePlayingItemAtOnce)
+{
+    const TaggedTones files;
+    Services s(OptionsContext{paths::programFolder(), paths::dataFolder(), 1600, 1000});
+    s.player().setVideoSinkOverride("fakesink sync=true", "fakesink sync=true");
+    s.options().setInteger(opt::ReplayGain_Mode, 0);
+    QSignalSpy started(&s.player(), &Player::started);
+    ASSERT_TRUE(s.player().playFile(files.tagged));
+    EXPECT_NEAR(playingGain(s), 1.0, 1e-3);
+
+    s.options().setInteger(opt::ReplayGain_Mode, 1);
+    EXPECT_NEAR(playingGain(s), db(-6), 1e-3) << "track";
+    s.options().setInteger(opt::ReplayGain_Mode, 3);
+    EXPECT_NEAR(playingGain(s), db(-2), 1e-3) << "by play mode, in order: album";
+    s.commands().perform(Command::ShuffleTracks);
+    EXPECT_NEAR(playingGain(s), db(-6), 1e-3) << "by play mode, shuffled: track";
+    s.options().setInteger(opt::ReplayGain_Preamp, 4);
+    EXPECT_NEAR(playingGain(s), db(-2), 1e-3) << "track and preamp";
+    s.commands().perform(Command::ShuffleTracks);
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_EQ(s.player().state(), PlaybackEngine::State::Playing);
+    s.player().stop();
 }
