@@ -25,7 +25,7 @@ packages=(
   gstreamer1.0-plugins-base-apps ffmpeg flac wavpack vorbis-tools lame mediainfo
   python3-mutagen swh-lv2 dvdauthor dbus dbus-x11 fonts-dejavu-core
   # driving the player from outside: keys on the X server, MPRIS
-  xdotool playerctl
+  xdotool playerctl libglib2.0-bin
   # a peer player that reads the playlist files we write
   mpv
   # desktop integration and the package, checked by their own tools

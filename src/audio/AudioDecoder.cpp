@@ -119,22 +119,20 @@ struct Input {
     bool manualSkips = false;
     // Encoder priming before frame 0 that nothing in the container trims.
     qint64 priming = 0;
-    // An MP4's samples, from before any priming to the exact end, as its
-    // sample table counts them.
-    qint64 mp4Samples = 0;
+    bool mp4 = false;
     std::optional<ItunesGapless> itunes;
 };
 
 // FFmpeg ends an edited MP4 where its edit list ends, in the movie's time
 // units (often milliseconds), up to a few dozen frames before the last one.
 // The sample table itself, read with the edits ignored, has the exact end.
-qint64 uneditedSamples(const QByteArray &url, int streamIndex, int rate)
+qint64 uneditedSamples(const char *url, int streamIndex, int rate)
 {
     AVDictionary *rawOptions = nullptr;
     av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
     av_dict_set(&rawOptions, "ignore_editlist", "1", 0);
     AVFormatContext *raw = nullptr;
-    const int opened = avformat_open_input(&raw, url.constData(), nullptr, &rawOptions);
+    const int opened = avformat_open_input(&raw, url, nullptr, &rawOptions);
     std::unique_ptr<AVDictionary, DictFreer> options(rawOptions);
     if (opened < 0)
         return 0;
@@ -209,12 +207,11 @@ AudioError openInput(const QString &path, Input &in, AudioStreamInfo &info)
     // Without an edit list an iTunes file says it in a tag instead; one whose
     // container already trimmed the priming is as long as the tag's count.
     // (Which of the two applies shows on the first packet.)
+    in.mp4 = mp4;
     if (mp4) {
         in.itunes = itunesGapless(raw->metadata);
         if (in.itunes)
             frames = in.itunes->frames;
-        else if (frames > 0)
-            in.mp4Samples = uneditedSamples(url, index, rate);
     }
     // Ogg Vorbis: the last page's position gives the exact length, but FFmpeg
     // counts the first packet (which decodes to nothing) as audio and so cuts
@@ -448,7 +445,7 @@ bool AudioDecoder::Private::takeFirstPacket()
         av_packet_unref(packet.get());
     }
     firstTs = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-    if (in.itunes || in.mp4Samples > 0)
+    if (in.mp4)
         takeMp4Trim();
     const int r = avcodec_send_packet(codec.get(), packet.get());
     av_packet_unref(packet.get());
@@ -707,7 +704,8 @@ bool AudioDecoder::Private::rewindTo(qint64 target)
 // Where an MP4's audio starts and ends. An edit list trims the priming
 // (FFmpeg tells how much on the first packet); its exact end is then the
 // sample table's, unless the edit cuts more than its own rounding away, and
-// then the edit holds. With no edit list, iTunes' note tells both.
+// then the edit holds. With no edit list, iTunes' note tells both. Only for
+// playing: measuring a file for a list need not open it twice.
 void AudioDecoder::Private::takeMp4Trim()
 {
     size_t size = 0;
@@ -718,9 +716,9 @@ void AudioDecoder::Private::takeMp4Trim()
         in.startTs += av_rescale_q(in.priming, AVRational{1, outRate}, in.stream->time_base);
         return;
     }
-    if (trimmed == 0 || in.mp4Samples <= 0)
+    if (trimmed == 0 || in.itunes || info.totalFrames <= 0)
         return;
-    const qint64 exact = in.mp4Samples - trimmed;
+    const qint64 exact = uneditedSamples(in.format->url, in.stream->index, outRate) - trimmed;
     const qint64 rounding = std::max(1, outRate / 500); // 2 ms
     if (exact > 0 && std::abs(exact - info.totalFrames) <= rounding) {
         info.totalFrames = exact;

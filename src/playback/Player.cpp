@@ -351,13 +351,10 @@ void Player::clearNext()
 void Player::engineAdvanced()
 {
     m_ended = true;
-    if (!m_next || !m_next->joined) {
-        // Dropped too late, as the engine moved on: this item ended all the
-        // same, and what is asked for next opens as usual.
-        emit reachedEnd();
-        return;
-    }
-    m_advanced = std::exchange(m_next, std::nullopt);
+    // Dropped too late, as the engine moved on: this item ended all the same,
+    // and what is asked for next opens as usual.
+    if (m_next && m_next->joined)
+        m_advanced = std::exchange(m_next, std::nullopt);
     emit reachedEnd();
 }
 

@@ -65,14 +65,14 @@ TEST(GaplessAlbum, PartsOfOneTonePlayAsOneThroughTheRunningPlayer)
         return gdbus.waitForFinished(20000) && gdbus.exitStatus() == QProcess::NormalExit && gdbus.exitCode() == 0;
     };
     // Once the remote is up and the four entries are in, Play starts the first.
-    const auto status = [&] {
+    const auto playingUrl = [&] {
         QProcess p;
         p.setProcessEnvironment(env);
         p.start("playerctl", {"--player=tavlo", "metadata", "xesam:url"});
         p.waitForFinished(20000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
-    ASSERT_TRUE(test::waitFor([&] { return call("Player.Play") && status().endsWith("part1.flac"); }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return call("Player.Play") && playingUrl().endsWith("part1.flac"); }, 30000));
     ASSERT_TRUE(test::waitFor([&] { return tape.fellSilent(0.5); }, 60000)) << "the album never ended";
     EXPECT_TRUE(call("Quit"));
     if (!player.waitForFinished(20000)) {
